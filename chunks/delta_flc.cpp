@@ -1,0 +1,58 @@
+// DELTA_FLC (type 7): word-oriented change to the previous picture.
+//
+//   u16 row count           groups that follow (rows skipped by skip words are not counted)
+//   row groups, each: words until a packet count, then the packets
+//     word 11xx xxxx xxxx xxxx   row skip: the current row moves down by -(int16)word
+//     word 10xx xxxx xxxx xxxx   last byte: low byte stored in the row's last column
+//     word 0xxx xxxx xxxx xxxx   packet count; the packets follow, then the group ends
+//     packets, each:
+//       u8 column skip          in bytes, counted from the end of the previous run
+//       i8 n >= 0               n pairs (2n bytes) copied as they stand
+//       i8 n < 0                one pair, written -n times, first byte at the lower column
+//
+// The row count is read unsigned. Rows only move down, so once the current row is at or
+// below the picture's bottom nothing more can change and the chunk ends.
+#include "chunks/chunk_decoders.h"
+
+void decodeDeltaFlc(ChunkInput& input, Picture& picture)
+{
+    uint16_t groups;
+    if (!input.word(groups)) return;
+    const uint32_t rowLength = picture.rowLength();
+    uint64_t row = 0;
+    for (uint32_t group = 0; group < groups; ++group, ++row) {
+        if (row >= picture.rows()) return;
+        input.rowStart();
+        uint16_t word;
+        for (;;) {
+            if (!input.word(word)) return;
+            if ((word & 0xC000) == 0xC000) {
+                row += 0x10000u - word;
+                if (row >= picture.rows()) return;
+            } else if ((word & 0xC000) == 0x8000) {
+                if (rowLength != 0) picture.put(picture.rowStart(row) + rowLength - 1, static_cast<uint8_t>(word));
+            } else {
+                break;
+            }
+        }
+        uint64_t at = picture.rowStart(row);
+        for (uint32_t packet = 0; packet < word; ++packet) {
+            uint8_t skip, countByte;
+            if (!input.byte(skip) || !input.byte(countByte)) return;
+            at += skip;
+            const int count = static_cast<int8_t>(countByte);
+            if (count >= 0) {
+                const uint32_t length = 2 * static_cast<uint32_t>(count);
+                const uint8_t* literal = input.bytes(length);
+                if (literal == nullptr) return;
+                picture.copy(at, literal, length);
+                at += length;
+            } else {
+                const uint8_t* pair = input.bytes(2);
+                if (pair == nullptr) return;
+                picture.fillPairs(at, pair[0], pair[1], static_cast<uint32_t>(-count));
+                at += 2 * static_cast<uint32_t>(-count);
+            }
+        }
+    }
+}

@@ -1,0 +1,96 @@
+// decodeFrame: one frame from nextFrameOffset, its chunks in file order, and where the
+// next frame lies (through the ring frame, or back to frame 1).
+#include <cstring>
+
+#include "chunks/chunk_decoders.h"
+#include "module/flic_reader.h"
+#include "reader/flic_records.h"
+#include "reader/input_buffer.h"
+
+namespace {
+// A header read that comes back short leaves zeros behind it: a short frame header is then
+// no frame, and a short chunk header a chunk too small to be one.
+template <size_t N>
+void readRecord(NeloStream* stream, uint8_t (&record)[N])
+{
+    std::memset(record, 0, N);
+    stream->read(record, static_cast<int32_t>(N));
+}
+}  // namespace
+
+int32_t FlicReader::decodeFrame()
+{
+    const uint32_t framePosition = nextFrameOffset;
+    stream->seek(framePosition, 0);
+    uint8_t frameBytes[FrameHeader::Size];
+    readRecord(stream, frameBytes);
+    const FrameHeader frame = FrameHeader::parse(frameBytes);
+    if (frame.type != FrameType) return 0;
+
+    uint32_t chunkPosition = framePosition + FrameHeader::Size;
+    nextFrame += 1;
+    if (nextFrame > frameCount) nextFrame = 1;
+
+    if (secondFrameOffset == 0) {
+        secondFrameOffset = firstFrameOffset + frame.size;
+        nextFrameOffset = secondFrameOffset;
+    } else if (frameCount == 1) {
+        return 1;
+    } else if (nextFrame == 2) {
+        nextFrameOffset = secondFrameOffset;
+    } else if (nextFrame == 1 && hasRingFrame == 0) {
+        nextFrameOffset = firstFrameOffset;
+    } else {
+        nextFrameOffset = framePosition + frame.size;
+    }
+
+    Picture picture(image, stride, height);
+    // A BLACK chunk after a BLACK chunk with nothing drawn between them changes nothing;
+    // skipping its clear keeps a frame of many BLACK chunks from costing a clear each.
+    bool pictureIsBlack = false;
+    for (uint32_t left = frame.chunks; left != 0; --left) {
+        uint8_t chunkBytes[ChunkHeader::Size];
+        readRecord(stream, chunkBytes);
+        const ChunkHeader chunk = ChunkHeader::parse(chunkBytes);
+        // Smaller than its own header it cannot be a chunk, and taken literally a size of 0
+        // would decode the same bytes up to 65535 times.
+        if (chunk.size < ChunkHeader::Size) break;
+
+        startChunkInput();
+        ChunkInput input(*this);
+        switch (chunk.type) {
+        case ChunkType::Color256:
+        case ChunkType::Color64: {
+            Picture colours(palette, 3 * 256, 1);
+            decodePalette(input, colours, chunk.type == ChunkType::Color256);
+            break;
+        }
+        case ChunkType::DeltaFlc:
+            decodeDeltaFlc(input, picture);
+            pictureIsBlack = false;
+            break;
+        case ChunkType::DeltaFli:
+            decodeDeltaFli(input, picture);
+            pictureIsBlack = false;
+            break;
+        case ChunkType::Black:
+            if (!pictureIsBlack) decodeBlack(picture);
+            pictureIsBlack = true;
+            break;
+        case ChunkType::ByteRun:
+            decodeByteRun(image, static_cast<int32_t>(stride), static_cast<int32_t>(height));
+            pictureIsBlack = false;
+            break;
+        case ChunkType::FliCopy:
+            decodeCopyRows(input, picture);
+            pictureIsBlack = false;
+            break;
+        case ChunkType::PStamp: decodePostageStamp(*this, input); break;
+        default: break;
+        }
+
+        chunkPosition += chunk.size;
+        stream->seek(chunkPosition, 0);
+    }
+    return 1;
+}

@@ -1,0 +1,72 @@
+// Filling the 4096-byte input buffer from the stream.
+#include "reader/input_buffer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+// A stream answers 0 to count; anything else is taken as the nearest of the two.
+uint32_t readFromStream(NeloStream* stream, uint8_t* destination, uint32_t count)
+{
+    const int32_t got = stream->read(destination, static_cast<int32_t>(count));
+    if (got <= 0) return 0;
+    return std::min(static_cast<uint32_t>(got), count);
+}
+}  // namespace
+
+void FlicReader::refillBuffer()
+{
+    if (available > 2 * stride) return;
+    if (moreInput == 0) return;
+    if (available != 0) std::memmove(buffer, cursor, available);
+    cursor = buffer;
+    available += readFromStream(stream, buffer + available, BufferSize - available);
+    moreInput = available == BufferSize ? 1 : 0;
+}
+
+// Moves the unread bytes to the front and reads behind them up to `target` bytes in all.
+uint32_t ChunkInput::fillFromStream(uint32_t target)
+{
+    if (r_.available != 0) std::memmove(r_.buffer, r_.cursor, r_.available);
+    r_.cursor = r_.buffer;
+    r_.available += readFromStream(r_.stream, r_.buffer + r_.available, target - r_.available);
+    return r_.available;
+}
+
+bool ChunkInput::refillWithinRow(uint32_t n)
+{
+    if (n > FlicReader::BufferSize || r_.moreInput == 0) return false;
+    fillFromStream(FlicReader::BufferSize);
+    r_.moreInput = r_.available == FlicReader::BufferSize ? 1 : 0;
+    return r_.available >= n;
+}
+
+uint32_t ChunkInput::some(uint32_t n, const uint8_t*& taken)
+{
+    if (r_.available == 0 && !refillWithinRow(1)) return 0;
+    const uint32_t count = std::min(n, r_.available);
+    taken = r_.cursor;
+    consume(count);
+    return count;
+}
+
+uint32_t ChunkInput::stampTable(const uint8_t*& taken)
+{
+    constexpr uint32_t TableSize = 256;
+    if (r_.available < TableSize) {
+        fillFromStream(TableSize);
+        r_.moreInput = r_.available == TableSize ? 1 : 0;
+    }
+    const uint32_t count = std::min(TableSize, r_.available);
+    taken = r_.cursor;
+    consume(count);
+    return count;
+}
+
+// Every chunk starts on a fresh fill from the byte after its header.
+void FlicReader::startChunkInput()
+{
+    available = 0;
+    moreInput = 1;
+    refillBuffer();
+}

@@ -1,0 +1,72 @@
+// The one way the chunk decoders take bytes of a chunk.
+//
+// Invariant: the unread bytes are the `available` bytes from `cursor` on, and they lie
+// inside `buffer`. Every take below checks `available` first, so no decoder can read a
+// byte that the stream did not deliver, however its counts were crafted.
+#pragma once
+
+#include <cstdint>
+
+#include "module/flic_reader.h"
+#include "reader/flic_records.h"
+
+class ChunkInput {
+public:
+    explicit ChunkInput(FlicReader& reader) : r_(reader) {}
+
+    // Called where a row (or row record, or row group) begins: the ordinary refill.
+    void rowStart() { r_.refillBuffer(); }
+    // The copy rows' variant: refill only when the row is not all buffered.
+    void rowStartIfShort(uint32_t rowLength)
+    {
+        if (r_.available < rowLength) r_.refillBuffer();
+    }
+
+    // Makes n contiguous bytes unread, reading on within the row when a long row runs past
+    // what was buffered at its start. False when the data have ended first (or n > BufferSize).
+    bool ensure(uint32_t n) { return r_.available >= n || refillWithinRow(n); }
+
+    bool byte(uint8_t& value)
+    {
+        if (!ensure(1)) return false;
+        value = *r_.cursor;
+        consume(1);
+        return true;
+    }
+
+    bool word(uint16_t& value)
+    {
+        if (!ensure(2)) return false;
+        value = loadLe16(r_.cursor);
+        consume(2);
+        return true;
+    }
+
+    // n contiguous bytes (n <= BufferSize), or null when the data end first.
+    const uint8_t* bytes(uint32_t n)
+    {
+        if (!ensure(n)) return nullptr;
+        const uint8_t* taken = r_.cursor;
+        consume(n);
+        return taken;
+    }
+
+    // For data longer than the buffer: takes up to n bytes, at least one unless the data
+    // have ended, and answers how many.
+    uint32_t some(uint32_t n, const uint8_t*& taken);
+
+    // The postage stamp's colour table: tops the buffer up to 256 bytes by its own rule and
+    // takes what there is of the table, at most 256 bytes.
+    uint32_t stampTable(const uint8_t*& taken);
+
+private:
+    void consume(uint32_t n)
+    {
+        r_.cursor += n;
+        r_.available -= n;
+    }
+    bool refillWithinRow(uint32_t n);
+    uint32_t fillFromStream(uint32_t target);
+
+    FlicReader& r_;
+};

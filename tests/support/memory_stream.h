@@ -1,0 +1,82 @@
+// A NeloStream over bytes in memory that records every call, for checking what the module
+// asks of its host.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "host/nelo_stream.h"
+#include "tests/support/flic_writer.h"
+
+namespace flictest {
+
+class MemoryStream final : public NeloStream {
+public:
+    enum class Op { Open, Resume, Read, Seek, Suspend, Close };
+
+    struct Call {
+        Op op;
+        int64_t argument = 0;   // open: mode; read: count; seek: position
+        int32_t origin = 0;     // seek only
+        int32_t answer = 0;     // open, resume, read, close
+        size_t positionBefore = 0;
+
+        std::string text() const;  // the form used by log()
+        friend std::ostream& operator<<(std::ostream& out, const Call& call) { return out << call.text(); }
+    };
+
+    MemoryStream() = default;
+    explicit MemoryStream(Bytes data) : data_(std::move(data)) {}
+
+    // Knobs.
+    int32_t openAnswer = 1, resumeAnswer = 1, closeAnswer = 1;
+    std::optional<uint32_t> maxReadSize;        // each read delivers at most this many bytes
+    std::optional<size_t> endAt;                // the data seem to end here
+    std::optional<size_t> failReadsFromCall;    // this read call (0-based) and all later answer 0
+
+    // NeloStream.
+    int32_t open(int32_t mode) override;
+    int32_t resume() override;
+    int32_t read(void* destination, int32_t count) override;
+    // Origin 0: absolute; 1: from the current position; 2: from the end. Any position at or
+    // beyond the end is allowed (reads there answer 0); answers 0 only for a position before 0.
+    int32_t seek(uint32_t position, int32_t origin) override;
+    void suspend() override;
+    int32_t close() override;
+
+    // Calls as short strings: "open(0)=1", "resume=1", "read(16)=16", "seek(128)", "seek(128,1)",
+    // "suspend", "close=1".
+    std::vector<std::string> log() const;
+    const std::vector<Call>& calls() const { return calls_; }
+    void clearLog() { calls_.clear(); }
+
+    size_t position() const { return position_; }
+    const Bytes& data() const { return data_; }
+    size_t bytesDelivered() const { return bytesDelivered_; }
+
+    // Counted since construction; clearLog() does not reset them.
+    int openCalls() const { return counts_[static_cast<size_t>(Op::Open)]; }
+    int resumeCalls() const { return counts_[static_cast<size_t>(Op::Resume)]; }
+    int readCalls() const { return counts_[static_cast<size_t>(Op::Read)]; }
+    int seekCalls() const { return counts_[static_cast<size_t>(Op::Seek)]; }
+    int suspendCalls() const { return counts_[static_cast<size_t>(Op::Suspend)]; }
+    int closeCalls() const { return counts_[static_cast<size_t>(Op::Close)]; }
+
+    friend std::ostream& operator<<(std::ostream& out, const MemoryStream& stream);
+
+private:
+    void record(Op op, int64_t argument, int32_t origin, int32_t answer, size_t positionBefore);
+    size_t end() const;
+
+    Bytes data_;
+    size_t position_ = 0;
+    size_t bytesDelivered_ = 0;
+    std::vector<Call> calls_;
+    int counts_[6] = {};
+};
+
+}  // namespace flictest
