@@ -9,12 +9,12 @@
 
 namespace {
 // A header read that comes back short leaves zeros behind it: a short frame header is then
-// no frame, and a short chunk header a chunk too small to be one.
+// no frame, and a short chunk header a chunk too small to be one. Answers the bytes read.
 template <size_t N>
-void readRecord(NeloStream* stream, uint8_t (&record)[N])
+int32_t readRecord(NeloStream* stream, uint8_t (&record)[N])
 {
     std::memset(record, 0, N);
-    stream->read(record, static_cast<int32_t>(N));
+    return stream->read(record, static_cast<int32_t>(N));
 }
 }  // namespace
 
@@ -23,7 +23,10 @@ int32_t FlicReader::decodeFrame()
     const uint32_t framePosition = nextFrameOffset;
     stream->seek(framePosition, 0);
     uint8_t frameBytes[FrameHeader::Size];
-    readRecord(stream, frameBytes);
+    const int32_t frameBytesRead = readRecord(stream, frameBytes);
+    // A one-frame file that ends after frame 1 has nothing more to show: the picture stays
+    // frame 1's, as it would if a record stood there.
+    if (frameBytesRead <= 0 && frameCount == 1 && secondFrameOffset != 0) return 1;
     const FrameHeader frame = FrameHeader::parse(frameBytes);
     if (frame.type != FrameType) return 0;
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace flictest {
@@ -78,6 +79,10 @@ Bytes stampCopyPayload(const Bytes& pixels, uint16_t width, uint16_t height);   
 Bytes stampXlatPayload(uint16_t width, uint16_t height, const Bytes& table256);   // inner type 18
 
 struct Frame {
+    Frame() = default;
+    // Frame{{chunk(...), chunk(...)}} without naming the overrides.
+    explicit Frame(std::vector<Bytes> frameChunks) : chunks(std::move(frameChunks)) {}
+
     std::vector<Bytes> chunks;  // whole chunks, e.g. from chunk()
     uint16_t type = FrameMagic;
     std::optional<uint16_t> chunkCountOverride;  // default: chunks.size()

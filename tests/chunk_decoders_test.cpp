@@ -1,0 +1,252 @@
+// The chunk decoders, each on a small picture: worked examples and bad input. A case's
+// expectation lists every pixel, with Same for "as the picture was before the chunk".
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "chunks/picture.h"
+#include "tests/support/flic_writer.h"
+#include "tests/support/reader_session.h"
+
+using namespace flictest;
+
+namespace {
+constexpr int Same = -1;
+
+// The picture before the chunk under test: every pixel distinct from what cases write.
+Bytes basePicture(uint32_t width, uint32_t height)
+{
+    Bytes pixels(width * height);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(0xC0 + i % 61);
+    return pixels;
+}
+
+// Frame 1 draws the base picture with FLI_COPY, then applies the chunks under test.
+Bytes decodeOnBase(uint32_t width, uint32_t height, const std::vector<Bytes>& chunks)
+{
+    FlicFile file;
+    file.width = static_cast<uint16_t>(width);
+    file.height = static_cast<uint16_t>(height);
+    Frame frame{{chunk(ChunkType::FliCopy, fliCopyPayload(basePicture(width, height)))}};
+    for (const Bytes& c : chunks) frame.chunks.push_back(c);
+    file.frames.push_back(frame);
+    ReaderSession s(file.build());
+    EXPECT_EQ(s.r().open(0), 1);
+    return s.picture();
+}
+
+Bytes expectedPicture(uint32_t width, uint32_t height, const std::vector<int>& pixels)
+{
+    Bytes base = basePicture(width, height);
+    EXPECT_EQ(pixels.size(), base.size()) << "case lists the wrong number of pixels";
+    for (size_t i = 0; i < pixels.size() && i < base.size(); ++i)
+        if (pixels[i] != Same) base[i] = static_cast<uint8_t>(pixels[i]);
+    return base;
+}
+
+std::vector<int> repeat(int value, size_t count) { return std::vector<int>(count, value); }
+std::vector<int> join(std::initializer_list<std::vector<int>> parts)
+{
+    std::vector<int> all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+}  // namespace
+
+struct ChunkCase {
+    const char* name;
+    uint32_t width, height;
+    std::vector<Bytes> chunks;
+    std::vector<int> expected;
+};
+
+class ChunkDecoding : public ::testing::TestWithParam<ChunkCase> {};
+
+TEST_P(ChunkDecoding, GivesThePicture)
+{
+    const ChunkCase& c = GetParam();
+    EXPECT_EQ(decodeOnBase(c.width, c.height, c.chunks), expectedPicture(c.width, c.height, c.expected));
+}
+
+const int S = Same;
+
+INSTANTIATE_TEST_SUITE_P(
+    ByteRun, ChunkDecoding,
+    ::testing::Values(
+        ChunkCase{"ReplicateThenLiteral", 8, 1, {chunk(ChunkType::ByteRun, {0x55, 0x03, 0x11, 0xFB, 1, 2, 3, 4, 5})},
+                  {0x11, 0x11, 0x11, 1, 2, 3, 4, 5}},
+        ChunkCase{"ZeroCountPacketWritesNothing", 4, 1, {chunk(ChunkType::ByteRun, {0, 0x00, 0x77, 0x04, 0x22})}, {0x22, 0x22, 0x22, 0x22}},
+        ChunkCase{"RunPastRowEndIsOverwrittenByTheNextRow", 4, 2,
+                  {chunk(ChunkType::ByteRun, {0x00, 0x06, 0xAA, 0x00, 0x02, 0xBB, 0xFE, 0xCC, 0xDD})},
+                  {0xAA, 0xAA, 0xAA, 0xAA, 0xBB, 0xBB, 0xCC, 0xDD}},
+        ChunkCase{"LastRunPastThePictureIsCut", 4, 2,
+                  {chunk(ChunkType::ByteRun, {0x00, 0x04, 0x01, 0x00, 0x7F, 0x02})}, {1, 1, 1, 1, 2, 2, 2, 2}},
+        ChunkCase{"LiteralOf128", 128, 1,
+                  {chunk(ChunkType::ByteRun,
+                         [] {
+                             Bytes b = {0x01, 0x80};
+                             for (int i = 0; i < 128; ++i) b.push_back(static_cast<uint8_t>(i));
+                             return b;
+                         }())},
+                  [] {
+                      std::vector<int> v;
+                      for (int i = 0; i < 128; ++i) v.push_back(i);
+                      return v;
+                  }()},
+        ChunkCase{"ReplicateOf127", 127, 1, {chunk(ChunkType::ByteRun, {0x01, 0x7F, 0x09})}, repeat(9, 127)},
+        ChunkCase{"DataEndingMidRowKeepTheRest", 4, 2, {chunk(ChunkType::ByteRun, {0x00, 0x04, 0x01, 0x00, 0x02})},
+                  {1, 1, 1, 1, S, S, S, S}},
+        ChunkCase{"LiteralCutShortWritesNothingOfIt", 4, 1, {chunk(ChunkType::ByteRun, {0x00, 0x01, 0x05, 0xFD, 0x01})},
+                  {5, S, S, S}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    FliCopyAndBlack, ChunkDecoding,
+    ::testing::Values(
+        ChunkCase{"CopyRows", 4, 3, {chunk(ChunkType::FliCopy, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})},
+                  {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        ChunkCase{"CopyCutShortKeepsTheRest", 4, 3, {chunk(ChunkType::FliCopy, {1, 2, 3, 4, 5, 6})}, {1, 2, 3, 4, 5, 6, S, S, S, S, S, S}},
+        ChunkCase{"BlackClearsAll", 3, 2, {chunk(ChunkType::Black, {})}, repeat(0, 6)},
+        ChunkCase{"BlackThenDeltaFli", 4, 2, {chunk(ChunkType::Black, {}), chunk(ChunkType::DeltaFli, {1, 0, 1, 0, 1, 1, 0x01, 9})},
+                  {0, 0, 0, 0, 0, 9, 0, 0}},
+        ChunkCase{"BlackThenDeltaFlc", 4, 2,
+                  {chunk(ChunkType::Black, {}), chunk(ChunkType::DeltaFlc, {1, 0, 0xFF, 0xFF, 1, 0, 2, 0xFF, 7, 8})},
+                  {0, 0, 0, 0, 0, 0, 7, 8}},
+        ChunkCase{"BlackAfterBlackAfterDrawingStillClears", 2, 1,
+                  {chunk(ChunkType::Black, {}), chunk(ChunkType::FliCopy, {3, 4}), chunk(ChunkType::Black, {})}, {0, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    DeltaFli, ChunkDecoding,
+    ::testing::Values(
+        // first row 2, 3 records on 6 rows: rows 0, 1 and 5 stay whatever the records say.
+        ChunkCase{"OnlyTheCountedRowsChange", 8, 6,
+                  {chunk(ChunkType::DeltaFli, {2, 0, 3, 0, 1, 0, 0xF8, 1, 1, 0, 0xF8, 2, 1, 0, 0xF8, 3})},
+                  join({repeat(S, 16), repeat(1, 8), repeat(2, 8), repeat(3, 8), repeat(S, 8)})},
+        ChunkCase{"SkipsCountFromTheEndOfTheLastRun", 8, 1,
+                  {chunk(ChunkType::DeltaFli, {0, 0, 1, 0, 0x02, 0x01, 0x02, 0xA0, 0xA1, 0x02, 0xFD, 0xCC})},
+                  {S, 0xA0, 0xA1, S, S, 0xCC, 0xCC, 0xCC}},
+        ChunkCase{"EmptyRecordMovesToTheNextRow", 2, 2, {chunk(ChunkType::DeltaFli, {0, 0, 2, 0, 0x00, 0x01, 0x01, 0x01, 0x05})},
+                  {S, S, S, 5}},
+        ChunkCase{"ZeroLengthPacketOnlySkips", 4, 1, {chunk(ChunkType::DeltaFli, {0, 0, 1, 0, 0x02, 0x03, 0x00, 0x00, 0x01, 0x07})},
+                  {S, S, S, 7}},
+        ChunkCase{"Replicate128FillsTheRow", 128, 1, {chunk(ChunkType::DeltaFli, {0, 0, 1, 0, 0x01, 0x00, 0x80, 0x99})}, repeat(0x99, 128)},
+        ChunkCase{"RowCountZeroChangesNothing", 2, 2, {chunk(ChunkType::DeltaFli, {0, 0, 0, 0, 1, 0, 0x01, 0x09})}, repeat(S, 4)},
+        ChunkCase{"RowsPastTheBottomAreDropped", 2, 2,
+                  {chunk(ChunkType::DeltaFli, {1, 0, 3, 0, 1, 0, 0xFE, 4, 1, 0, 0xFE, 5, 1, 0, 0xFE, 6})}, {S, S, 4, 4}},
+        ChunkCase{"FirstRowPastTheBottomChangesNothing", 2, 2, {chunk(ChunkType::DeltaFli, {0xFF, 0xFF, 1, 0, 1, 0, 0xFE, 4})},
+                  repeat(S, 4)},
+        ChunkCase{"RunPastTheRowRunsOnIntoTheNext", 2, 2, {chunk(ChunkType::DeltaFli, {0, 0, 1, 0, 1, 1, 0xFE, 4})}, {S, 4, 4, S}},
+        ChunkCase{"RunPastThePictureIsCut", 2, 2, {chunk(ChunkType::DeltaFli, {1, 0, 1, 0, 1, 0x00, 0x80, 4})},
+                  {S, S, 4, 4}},
+        ChunkCase{"CutShortInARowKeepsTheRest", 4, 2, {chunk(ChunkType::DeltaFli, {0, 0, 2, 0, 2, 0, 0xFE, 1, 0, 0x03, 9})},
+                  {1, 1, S, S, S, S, S, S}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    DeltaFlc, ChunkDecoding,
+    ::testing::Values(
+        ChunkCase{"SkipLastByteAndPackets", 6, 2,
+                  {chunk(ChunkType::DeltaFlc, {1, 0, 0xFF, 0xFF, 0x5A, 0x80, 0x02, 0x00, 0x00, 0x01, 0x01, 0x02, 0x01, 0xFF, 0xA1, 0xB2})},
+                  {S, S, S, S, S, S, 0x01, 0x02, S, 0xA1, 0xB2, 0x5A}},
+        ChunkCase{"SkipWordsDoNotCountAsRows", 1, 4,
+                  {chunk(ChunkType::DeltaFlc, {2, 0, 0xFE, 0xFF, 0x01, 0x00, 0x00, 0xFF, 0x07, 0x07, 0x01, 0x00, 0x00, 0xFF, 0x08, 0x08})},
+                  {S, S, 7, 8}},
+        ChunkCase{"LastByteWordAloneCountsAsARow", 3, 2,
+                  {chunk(ChunkType::DeltaFlc, {2, 0, 0x42, 0x80, 0x00, 0x00, 0x43, 0x80, 0x00, 0x00})}, {S, S, 0x42, S, S, 0x43}},
+        ChunkCase{"PacketOverwritesTheLastByteWord", 4, 1,
+                  {chunk(ChunkType::DeltaFlc, {1, 0, 0x11, 0x80, 0x01, 0x00, 0x00, 0x02, 0xAA, 0xBB, 0xCC, 0xDD})}, {0xAA, 0xBB, 0xCC, 0xDD}},
+        ChunkCase{"ReplicatedPairAlternates", 4, 1, {chunk(ChunkType::DeltaFlc, {1, 0, 1, 0, 0x00, 0xFE, 0x10, 0x20})},
+                  {0x10, 0x20, 0x10, 0x20}},
+        ChunkCase{"OddSkipPutsPairsAtOddColumns", 4, 1, {chunk(ChunkType::DeltaFlc, {1, 0, 1, 0, 0x01, 0x01, 0x12, 0x34})},
+                  {S, 0x12, 0x34, S}},
+        ChunkCase{"Pair128TimesIs256Bytes", 256, 1, {chunk(ChunkType::DeltaFlc, {1, 0, 1, 0, 0x00, 0x80, 0x12, 0x34})},
+                  [] {
+                      std::vector<int> v;
+                      for (int i = 0; i < 128; ++i) {
+                          v.push_back(0x12);
+                          v.push_back(0x34);
+                      }
+                      return v;
+                  }()},
+        ChunkCase{"RowCountZeroChangesNothing", 2, 1, {chunk(ChunkType::DeltaFlc, {0, 0, 1, 0, 0, 1, 9, 9})}, repeat(S, 2)},
+        ChunkCase{"SkipPastTheBottomEndsTheChunk", 2, 2, {chunk(ChunkType::DeltaFlc, {2, 0, 0x00, 0xC0, 0x01, 0x00, 0x00, 0x01, 5, 5})},
+                  repeat(S, 4)},
+        ChunkCase{"LastByteOnARowPastTheBottomIsDropped", 2, 1,
+                  {chunk(ChunkType::DeltaFlc, {2, 0, 0x00, 0x00, 0x44, 0x80, 0x00, 0x00})}, repeat(S, 2)},
+        ChunkCase{"PairPastThePictureIsCut", 3, 1, {chunk(ChunkType::DeltaFlc, {1, 0, 1, 0, 0x02, 0xFD, 0x01, 0x02})}, {S, S, 1}},
+        ChunkCase{"CutShortInAGroupKeepsTheRest", 4, 2,
+                  {chunk(ChunkType::DeltaFlc, {2, 0, 1, 0, 0, 0xFF, 6, 6, 1, 0, 0, 0x02, 1, 2})}, {6, 6, S, S, S, S, S, S}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The palette decoders work on the 768-byte palette; expectations list changed entries.
+struct PaletteCase {
+    const char* name;
+    std::vector<Bytes> chunks;
+    std::vector<std::pair<int, std::array<uint8_t, 3>>> entries;  // all others stay 0
+};
+class PaletteDecoding : public ::testing::TestWithParam<PaletteCase> {};
+TEST_P(PaletteDecoding, ChangesTheNamedEntries)
+{
+    FlicFile file;
+    file.width = 1;
+    file.height = 1;
+    file.frames.push_back(Frame{GetParam().chunks});
+    ReaderSession s(file.build());
+    ASSERT_EQ(s.r().open(0), 1);
+    Bytes expected(768, 0);
+    for (const auto& [index, rgb] : GetParam().entries)
+        for (int k = 0; k < 3; ++k) expected[3 * index + k] = rgb[k];
+    EXPECT_EQ(s.colorMap(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PaletteDecoding,
+    ::testing::Values(
+        PaletteCase{"TwoPacketsWithSkips",
+                    {chunk(ChunkType::Color256, {2, 0, 1, 2, 10, 11, 12, 20, 21, 22, 3, 1, 30, 31, 32})},
+                    {{1, {10, 11, 12}}, {2, {20, 21, 22}}, {6, {30, 31, 32}}}},
+        PaletteCase{"SixtyFourLevelsAreScaled", {chunk(ChunkType::Color64, {1, 0, 1, 2, 1, 2, 63, 64, 65, 255})},
+                    {{1, {4, 8, 252}}, {2, {0, 4, 252}}}},
+        PaletteCase{"SkipCountsFromTheLastColour", {chunk(ChunkType::Color256, {2, 0, 0, 1, 1, 1, 1, 0, 1, 2, 2, 2})},
+                    {{0, {1, 1, 1}}, {1, {2, 2, 2}}}},
+        PaletteCase{"EachChunkStartsAtEntryZero",
+                    {chunk(ChunkType::Color256, {1, 0, 5, 1, 9, 9, 9}), chunk(ChunkType::Color64, {1, 0, 1, 1, 1, 1, 1})},
+                    {{1, {4, 4, 4}}, {5, {9, 9, 9}}}},
+        PaletteCase{"PacketCountZeroReadsNothing", {chunk(ChunkType::Color256, {0, 0, 0, 1, 9, 9, 9})}, {}},
+        PaletteCase{"ColoursPastEntry255AreDropped", {chunk(ChunkType::Color256, {1, 0, 254, 3, 1, 1, 1, 2, 2, 2, 3, 3, 3})},
+                    {{254, {1, 1, 1}}, {255, {2, 2, 2}}}},
+        PaletteCase{"SkipsPastTheEndAreDropped",
+                    {chunk(ChunkType::Color256, {3, 0, 255, 1, 1, 1, 1, 255, 1, 2, 2, 2, 255, 1, 3, 3, 3})}, {{255, {1, 1, 1}}}},
+        PaletteCase{"CutShortKeepsTheRest", {chunk(ChunkType::Color256, {2, 0, 0, 1, 5, 5, 5, 0, 2, 6, 6, 6})}, {{0, {5, 5, 5}}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PaletteDecoding, CountZeroSetsAll256Entries)
+{
+    Bytes rgb(768);
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>(i * 5);
+    FlicFile file;
+    file.width = 1;
+    file.height = 1;
+    file.frames.push_back(Frame{{chunk(ChunkType::Color256, fullPalettePayload(rgb))}});
+    ReaderSession s(file.build());
+    ASSERT_EQ(s.r().open(0), 1);
+    EXPECT_EQ(s.colorMap(), rgb);
+}
+
+// The clipping writer itself, with guard bytes around the target.
+TEST(PictureWriter, NeverWritesOutsideItsTarget)
+{
+    Bytes memory(4 + 10 + 4, 0xEE);
+    Picture picture(memory.data() + 4, 5, 2);
+    const uint8_t source[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    picture.fill(8, 0x11, 100);
+    picture.copy(9, source, 16);
+    picture.fillPairs(7, 0x21, 0x22, 50);
+    picture.put(10, 0x33);
+    picture.put(~uint64_t{0}, 0x33);
+    picture.fill(~uint64_t{0} - 2, 0x44, 10);
+    EXPECT_EQ(Bytes(memory.begin(), memory.begin() + 4), Bytes(4, 0xEE));
+    EXPECT_EQ(Bytes(memory.end() - 4, memory.end()), Bytes(4, 0xEE));
+    EXPECT_EQ(Bytes(memory.begin() + 4, memory.end() - 4), (Bytes{0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0x21, 0x22, 0x21}));
+}

@@ -1,0 +1,176 @@
+// decodeFrame: the order of frames, the ring frame, the way back to frame 1, and the stream
+// calls of a decode.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tests/support/flic_writer.h"
+#include "tests/support/patch.h"
+#include "tests/support/reader_session.h"
+
+using namespace flictest;
+using ::testing::ElementsAre;
+
+namespace {
+// A frame of exactly `size` bytes: its header and one chunk of a type no decoder takes.
+Frame frameOfSize(uint32_t size) { return Frame{{chunk(5, Bytes(size - 16 - 6, 0))}}; }
+
+FlicFile framesOfSizes(std::vector<uint32_t> sizes, std::optional<uint32_t> ringSize)
+{
+    FlicFile file;
+    file.flc = false;
+    for (uint32_t size : sizes) file.frames.push_back(frameOfSize(size));
+    if (ringSize) file.ring = frameOfSize(*ringSize);
+    return file;
+}
+
+uint32_t lastSeekOfFrame(const MemoryStream& stream)
+{
+    for (const auto& call : stream.calls())
+        if (call.op == MemoryStream::Op::Seek) return static_cast<uint32_t>(call.argument);
+    return 0;
+}
+}  // namespace
+
+struct Step {
+    uint32_t readAt;
+    uint32_t nextFrame;
+    uint32_t secondFrameOffset;
+    uint32_t nextFrameOffset;
+};
+
+struct SequenceCase {
+    const char* name;
+    std::function<FlicFile()> file;
+    std::vector<Step> steps;  // the first is open's decode of frame 1
+};
+
+class FrameOrder : public ::testing::TestWithParam<SequenceCase> {};
+
+TEST_P(FrameOrder, FollowsTheFramesAndLoops)
+{
+    const SequenceCase& c = GetParam();
+    ReaderSession s(c.file().build());
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+        s.stream.clearLog();
+        if (i == 0) {
+            ASSERT_EQ(s.r().open(0), 1);
+        } else {
+            s.r().resume();
+            ASSERT_EQ(s.r().decodeFrame(), 1) << "decode " << i + 1;
+        }
+        const Step& step = c.steps[i];
+        EXPECT_EQ(lastSeekOfFrame(s.stream), step.readAt) << "decode " << i + 1;
+        EXPECT_EQ(s.r().nextFrame, step.nextFrame) << "decode " << i + 1;
+        EXPECT_EQ(s.r().secondFrameOffset, step.secondFrameOffset) << "decode " << i + 1;
+        EXPECT_EQ(s.r().nextFrameOffset, step.nextFrameOffset) << "decode " << i + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FrameOrder,
+    ::testing::Values(
+        SequenceCase{"ThreeFramesWithRing", [] { return framesOfSizes({1000, 200, 300}, 40); },
+                     {{128, 2, 1128, 1128}, {1128, 3, 1128, 1328}, {1328, 1, 1128, 1628}, {1628, 2, 1128, 1128}, {1128, 3, 1128, 1328}}},
+        SequenceCase{"ThreeFramesWithoutRing", [] { return framesOfSizes({1000, 200, 300}, std::nullopt); },
+                     {{128, 2, 1128, 1128}, {1128, 3, 1128, 1328}, {1328, 1, 1128, 128}, {128, 2, 1128, 1128}, {1128, 3, 1128, 1328}}},
+        SequenceCase{"TwoFramesWithRing", [] { return framesOfSizes({30, 30}, 30); },
+                     {{128, 2, 158, 158}, {158, 1, 158, 188}, {188, 2, 158, 158}, {158, 1, 158, 188}, {188, 2, 158, 158}}},
+        SequenceCase{"OneFrameWithRing", [] { return framesOfSizes({1000}, 30); },
+                     {{128, 1, 1128, 1128}, {1128, 1, 1128, 1128}, {1128, 1, 1128, 1128}}},
+        SequenceCase{"FrameCountZeroWithoutRing",
+                     [] {
+                         FlicFile f = framesOfSizes({30, 40}, std::nullopt);
+                         f.frameCountOverride = 0;
+                         return f;
+                     },
+                     {{128, 1, 158, 158}, {158, 1, 158, 128}, {128, 1, 158, 128}, {128, 1, 158, 128}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FrameDecode, StreamCallsOfOneFrame)
+{
+    FlicFile file;
+    file.width = 2;
+    file.height = 1;
+    file.frames.push_back(Frame{{chunk(ChunkType::FliCopy, {7, 8}), chunk(ChunkType::Black, {})}});
+    file.frames.push_back(Frame{});
+    ReaderSession s(file.build());
+    ASSERT_EQ(s.r().open(0), 1);
+    EXPECT_THAT(s.stream.log(), ElementsAre("open(0)=1", "read(128)=128", "seek(128)", "read(16)=16", "read(6)=6", "read(4096)=24",
+                                            "seek(152)", "read(6)=6", "read(4096)=16", "seek(158)", "suspend"));
+}
+
+TEST(FrameDecode, FrameWithoutChunksReadsNoChunkHeader)
+{
+    FlicFile file;
+    file.width = 2;
+    file.height = 1;
+    file.frames.push_back(Frame{{chunk(ChunkType::FliCopy, {7, 8})}});
+    file.frames.push_back(Frame{});
+    ReaderSession s(file.build());
+    ASSERT_EQ(s.r().open(0), 1);
+    s.stream.clearLog();
+    EXPECT_EQ(s.r().advance(1), 2);
+    EXPECT_THAT(s.stream.log(), ElementsAre("resume=1", "seek(152)", "read(16)=16", "suspend"));
+    EXPECT_EQ(s.picture(), (Bytes{7, 8}));
+}
+
+TEST(FrameDecode, UnknownChunkTypesAreSkippedBySize)
+{
+    FlicFile file;
+    file.width = 2;
+    file.height = 1;
+    // 260's low byte is that of COLOR_256; the type is compared whole.
+    file.frames.push_back(Frame{{chunk(5, {1, 2, 3}), chunk(3, {}), chunk(260, {0x01, 0x00, 0x00, 0x01, 9, 9, 9}),
+                            chunk(14, {4}), chunk(17, {}), chunk(ChunkType::FliCopy, {7, 8})}});
+    ReaderSession s(file.build());
+    ASSERT_EQ(s.r().open(0), 1);
+    EXPECT_EQ(s.picture(), (Bytes{7, 8}));
+    EXPECT_EQ(s.colorMap(), Bytes(768, 0));
+}
+
+TEST(FrameDecode, ARecordThatIsNotAFrameFailsAndChangesNothing)
+{
+    FlicFile file = framesOfSizes({30, 30, 30}, std::nullopt);
+    file.frames[1].type = 0xF100;
+    ReaderSession s(file.build());
+    ASSERT_EQ(s.r().open(0), 1);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(s.r().decodeFrame(), 0);
+        EXPECT_EQ(s.r().nextFrame, 2u);
+        EXPECT_EQ(s.r().secondFrameOffset, 158u);
+        EXPECT_EQ(s.r().nextFrameOffset, 158u);
+    }
+}
+
+// Once a size below the chunk header's own 6 bytes made a frame decode the same chunk
+// thousands of times; such a chunk now ends the frame.
+TEST(FrameDecode, ChunkSmallerThanItsHeaderEndsTheFrame)
+{
+    for (uint32_t size : {0u, 1u, 5u}) {
+        FlicFile file;
+        file.width = 2;
+        file.height = 1;
+        file.frames.push_back(Frame{{chunk(ChunkType::FliCopy, {7, 8}), chunk(ChunkType::FliCopy, {1, 1}, size),
+                                chunk(ChunkType::FliCopy, {9, 9})}});
+        file.frames[0].chunkCountOverride = 0xFFFF;
+        ReaderSession s(file.build());
+        ASSERT_EQ(s.r().open(0), 1);
+        EXPECT_EQ(s.picture(), (Bytes{7, 8})) << "size " << size;
+        EXPECT_EQ(s.stream.readCalls(), 1 + 1 + 2 + 1) << "size " << size;
+    }
+}
+
+TEST(FrameDecode, MoreChunksCountedThanThereAreEndsAtTheFilesEnd)
+{
+    FlicFile file;
+    file.width = 2;
+    file.height = 1;
+    file.frames.push_back(Frame{{chunk(ChunkType::FliCopy, {7, 8})}});
+    file.frames[0].chunkCountOverride = 0xFFFF;
+    ReaderSession s(file.build());
+    ASSERT_EQ(s.r().open(0), 1);
+    EXPECT_EQ(s.picture(), (Bytes{7, 8}));
+    EXPECT_LT(s.stream.readCalls(), 10);
+}

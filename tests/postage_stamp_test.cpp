@@ -1,0 +1,122 @@
+// The postage stamp in its three kinds, and its life across frames.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/support/flic_writer.h"
+#include "tests/support/reader_session.h"
+
+using namespace flictest;
+
+namespace {
+Bytes reversedTable()
+{
+    Bytes table(256);
+    for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(255 - i);
+    return table;
+}
+
+// A 4 x 2 picture holding 0..7, then the chunks under test, in one frame.
+ReaderSession stampSession(const std::vector<Bytes>& chunks, size_t cutFromEnd = 0)
+{
+    FlicFile file;
+    file.width = 4;
+    file.height = 2;
+    Frame frame{{chunk(ChunkType::FliCopy, {0, 1, 2, 3, 4, 5, 6, 7})}};
+    for (const Bytes& c : chunks) frame.chunks.push_back(c);
+    file.frames.push_back(frame);
+    Bytes bytes = file.build();
+    bytes.resize(bytes.size() - cutFromEnd);
+    ReaderSession s(bytes);
+    EXPECT_EQ(s.r().open(0), 1);
+    return s;
+}
+
+Bytes stampOf(ReaderSession& s) { return Bytes(s.r().stamp, s.r().stamp + size_t{s.r().stampWidth} * s.r().stampHeight); }
+}  // namespace
+
+struct StampCase {
+    const char* name;
+    Bytes payload;
+    uint32_t width, height;
+    Bytes pixels;
+    size_t cutFromEnd = 0;
+};
+class StampKinds : public ::testing::TestWithParam<StampCase> {};
+TEST_P(StampKinds, DecodeIntoTheStamp)
+{
+    const StampCase& c = GetParam();
+    ReaderSession s = stampSession({chunk(ChunkType::PStamp, c.payload)}, c.cutFromEnd);
+    ASSERT_NE(s.r().stamp, nullptr);
+    EXPECT_EQ(s.r().stampWidth, c.width);
+    EXPECT_EQ(s.r().stampHeight, c.height);
+    EXPECT_EQ(stampOf(s), c.pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StampKinds,
+    ::testing::Values(
+        StampCase{"CopyRows", stampCopyPayload({1, 2, 3, 4, 5, 6}, 3, 2), 3, 2, {1, 2, 3, 4, 5, 6}},
+        StampCase{"ByteRunRows", stampPayload(2, 3, 15, {1, 3, 7, 1, 0xFD, 1, 2, 3}), 3, 2, {7, 7, 7, 1, 2, 3}},
+        StampCase{"TranslateThePicture", stampXlatPayload(2, 2, reversedTable()), 2, 2, {255, 254, 253, 252}},
+        // Larger than the picture: the bytes past it stay cleared.
+        StampCase{"TranslateLargerThanThePicture", stampXlatPayload(4, 4, reversedTable()), 4, 4,
+                  {255, 254, 253, 252, 251, 250, 249, 248, 0, 0, 0, 0, 0, 0, 0, 0}},
+        StampCase{"UnknownInnerTypeWritesNothing", stampPayload(2, 2, 17, {9, 9, 9, 9}), 2, 2, {0, 0, 0, 0}},
+        StampCase{"CopyCutShortKeepsWhatCame", stampCopyPayload({1, 2, 3, 4, 5, 6}, 3, 2), 3, 2, {1, 2, 3, 4, 0, 0}, 2},
+        // Only 100 table bytes arrive: the entries that did not come translate to 0.
+        StampCase{"TranslateWithAShortTable", stampXlatPayload(4, 2, reversedTable()), 4, 2, {255, 254, 253, 252, 251, 250, 249, 248}, 156},
+        StampCase{"ZeroSizedStampIsStillAStamp", stampCopyPayload({}, 0, 0), 0, 0, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StampTable, TopUpReadsTheRestOfTheTable)
+{
+    // The table's last 156 bytes are missing from the file: entries 100 and up become 0.
+    Bytes table(256);
+    for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(i + 1);
+    FlicFile file;
+    file.width = 256;
+    file.height = 1;
+    Bytes picture(256);
+    for (int i = 0; i < 256; ++i) picture[i] = static_cast<uint8_t>(i);
+    file.frames.push_back(Frame{{chunk(ChunkType::FliCopy, picture), chunk(ChunkType::PStamp, stampXlatPayload(256, 1, table))}});
+    Bytes bytes = file.build();
+    bytes.resize(bytes.size() - 156);
+    ReaderSession s(bytes);
+    ASSERT_EQ(s.r().open(0), 1);
+    Bytes expected(256, 0);
+    for (int i = 0; i < 100; ++i) expected[i] = table[i];
+    EXPECT_EQ(stampOf(s), expected);
+    EXPECT_EQ(s.r().available, 0u);  // all 100 taken
+    EXPECT_EQ(s.r().moreInput, 0);
+    const auto log = s.stream.log();
+    EXPECT_NE(std::find(log.begin(), log.end(), "read(156)=0"), log.end());
+}
+
+TEST(StampLife, TheLastChunkWinsAndOnlyOneBufferIsKept)
+{
+    ReaderSession s = stampSession({chunk(ChunkType::PStamp, stampCopyPayload({1, 2, 3, 4, 5, 6}, 3, 2)),
+                                    chunk(ChunkType::PStamp, stampCopyPayload({9, 8}, 1, 2))});
+    EXPECT_EQ(s.r().stampWidth, 1u);
+    EXPECT_EQ(s.r().stampHeight, 2u);
+    EXPECT_EQ(stampOf(s), (Bytes{9, 8}));
+}
+
+TEST(StampLife, FrameOneDecodedAgainReplacesItsStamp)
+{
+    // Without a ring frame, looping decodes frame 1 and its stamp again; LeakSanitizer would
+    // catch a stamp buffer that was not released.
+    FlicFile file;
+    file.width = 2;
+    file.height = 1;
+    file.frames.push_back(Frame{{chunk(ChunkType::FliCopy, {1, 2}), chunk(ChunkType::PStamp, stampCopyPayload({5}, 1, 1))}});
+    file.frames.push_back(Frame{{chunk(ChunkType::FliCopy, {3, 4})}});
+    ReaderSession s(file.build());
+    ASSERT_EQ(s.r().open(0), 1);
+    const uint32_t zero = 0;
+    ASSERT_EQ(s.r().setAttribute(256, &zero), 1);
+    for (int expected : {2, 1, 2, 1}) {
+        EXPECT_EQ(s.r().advance(1), expected);
+        EXPECT_EQ(s.picture(), Bytes{5});
+    }
+}
