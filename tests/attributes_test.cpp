@@ -1,6 +1,8 @@
 // What the host reads: attributes, rows, and the choice of the served picture.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 
 #include "host/nelo_attributes.h"
@@ -33,6 +35,7 @@ FlicFile pictureFile(bool flc, bool withStamp)
 
 struct AttributeCase {
     const char* name;
+    friend void PrintTo(const AttributeCase& c, std::ostream* os) { *os << c.name; }
     bool flc;
     uint32_t id;
     uintptr_t value;

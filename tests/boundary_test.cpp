@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -58,6 +60,7 @@ TEST(Analyzer, InheritedOperationsAnswerZero)
 
 struct IdentifyCase {
     const char* name;
+    friend void PrintTo(const IdentifyCase& c, std::ostream* os) { *os << c.name; }
     Bytes start;
     const char* requested;
     int32_t answer;

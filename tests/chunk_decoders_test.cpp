@@ -2,6 +2,8 @@
 // expectation lists every pixel, with Same for "as the picture was before the chunk".
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 
 #include "chunks/picture.h"
@@ -55,6 +57,7 @@ std::vector<int> join(std::initializer_list<std::vector<int>> parts)
 
 struct ChunkCase {
     const char* name;
+    friend void PrintTo(const ChunkCase& c, std::ostream* os) { *os << c.name; }
     uint32_t width, height;
     std::vector<Bytes> chunks;
     std::vector<int> expected;
@@ -182,6 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The palette decoders work on the 768-byte palette; expectations list changed entries.
 struct PaletteCase {
     const char* name;
+    friend void PrintTo(const PaletteCase& c, std::ostream* os) { *os << c.name; }
     std::vector<Bytes> chunks;
     std::vector<std::pair<int, std::array<uint8_t, 3>>> entries;  // all others stay 0
 };

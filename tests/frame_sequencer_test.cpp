@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 
 #include "tests/support/flic_writer.h"
@@ -42,6 +44,7 @@ struct Step {
 
 struct SequenceCase {
     const char* name;
+    friend void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.name; }
     std::function<FlicFile()> file;
     std::vector<Step> steps;  // the first is open's decode of frame 1
 };

@@ -1,6 +1,8 @@
 // The input buffer: when refillBuffer reads, how much, and what it keeps.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <numeric>
 
 #include "reader/input_buffer.h"
@@ -24,6 +26,7 @@ Bytes fileWithTail(size_t tailBytes)
 
 struct RefillCase {
     const char* name;
+    friend void PrintTo(const RefillCase& c, std::ostream* os) { *os << c.name; }
     uint32_t stride;
     uint32_t unreadOffset;  // where the unread bytes start in the buffer
     uint32_t unread;

@@ -1,6 +1,8 @@
 // Rows whose data are longer than the input buffer holds at the row's start.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <random>
 
@@ -21,6 +23,7 @@ Bytes noise(size_t count, uint32_t seed)
 
 struct WideCase {
     const char* name;
+    friend void PrintTo(const WideCase& c, std::ostream* os) { *os << c.name; }
     uint16_t width, height;
     uint16_t type;
     Bytes (*encode)(const Bytes&, uint32_t, uint32_t);

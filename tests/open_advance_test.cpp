@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "tests/support/flic_writer.h"
 #include "tests/support/patch.h"
 #include "tests/support/reader_session.h"
@@ -52,6 +54,7 @@ struct DelayCase {
     bool flc;
     uint32_t speed;
     uint32_t delay;
+    friend void PrintTo(const DelayCase& c, std::ostream* os) { *os << (c.flc ? "FLC" : "FLI") << " speed " << c.speed; }
 };
 class FrameDelay : public ::testing::TestWithParam<DelayCase> {};
 TEST_P(FrameDelay, IsMillisecondsForBothKinds)
@@ -71,6 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FrameDelay,
 struct RingCase {
     uint16_t flags;
     int32_t ring;
+    friend void PrintTo(const RingCase& c, std::ostream* os) { *os << "flags " << c.flags; }
 };
 class RingFlag : public ::testing::TestWithParam<RingCase> {};
 TEST_P(RingFlag, OnlyThreeMarksARingFrame)
@@ -139,6 +143,7 @@ TEST(Open, AStreamThatDoesNotOpenIsTriedAgain)
 
 struct RefusedCase {
     const char* name;
+    friend void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
     std::function<Bytes()> file;
     std::vector<std::string> calls;
 };

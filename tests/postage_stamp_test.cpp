@@ -1,6 +1,8 @@
 // The postage stamp in its three kinds, and its life across frames.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 
 #include "tests/support/flic_writer.h"
@@ -37,6 +39,7 @@ Bytes stampOf(ReaderSession& s) { return Bytes(s.r().stamp, s.r().stamp + size_t
 
 struct StampCase {
     const char* name;
+    friend void PrintTo(const StampCase& c, std::ostream* os) { *os << c.name; }
     Bytes payload;
     uint32_t width, height;
     Bytes pixels;
