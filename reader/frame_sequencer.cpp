@@ -8,6 +8,11 @@
 #include "reader/input_buffer.h"
 
 namespace {
+// A BLACK chunk or a postage stamp costs a whole picture (a clear, a translation) for a few
+// bytes of file; real frames carry one or two. Past this many in one frame they are skipped,
+// so that a crafted frame of thousands cannot take hours.
+constexpr uint32_t WholePictureChunksPerFrame = 16;
+
 // A header read that comes back short leaves zeros behind it: a short frame header is then
 // no frame, and a short chunk header a chunk too small to be one. Answers the bytes read.
 template <size_t N>
@@ -48,9 +53,7 @@ int32_t FlicReader::decodeFrame()
     }
 
     Picture picture(image, stride, height);
-    // A BLACK chunk after a BLACK chunk with nothing drawn between them changes nothing;
-    // skipping its clear keeps a frame of many BLACK chunks from costing a clear each.
-    bool pictureIsBlack = false;
+    uint32_t wholePictureChunks = 0;
     for (uint32_t left = frame.chunks; left != 0; --left) {
         uint8_t chunkBytes[ChunkHeader::Size];
         readRecord(stream, chunkBytes);
@@ -68,27 +71,16 @@ int32_t FlicReader::decodeFrame()
             decodePalette(input, colours, chunk.type == ChunkType::Color256);
             break;
         }
-        case ChunkType::DeltaFlc:
-            decodeDeltaFlc(input, picture);
-            pictureIsBlack = false;
-            break;
-        case ChunkType::DeltaFli:
-            decodeDeltaFli(input, picture);
-            pictureIsBlack = false;
-            break;
+        case ChunkType::DeltaFlc: decodeDeltaFlc(input, picture); break;
+        case ChunkType::DeltaFli: decodeDeltaFli(input, picture); break;
         case ChunkType::Black:
-            if (!pictureIsBlack) decodeBlack(picture);
-            pictureIsBlack = true;
+            if (++wholePictureChunks <= WholePictureChunksPerFrame) decodeBlack(picture);
             break;
-        case ChunkType::ByteRun:
-            decodeByteRun(image, static_cast<int32_t>(stride), static_cast<int32_t>(height));
-            pictureIsBlack = false;
+        case ChunkType::ByteRun: decodeByteRun(image, static_cast<int32_t>(stride), static_cast<int32_t>(height)); break;
+        case ChunkType::FliCopy: decodeCopyRows(input, picture); break;
+        case ChunkType::PStamp:
+            if (++wholePictureChunks <= WholePictureChunksPerFrame) decodePostageStamp(*this, input);
             break;
-        case ChunkType::FliCopy:
-            decodeCopyRows(input, picture);
-            pictureIsBlack = false;
-            break;
-        case ChunkType::PStamp: decodePostageStamp(*this, input); break;
         default: break;
         }
 

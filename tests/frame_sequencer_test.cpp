@@ -177,3 +177,24 @@ TEST(FrameDecode, MoreChunksCountedThanThereAreEndsAtTheFilesEnd)
     EXPECT_EQ(s.picture(), (Bytes{7, 8}));
     EXPECT_LT(s.stream.readCalls(), 10);
 }
+
+// A frame of thousands of BLACK chunks, each followed by a one-pixel change, once made a
+// single frame take minutes on a large picture. Past 16 whole-picture chunks in a frame the
+// rest are skipped; frames with a few of them decode as written.
+TEST(FrameDecode, WholePictureChunksAreCappedPerFrame)
+{
+    FlicFile file;
+    file.width = 32;
+    file.height = 1;
+    Frame frame{{chunk(ChunkType::FliCopy, Bytes(32, 0x77))}};
+    for (uint8_t k = 1; k <= 20; ++k) {
+        frame.chunks.push_back(chunk(ChunkType::Black, {}));
+        frame.chunks.push_back(chunk(ChunkType::DeltaFli, {0, 0, 1, 0, 1, k, 0xFF, k}));
+    }
+    file.frames.push_back(frame);
+    ReaderSession s(file.build());
+    ASSERT_EQ(s.r().open(0), 1);
+    Bytes expected(32, 0);
+    for (uint8_t k = 16; k <= 20; ++k) expected[k] = k;  // the clears after the 16th are skipped
+    EXPECT_EQ(s.picture(), expected);
+}
