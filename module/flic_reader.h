@@ -27,7 +27,7 @@ public:
 
     // Shared by the frame sequencer and the decoders.
     void refillBuffer();
-    void startChunkInput();
+    void startChunkInput(uint32_t payloadSize);
     int32_t decodeFrame();
     void decodeByteRun(uint8_t* target, int32_t rowLength, int32_t rowCount);
 
@@ -63,6 +63,9 @@ public:
     int32_t moreInput = 0;
     uint32_t aspectX = 0;
     uint32_t aspectY = 0;
+
+    // Bytes of the current chunk's payload that its decoder has not taken yet.
+    uint32_t chunkPayloadLeft = 0;
 
     // Set when open failed after the stream had opened: the reader then refuses everything.
     bool openFailed = false;

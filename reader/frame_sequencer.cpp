@@ -62,7 +62,7 @@ int32_t FlicReader::decodeFrame()
         // would decode the same bytes up to 65535 times.
         if (chunk.size < ChunkHeader::Size) break;
 
-        startChunkInput();
+        startChunkInput(chunk.size - ChunkHeader::Size);
         ChunkInput input(*this);
         switch (chunk.type) {
         case ChunkType::Color256:
@@ -84,7 +84,11 @@ int32_t FlicReader::decodeFrame()
         default: break;
         }
 
-        chunkPosition += chunk.size;
+        // A size that wraps past 4 GB would lead back to chunks already decoded, and the walk
+        // could go round them until its count ran out.
+        const uint32_t nextChunk = chunkPosition + chunk.size;
+        if (nextChunk < chunkPosition) break;
+        chunkPosition = nextChunk;
         stream->seek(chunkPosition, 0);
     }
     return 1;

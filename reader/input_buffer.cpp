@@ -43,29 +43,29 @@ bool ChunkInput::refillWithinRow(uint32_t n)
 
 uint32_t ChunkInput::some(uint32_t n, const uint8_t*& taken)
 {
-    if (r_.available == 0 && !refillWithinRow(1)) return 0;
-    const uint32_t count = std::min(n, r_.available);
+    if (!ensure(1)) return 0;
+    const uint32_t count = std::min({n, r_.available, r_.chunkPayloadLeft});
     taken = r_.cursor;
     consume(count);
     return count;
 }
 
-uint32_t ChunkInput::stampTable(const uint8_t*& taken)
+uint32_t ChunkInput::stampTable(const uint8_t*& table)
 {
     constexpr uint32_t TableSize = 256;
     if (r_.available < TableSize) {
         fillFromStream(TableSize);
         r_.moreInput = r_.available == TableSize ? 1 : 0;
     }
-    const uint32_t count = std::min(TableSize, r_.available);
-    taken = r_.cursor;
-    consume(count);
-    return count;
+    // The table is read where it lies; nothing is taken after it in the chunk.
+    table = r_.cursor;
+    return std::min({TableSize, r_.available, r_.chunkPayloadLeft});
 }
 
 // Every chunk starts on a fresh fill from the byte after its header.
-void FlicReader::startChunkInput()
+void FlicReader::startChunkInput(uint32_t payloadSize)
 {
+    chunkPayloadLeft = payloadSize;
     available = 0;
     moreInput = 1;
     refillBuffer();

@@ -3,8 +3,13 @@
 // Invariant: the unread bytes are the `available` bytes from `cursor` on, and they lie
 // inside `buffer`. Every take below checks `available` first, so no decoder can read a
 // byte that the stream did not deliver, however its counts were crafted.
+//
+// A decoder also takes no more than its chunk's payload (`chunkPayloadLeft`). Chunks follow
+// one another, so each byte of a frame is decoded once: a crafted chunk cannot have its
+// decoder run on through the chunks after it, each of which would do the same again.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "module/flic_reader.h"
@@ -24,7 +29,7 @@ public:
 
     // Makes n contiguous bytes unread, reading on within the row when a long row runs past
     // what was buffered at its start. False when the data have ended first (or n > BufferSize).
-    bool ensure(uint32_t n) { return r_.available >= n || refillWithinRow(n); }
+    bool ensure(uint32_t n) { return n <= r_.chunkPayloadLeft && (r_.available >= n || refillWithinRow(n)); }
 
     bool byte(uint8_t& value)
     {
@@ -55,15 +60,28 @@ public:
     // have ended, and answers how many.
     uint32_t some(uint32_t n, const uint8_t*& taken);
 
+    // The bytes already buffered, for a packet loop that reads them through a local pointer
+    // with one bound check per packet: the loop may read only inside [at, end), and hands
+    // back with taken() how far it got. Neither reads the stream, so a loop that runs only
+    // while a whole packet is buffered makes the same stream calls as taking byte by byte.
+    struct View {
+        const uint8_t* at;
+        const uint8_t* end;
+        uint32_t left() const { return static_cast<uint32_t>(end - at); }
+    };
+    View view() const { return View{r_.cursor, r_.cursor + std::min(r_.available, r_.chunkPayloadLeft)}; }
+    void taken(const View& view) { consume(static_cast<uint32_t>(view.at - r_.cursor)); }
+
     // The postage stamp's colour table: tops the buffer up to 256 bytes by its own rule and
-    // takes what there is of the table, at most 256 bytes.
-    uint32_t stampTable(const uint8_t*& taken);
+    // answers how much of the table is there (at most 256 bytes, from the answered pointer).
+    uint32_t stampTable(const uint8_t*& table);
 
 private:
     void consume(uint32_t n)
     {
         r_.cursor += n;
         r_.available -= n;
+        r_.chunkPayloadLeft -= n;
     }
     bool refillWithinRow(uint32_t n);
     uint32_t fillFromStream(uint32_t target);

@@ -99,6 +99,9 @@ INSTANTIATE_TEST_SUITE_P(
         ChunkCase{"ReplicateOf127", 127, 1, {chunk(ChunkType::ByteRun, {0x01, 0x7F, 0x09})}, repeat(9, 127)},
         ChunkCase{"DataEndingMidRowKeepTheRest", 4, 2, {chunk(ChunkType::ByteRun, {0x00, 0x04, 0x01, 0x00, 0x02})},
                   {1, 1, 1, 1, S, S, S, S}},
+        // A decoder takes nothing past its own chunk, whatever follows in the file.
+        ChunkCase{"StopsAtTheEndOfItsChunk", 4, 2, {chunk(ChunkType::ByteRun, {0x00, 0x04, 0x01, 0x00, 0x04, 0x02}, 6 + 3)},
+                  {1, 1, 1, 1, S, S, S, S}},
         ChunkCase{"LiteralCutShortWritesNothingOfIt", 4, 1, {chunk(ChunkType::ByteRun, {0x00, 0x01, 0x05, 0xFD, 0x01})},
                   {5, S, S, S}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -109,6 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
         ChunkCase{"CopyRows", 4, 3, {chunk(ChunkType::FliCopy, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})},
                   {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
         ChunkCase{"CopyCutShortKeepsTheRest", 4, 3, {chunk(ChunkType::FliCopy, {1, 2, 3, 4, 5, 6})}, {1, 2, 3, 4, 5, 6, S, S, S, S, S, S}},
+        ChunkCase{"CopyStopsAtTheEndOfItsChunk", 4, 2, {chunk(ChunkType::FliCopy, {1, 2, 3, 4, 5, 6, 7, 8}, 6 + 5)},
+                  {1, 2, 3, 4, 5, S, S, S}},
         ChunkCase{"BlackClearsAll", 3, 2, {chunk(ChunkType::Black, {})}, repeat(0, 6)},
         ChunkCase{"BlackThenDeltaFli", 4, 2, {chunk(ChunkType::Black, {}), chunk(ChunkType::DeltaFli, {1, 0, 1, 0, 1, 1, 0x01, 9})},
                   {0, 0, 0, 0, 0, 9, 0, 0}},
@@ -222,6 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {{254, {1, 1, 1}}, {255, {2, 2, 2}}}},
         PaletteCase{"SkipsPastTheEndAreDropped",
                     {chunk(ChunkType::Color256, {3, 0, 255, 1, 1, 1, 1, 255, 1, 2, 2, 2, 255, 1, 3, 3, 3})}, {{255, {1, 1, 1}}}},
+        PaletteCase{"StopsAtTheEndOfItsChunk", {chunk(ChunkType::Color256, {2, 0, 0, 1, 5, 5, 5, 0, 1, 6, 6, 6}, 6 + 7)},
+                    {{0, {5, 5, 5}}}},
         PaletteCase{"CutShortKeepsTheRest", {chunk(ChunkType::Color256, {2, 0, 0, 1, 5, 5, 5, 0, 2, 6, 6, 6})}, {{0, {5, 5, 5}}}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -198,3 +198,20 @@ TEST(FrameDecode, WholePictureChunksAreCappedPerFrame)
     for (uint8_t k = 16; k <= 20; ++k) expected[k] = k;  // the clears after the 16th are skipped
     EXPECT_EQ(s.picture(), expected);
 }
+
+// Each of these BYTE_RUN chunks holds less than a row. Once each one's decoder ran on through
+// all the chunks after it (and painted the row with what it found there), so a frame of many
+// cost many times its bytes; now a decoder stops at its own chunk's end.
+TEST(FrameDecode, ChunkDecodersStopAtTheirOwnEnd)
+{
+    FlicFile file;
+    file.width = 4;
+    file.height = 1;
+    Frame frame{{chunk(ChunkType::FliCopy, {1, 2, 3, 4})}};
+    // Read as BYTE_RUN data, the headers that follow would paint the row black.
+    for (int i = 0; i < 50; ++i) frame.chunks.push_back(chunk(ChunkType::ByteRun, {0}));
+    file.frames.push_back(frame);
+    ReaderSession s(file.build());
+    ASSERT_EQ(s.r().open(0), 1);
+    EXPECT_EQ(s.picture(), (Bytes{1, 2, 3, 4}));
+}

@@ -91,7 +91,7 @@ TEST(ChunkReset, FillsFromTheByteAfterTheChunkHeader)
     ASSERT_EQ(s.r().open(0), 1);
     s.stream.seek(static_cast<uint32_t>(s.stream.data().size() - 100), 0);
     s.stream.clearLog();
-    s.r().startChunkInput();
+    s.r().startChunkInput(5000);
     EXPECT_EQ(s.stream.log(), (std::vector<std::string>{"read(4096)=100"}));
     EXPECT_EQ(s.r().available, 100u);
     EXPECT_EQ(s.r().moreInput, 0);

@@ -90,7 +90,8 @@ TEST(StampTable, TopUpReadsTheRestOfTheTable)
     Bytes expected(256, 0);
     for (int i = 0; i < 100; ++i) expected[i] = table[i];
     EXPECT_EQ(stampOf(s), expected);
-    EXPECT_EQ(s.r().available, 0u);  // all 100 taken
+    EXPECT_EQ(s.r().available, 100u);
+    EXPECT_EQ(s.r().cursor, s.r().buffer);
     EXPECT_EQ(s.r().moreInput, 0);
     const auto log = s.stream.log();
     EXPECT_NE(std::find(log.begin(), log.end(), "read(156)=0"), log.end());
