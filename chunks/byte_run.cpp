@@ -20,6 +20,23 @@ void decodeByteRunRows(ChunkInput& input, Picture& target)
         if (!input.byte(packetCount)) return;
         uint64_t at = target.rowStart(row);
         for (uint32_t column = 0; column < rowLength;) {
+            // While a whole packet (1 + 128 bytes at most) is buffered, no take could refill.
+            ChunkInput::View packets = input.view();
+            while (column < rowLength && packets.left() >= 1 + 128) {
+                const int count = static_cast<int8_t>(*packets.at++);
+                if (count >= 0) {
+                    target.fill(at + column, *packets.at++, static_cast<uint32_t>(count));
+                    column += static_cast<uint32_t>(count);
+                } else {
+                    const uint32_t length = static_cast<uint32_t>(-count);
+                    target.copy(at + column, packets.at, length);
+                    packets.at += length;
+                    column += length;
+                }
+            }
+            input.taken(packets);
+            if (column >= rowLength) break;
+
             uint8_t countByte;
             if (!input.byte(countByte)) return;
             const int count = static_cast<int8_t>(countByte);

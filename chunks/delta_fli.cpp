@@ -24,6 +24,23 @@ void decodeDeltaFli(ChunkInput& input, Picture& picture)
         if (!input.byte(packets)) return;
         uint64_t at = picture.rowStart(row);
         for (uint32_t packet = 0; packet < packets; ++packet) {
+            // While a whole packet (2 + 127 bytes at most) is buffered, no take could refill.
+            ChunkInput::View buffered = input.view();
+            for (; packet < packets && buffered.left() >= 2 + 127; ++packet) {
+                at += *buffered.at++;
+                const int count = static_cast<int8_t>(*buffered.at++);
+                if (count >= 0) {
+                    picture.copy(at, buffered.at, static_cast<uint32_t>(count));
+                    buffered.at += count;
+                    at += static_cast<uint32_t>(count);
+                } else {
+                    picture.fill(at, *buffered.at++, static_cast<uint32_t>(-count));
+                    at += static_cast<uint32_t>(-count);
+                }
+            }
+            input.taken(buffered);
+            if (packet == packets) break;
+
             uint8_t skip, countByte;
             if (!input.byte(skip) || !input.byte(countByte)) return;
             at += skip;

@@ -6,7 +6,7 @@ PACKAGES=(
   build-essential cmake ninja-build clang lld libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev nlohmann-json3-dev libcli11-dev libgif-dev libpng-dev
-  binutils valgrind
+  binutils valgrind pkg-config
 )
 if [[ "${FLIC_WITH_PEER:-0}" == 1 ]]; then PACKAGES+=(libavformat-dev libavcodec-dev libavutil-dev); fi
 

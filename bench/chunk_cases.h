@@ -1,0 +1,6 @@
+// The per-chunk-kind benchmarks.
+#pragma once
+
+namespace flicbench {
+void registerChunkCases();
+}

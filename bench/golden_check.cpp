@@ -1,0 +1,72 @@
+// Reads golden.json and compares served pictures, as RGB24 MD5s, with it.
+#include "bench/golden_check.h"
+
+#include <openssl/evp.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "host/nelo_attributes.h"
+#include "tests/support/shared_files.h"
+
+namespace flicbench {
+namespace {
+
+std::string rgbChecksum(FlicReader& reader)
+{
+    uintptr_t width = 0, height = 0, colours = 0;
+    reader.getAttribute(NeloAttribute::ImageWidth, &width);
+    reader.getAttribute(NeloAttribute::ImageLength, &height);
+    if (reader.getAttribute(NeloAttribute::ColorMap, &colours) == 0) return "no colour map";
+    const auto* palette = reinterpret_cast<const uint8_t*>(colours);
+    std::vector<uint8_t> row(width), rgb;
+    rgb.reserve(width * height * 3);
+    for (uint32_t y = 0; y < height; ++y) {
+        reader.readRow(static_cast<int32_t>(y), row.data());
+        for (const uint8_t index : row) rgb.insert(rgb.end(), palette + 3 * index, palette + 3 * index + 3);
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(rgb.data(), rgb.size(), digest, &length, EVP_md5(), nullptr);
+    static const char hex[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned int i = 0; i < length; ++i) {
+        text += hex[digest[i] >> 4];
+        text += hex[digest[i] & 15];
+    }
+    return text;
+}
+
+}  // namespace
+
+std::vector<RealFile> realFiles()
+{
+    std::vector<RealFile> files;
+    const auto golden = flictest::sharedFlicDir() / "golden.json";
+    std::ifstream in(golden);
+    if (!in) return files;
+    const nlohmann::json listed = nlohmann::json::parse(in).at("files");
+    for (const auto& [name, info] : listed.items()) {
+        RealFile file;
+        file.name = name;
+        file.path = flictest::sharedFlicDir() / "real" / name;
+        if (!std::filesystem::is_regular_file(file.path)) continue;
+        file.frames = info.at("frames").get<uint32_t>();
+        file.rgb24Md5 = info.at("rgb24_md5").get<std::vector<std::string>>();
+        files.push_back(std::move(file));
+    }
+    return files;
+}
+
+std::string checkEveryFrame(FlicReader& reader, const RealFile& file)
+{
+    if (file.rgb24Md5.size() != file.frames || file.frames == 0) return "golden.json entry malformed";
+    for (uint32_t frame = 1; frame <= file.frames + 1; ++frame) {
+        if (frame > 1 && reader.advance(1) == 0) return "advance failed at frame " + std::to_string(frame);
+        if (rgbChecksum(reader) != file.rgb24Md5[(frame - 1) % file.frames])
+            return "frame " + std::to_string(frame) + " differs from its published checksum";
+    }
+    return "";
+}
+
+}  // namespace flicbench

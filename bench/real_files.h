@@ -1,0 +1,6 @@
+// The real animations, decoded round and round.
+#pragma once
+
+namespace flicbench {
+void registerRealFiles();
+}

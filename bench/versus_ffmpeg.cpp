@@ -1,0 +1,87 @@
+// For each real file: one pass over every frame by the module (open, then one step per
+// frame, and through the ring frame where there is one, as FFmpeg hands that out too), timed, and FFmpeg's pass over the same bytes timed in the same run, so that the
+// counter module_per_ffmpeg is the module's time per frame over FFmpeg's.
+#include "bench/versus_ffmpeg.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+#include "bench/counting_stream.h"
+#include "bench/ffmpeg_peer.h"
+#include "bench/frame_runner.h"
+#include "bench/golden_check.h"
+#include "bench/registration.h"
+#include "tests/support/shared_files.h"
+
+namespace flicbench {
+namespace {
+
+// open decodes frame 1; each step one more. Answers the pictures decoded, 0 on failure.
+uint32_t modulePass(CountingStream& stream)
+{
+    FlicReader reader(&stream);
+    if (reader.open(0) != 1 || reader.frameCount == 0) return 0;
+    const uint32_t steps = reader.frameCount - 1 + (reader.hasRingFrame != 0 ? 1 : 0);
+    for (uint32_t step = 0; step < steps; ++step)
+        if (reader.advance(1) == 0) return 0;
+    return steps + 1;
+}
+
+void moduleAgainstFfmpeg(benchmark::State& state, const RealFile& real, const std::vector<uint8_t>& file)
+{
+    const int64_t ffmpegFrames = ffmpegDecodeAll(file);
+    if (ffmpegFrames <= 0) {
+        state.SkipWithError("FFmpeg decodes no frame of this file");
+        return;
+    }
+    {
+        CountingStream stream(file);
+        FlicReader reader(&stream);
+        if (reader.open(0) != 1) {
+            state.SkipWithError("open failed");
+            return;
+        }
+        const std::string problem = checkEveryFrame(reader, real);
+        if (!problem.empty()) {
+            state.SkipWithError(problem.c_str());
+            return;
+        }
+    }
+    CountingStream stream(file);
+    uint32_t pictures = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        pictures = modulePass(stream);
+        if (pictures == 0) {
+            state.SkipWithError("decode failed");
+            return;
+        }
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto passes = static_cast<double>(state.iterations());
+    if (passes == 0) return;
+    const double modulePerFrame = seconds / passes / pictures;
+    const double ffmpegPerFrame =
+        secondsPerRun([&file] { benchmark::DoNotOptimize(ffmpegDecodeAll(file)); }, std::min(0.2, std::max(0.01, seconds))) /
+        static_cast<double>(ffmpegFrames);
+    state.SetItemsProcessed(static_cast<int64_t>(passes * pictures));
+    setStreamCounters(state, stream.reads, stream.seeks, stream.bytesRead, passes * pictures);
+    state.counters["ffmpeg_frames"] = static_cast<double>(ffmpegFrames);
+    state.counters["ffmpeg_us/frame"] = ffmpegPerFrame * 1e6;
+    state.counters["module_per_ffmpeg"] = modulePerFrame / ffmpegPerFrame;
+}
+
+}  // namespace
+
+void registerVersusFfmpeg()
+{
+    for (const RealFile& real : realFiles()) {
+        auto file = std::make_shared<std::vector<uint8_t>>(flictest::readFile(real.path));
+        registerTimed(benchmark::RegisterBenchmark(("VersusFfmpeg/" + real.name).c_str(), [real, file](benchmark::State& state) {
+            moduleAgainstFfmpeg(state, real, *file);
+        }));
+    }
+}
+
+}  // namespace flicbench
