@@ -1,0 +1,166 @@
+#include "flictool/animation.h"
+
+#include <cstring>
+
+#include "flictool/display_name.h"
+#include "flictool/tool_error.h"
+#include "host/nelo_attributes.h"
+
+namespace flictool {
+
+namespace {
+
+// Module texts are copied with a bound, so that a text without its zero cannot run on.
+std::string boundedText(const char* text)
+{
+    if (text == nullptr) return {};
+    return std::string(text, strnlen(text, 256));
+}
+
+}  // namespace
+
+Animation::Animation(const LoadedModule& module, const std::filesystem::path& file)
+    : file_(file), stream_(file), analyzer_(module.newAnalyzer())
+{
+    if (!stream_.openFile()) fail("cannot read it: " + stream_.error());
+
+    info_.identifyAnswer = analyzer_->identify(&stream_, "FLIC");
+    checkStream();
+    if (info_.identifyAnswer == 0) fail("not a FLIC animation");
+    info_.formatName = boundedText(analyzer_->formatName());
+    info_.description = boundedText(analyzer_->description());
+
+    reader_.reset(analyzer_->createReader(&stream_));
+    if (reader_ == nullptr) fail("the module made no reader for it");
+    if (reader_->open(0) == 0) {
+        checkStream();
+        fail("the FLIC reader cannot open it (damaged or cut-short header)");
+    }
+    checkStream();
+
+    info_.compression = boundedText(static_cast<const char*>(addressAttribute(NeloAttribute::Compression)));
+    info_.kind = info_.compression.substr(0, info_.compression.find(' '));
+    info_.width = attribute(NeloAttribute::ImageWidth);
+    info_.height = attribute(NeloAttribute::ImageLength);
+    info_.frameCount = attribute(NeloAttribute::FrameCount);
+    info_.frameDelayMs = attribute(NeloAttribute::FrameDelay);
+    info_.aspectX = attribute(NeloAttribute::AspectX);
+    info_.aspectY = attribute(NeloAttribute::AspectY);
+    if (attribute(NeloAttribute::BitsPerSample) != 8 ||
+        attribute(NeloAttribute::PhotometricInterpretation) != NeloPhotometricPalette)
+        fail("the module serves it in a form other than 8-bit palette pictures");
+    // With a width of 0 every requested width counts as the full one, so no stamp can be told apart.
+    if (info_.width > 0 && selectStamp(true)) {
+        info_.stamp = StampSize{attribute(NeloAttribute::ImageWidth), attribute(NeloAttribute::ImageLength)};
+        selectStamp(false);
+    }
+}
+
+Animation::~Animation()
+{
+    if (reader_ != nullptr) reader_->close();
+}
+
+void Animation::fail(const std::string& reason) const
+{
+    throw ToolError(ExitBadInput, displayName(file_) + ": " + reason);
+}
+
+void Animation::checkStream() const
+{
+    if (!stream_.error().empty()) fail(stream_.error());
+}
+
+uint32_t Animation::attribute(uint32_t id) const
+{
+    uintptr_t value = 0;
+    if (reader_->getAttribute(id, &value) == 0) fail("the module does not answer attribute " + std::to_string(id));
+    return static_cast<uint32_t>(value);
+}
+
+const void* Animation::addressAttribute(uint32_t id) const
+{
+    uintptr_t value = 0;
+    if (reader_->getAttribute(id, &value) == 0 || value == 0)
+        fail("the module does not answer attribute " + std::to_string(id));
+    return reinterpret_cast<const void*>(value);
+}
+
+bool Animation::selectStamp(bool on) const
+{
+    const uint32_t requested = on ? 0 : info_.width;
+    const bool selected = reader_->setAttribute(NeloAttribute::ImageWidth, &requested) != 0;
+    if (!on && !selected) fail("the module does not serve the full picture again after the stamp");
+    return selected;
+}
+
+void Animation::requireExportable() const
+{
+    if (info_.width == 0 || info_.height == 0) fail("the picture has no pixels");
+    if (uint64_t{info_.width} * info_.height > MaxPixels)
+        fail("the picture is too large (" + std::to_string(info_.width) + " x " + std::to_string(info_.height) + ")");
+    if (info_.frameCount == 0) fail("the animation has no frames");
+}
+
+void Animation::readRows(uint8_t* destination) const
+{
+    for (uint32_t y = 0; y < info_.height; ++y)
+        reader_->readRow(static_cast<int32_t>(y), destination + static_cast<size_t>(y) * info_.width);
+}
+
+void Animation::readFrame(FramePicture& picture) const
+{
+    requireExportable();
+    picture.width = info_.width;
+    picture.height = info_.height;
+    picture.pixels.resize(static_cast<size_t>(info_.width) * info_.height);
+    readRows(picture.pixels.data());
+    std::memcpy(picture.palette.data(), addressAttribute(NeloAttribute::ColorMap), picture.palette.size());
+}
+
+void Animation::advance(uint32_t count)
+{
+    if (count == 0) return;
+    if (info_.frameCount == 0) fail("the animation has no frames");
+    const uint32_t expected = static_cast<uint32_t>((uint64_t{current_} - 1 + count) % info_.frameCount) + 1;
+    // Large counts are split so that each fits the module's signed argument.
+    int32_t answer = 0;
+    for (uint32_t left = count; left > 0;) {
+        const uint32_t step = left > 0x40000000u ? 0x40000000u : left;
+        answer = reader_->advance(static_cast<int32_t>(step));
+        checkStream();
+        if (answer == 0) fail("frame " + std::to_string(expected) + " of " + std::to_string(info_.frameCount) + " cannot be decoded");
+        left -= step;
+    }
+    current_ = static_cast<uint32_t>(answer);
+    if (current_ != expected)
+        fail("the module answered frame " + std::to_string(current_) + " where frame " + std::to_string(expected) + " was due");
+}
+
+void Animation::goToFrame(uint32_t target)
+{
+    if (target == 0 || target > info_.frameCount) fail("there is no frame " + std::to_string(target));
+    advance((target + info_.frameCount - current_) % info_.frameCount);
+}
+
+std::optional<FramePicture> Animation::readStamp() const
+{
+    if (!selectStamp(true)) return std::nullopt;
+    FramePicture stamp;
+    stamp.width = attribute(NeloAttribute::ImageWidth);
+    stamp.height = attribute(NeloAttribute::ImageLength);
+    if (stamp.width == 0 || stamp.height == 0 || uint64_t{stamp.width} * stamp.height > MaxPixels) {
+        selectStamp(false);
+        fail("the postage stamp has an unusable size (" + std::to_string(stamp.width) + " x " + std::to_string(stamp.height) + ")");
+    }
+    stamp.pixels.resize(static_cast<size_t>(stamp.width) * stamp.height);
+    for (uint32_t y = 0; y < stamp.height; ++y)
+        reader_->readRow(static_cast<int32_t>(y), stamp.pixels.data() + static_cast<size_t>(y) * stamp.width);
+    // The cube fills 216 entries; the module leaves the rest unwritten, so they stay black here.
+    constexpr size_t CubeBytes = 216 * 3;
+    std::memcpy(stamp.palette.data(), addressAttribute(NeloAttribute::ColorMap), CubeBytes);
+    selectStamp(false);
+    return stamp;
+}
+
+}  // namespace flictool

@@ -1,0 +1,35 @@
+// A grid of frames on one RGB picture: which frames, and where each tile goes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "flictool/frame_picture.h"
+
+namespace flictool {
+
+// count frame numbers spread evenly over 1..frameCount, first and last included, ascending
+// and distinct; all frames when count is at least frameCount.
+std::vector<uint32_t> evenlySpacedFrames(uint32_t frameCount, uint32_t count);
+
+class ContactSheet {
+public:
+    static constexpr uint32_t Gap = 2;
+    static constexpr uint8_t GapGrey = 48;
+
+    // Tiles of tileWidth x tileHeight in `columns` columns, Gap pixels apart, with no border.
+    ContactSheet(uint32_t tileWidth, uint32_t tileHeight, uint32_t tiles, uint32_t columns);
+
+    uint32_t width() const { return width_; }
+    uint32_t height() const { return height_; }
+    // Puts the frame, in its own colours, into tile number index (0-based, row by row).
+    void place(uint32_t index, const FramePicture& frame);
+    const std::vector<uint8_t>& rgb() const { return rgb_; }
+
+private:
+    uint32_t tileWidth_, tileHeight_, columns_;
+    uint32_t width_, height_;
+    std::vector<uint8_t> rgb_;
+};
+
+}  // namespace flictool

@@ -1,0 +1,62 @@
+#include "flictool/module_loader.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <string>
+
+#include "flictool/display_name.h"
+#include "flictool/tool_error.h"
+
+namespace flictool {
+
+namespace {
+
+[[noreturn]] void refuse(const std::filesystem::path& path, const std::string& reason)
+{
+    throw ToolError(ExitUsageOrIo, displayName(path) + ": cannot load the FLIC module: " + reason);
+}
+
+std::string lastDlError()
+{
+    const char* text = dlerror();
+    return text != nullptr ? text : "unknown reason";
+}
+
+}  // namespace
+
+LoadedModule::LoadedModule(const std::filesystem::path& path) : path_(path)
+{
+    // A bare name would make dlopen search the library path instead of loading this file.
+    const std::filesystem::path target = path.has_parent_path() ? path : std::filesystem::path(".") / path;
+    handle_ = dlopen(target.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle_ == nullptr) refuse(path, lastDlError());
+
+    auto identify = reinterpret_cast<NeloModuleIdentifyFunction>(dlsym(handle_, NeloModuleIdentifySymbol));
+    newAnalyzer_ = reinterpret_cast<NeloNewAnalyzerFunction>(dlsym(handle_, NeloNewAnalyzerSymbol));
+    if (identify == nullptr || newAnalyzer_ == nullptr) {
+        dlclose(handle_);
+        handle_ = nullptr;
+        refuse(path, "it lacks moduleIdentify or newNeloFileAnalyzer");
+    }
+    const char* kind = identify(1);
+    if (kind == nullptr || std::strcmp(kind, "NELO Image File Reader") != 0) {
+        dlclose(handle_);
+        handle_ = nullptr;
+        refuse(path, "it is not a file reader module");
+    }
+}
+
+LoadedModule::~LoadedModule()
+{
+    if (handle_ != nullptr) dlclose(handle_);
+}
+
+std::unique_ptr<NeloFileAnalyzer> LoadedModule::newAnalyzer() const
+{
+    std::unique_ptr<NeloFileAnalyzer> analyzer(newAnalyzer_());
+    if (analyzer == nullptr) refuse(path_, "it made no analyzer");
+    return analyzer;
+}
+
+}  // namespace flictool

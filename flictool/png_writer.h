@@ -1,0 +1,17 @@
+// PNG files through libpng: palette pictures with their exact colours, and RGB pictures.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "flictool/frame_picture.h"
+#include "flictool/output_file.h"
+
+namespace flictool {
+
+// An 8-bit palette PNG with all 256 palette entries as given. Throws ToolError (I/O).
+void writePalettePng(OutputFile& output, const FramePicture& picture);
+// An 8-bit RGB PNG of width * height * 3 bytes. Throws ToolError (I/O).
+void writeRgbPng(OutputFile& output, uint32_t width, uint32_t height, const std::vector<uint8_t>& rgb);
+
+}  // namespace flictool

@@ -1,0 +1,25 @@
+// The one kind of failure the tool reports: a message for stderr and the exit status to end with.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace flictool {
+
+enum ExitStatus : int {
+    ExitOk = 0,
+    ExitBadInput = 1,   // the input file is missing, unreadable, not FLIC or damaged
+    ExitUsageOrIo = 2,  // bad arguments, the module cannot be loaded, an output cannot be written
+    ExitInterrupted = 130,
+};
+
+class ToolError : public std::runtime_error {
+public:
+    ToolError(ExitStatus status, const std::string& message) : std::runtime_error(message), status_(status) {}
+    ExitStatus status() const { return status_; }
+
+private:
+    ExitStatus status_;
+};
+
+}  // namespace flictool

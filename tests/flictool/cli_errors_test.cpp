@@ -1,0 +1,157 @@
+// Failures as a user meets them: exit status 1 for bad input and 2 for usage and output
+// errors, one line on stderr that names the file, and nothing left behind in the output place.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "tests/flictool/tool_runner.h"
+#include "tests/support/flic_writer.h"
+#include "tests/support/shared_files.h"
+
+using namespace flictest;
+using namespace flictooltest;
+
+namespace {
+
+Bytes threeFrames(bool withStamp)
+{
+    Animation animation;
+    animation.width = 8;
+    animation.height = 4;
+    animation.palette768 = Bytes(768, 90);
+    for (uint8_t k = 0; k < 3; ++k) animation.pictures.push_back(Bytes(32, k));
+    if (withStamp) animation.stampChunk = chunk(ChunkType::PStamp, stampCopyPayload(Bytes(4, 7), 2, 2));
+    return buildAnimation(animation);
+}
+
+// Says it has five frames but holds two: the third cannot be decoded.
+Bytes cutAfterTwoFrames()
+{
+    Animation animation;
+    animation.width = 8;
+    animation.height = 4;
+    animation.ringFrame = false;
+    animation.palette768 = Bytes(768, 90);
+    animation.pictures = {Bytes(32, 1), Bytes(32, 2)};
+    FlicFile file = animationFile(animation);
+    file.frameCountOverride = 5;
+    return file.build();
+}
+
+struct Case {
+    std::string name;
+    // Arguments, with {dir} standing for the scratch directory.
+    std::vector<std::string> arguments;
+    int exitStatus;
+    std::string named;     // what the stderr line must mention
+    std::string reason;    // and a piece of its wording
+};
+
+std::string expand(const std::string& word, const std::filesystem::path& directory)
+{
+    std::string result = word;
+    for (size_t at; (at = result.find("{dir}")) != std::string::npos;) result.replace(at, 5, directory.string());
+    return result;
+}
+
+void PrintTo(const Case& value, std::ostream* out) { *out << value.name; }
+
+class Failures : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override
+    {
+        writeBytes(scratch_ / "good.flc", threeFrames(false));
+        writeBytes(scratch_ / "stamped.flc", threeFrames(true));
+        writeBytes(scratch_ / "cut.flc", cutAfterTwoFrames());
+        writeBytes(scratch_ / "text.flc", Bytes{'h', 'e', 'l', 'l', 'o', ',', ' ', 'n', 'o', 't', ' ', 'F', 'L', 'I', 'C', '\n'});
+        writeBytes(scratch_ / "header.flc", Bytes{0, 0, 0, 0, 0x12, 0xAF, 1, 2, 3});
+        std::filesystem::create_directory(scratch_ / "existing");
+    }
+    ScratchDirectory scratch_;
+};
+
+TEST_P(Failures, OneLineNamingTheFileAndNothingLeftBehind)
+{
+    const auto before = scratch_.entries();
+    std::vector<std::string> arguments;
+    for (const auto& word : GetParam().arguments) arguments.push_back(expand(word, scratch_.path()));
+
+    const ToolRun run = runTool(arguments);
+
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exitStatus, GetParam().exitStatus) << run.err;
+    const auto lines = run.errLines();
+    ASSERT_EQ(lines.size(), 1u) << run.err;
+    EXPECT_EQ(lines[0].rfind("flictool: ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(expand(GetParam().named, scratch_.path())), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(GetParam().reason), std::string::npos) << lines[0];
+    EXPECT_EQ(scratch_.entries(), before);
+    EXPECT_TRUE(scratch_.entries("existing").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, Failures,
+    ::testing::Values(
+        // Bad input: 1.
+        Case{"MissingFile", {"info", "{dir}/absent.flc"}, 1, "{dir}/absent.flc", "No such file"},
+        Case{"DirectoryAsInput", {"gif", "{dir}/existing", "{dir}/out.gif"}, 1, "{dir}/existing", "Is a directory"},
+        Case{"NotFlic", {"gif", "{dir}/text.flc", "{dir}/out.gif"}, 1, "{dir}/text.flc", "not a FLIC animation"},
+        Case{"HeaderCutShort", {"png", "{dir}/header.flc", "{dir}/frames"}, 1, "{dir}/header.flc", "cannot open"},
+        Case{"FrameMissingMidGif", {"gif", "{dir}/cut.flc", "{dir}/out.gif"}, 1, "{dir}/cut.flc", "frame 3 of 5"},
+        Case{"FrameMissingMidPng", {"png", "{dir}/cut.flc", "{dir}/frames"}, 1, "{dir}/cut.flc", "frame 3 of 5"},
+        Case{"FrameMissingMidPngIntoExisting", {"png", "{dir}/cut.flc", "{dir}/existing"}, 1, "{dir}/cut.flc", "frame 3"},
+        Case{"FrameMissingMidSheet", {"sheet", "{dir}/cut.flc", "{dir}/sheet.png"}, 1, "{dir}/cut.flc", "frame 3"},
+        Case{"NoStamp", {"stamp", "{dir}/good.flc", "{dir}/stamp.png"}, 1, "{dir}/good.flc", "no postage stamp"},
+        Case{"OneBadFileAmongGood", {"info", "{dir}/good.flc", "{dir}/text.flc"}, 1, "{dir}/text.flc", "not a FLIC"},
+        // Outputs that cannot be written: 2.
+        Case{"OutputDirectoryMissing", {"gif", "{dir}/good.flc", "{dir}/nowhere/out.gif"}, 2, "{dir}/nowhere/out.gif", "No such file"},
+        Case{"OutputIsADirectory", {"stamp", "{dir}/stamped.flc", "{dir}/existing"}, 2, "{dir}/existing", "Is a directory"},
+        Case{"OutputUnderAFile", {"png", "{dir}/good.flc", "{dir}/good.flc/frames"}, 2, "{dir}/good.flc/frames", "Not a directory"},
+        // Usage: 2.
+        Case{"RangeBackwards", {"gif", "{dir}/good.flc", "{dir}/out.gif", "--frames", "3-2"}, 2, "--frames", "3-2"},
+        Case{"RangeFromZero", {"png", "{dir}/good.flc", "{dir}/frames", "--frames", "0-2"}, 2, "--frames", "0-2"},
+        Case{"RangePastTheEnd", {"gif", "{dir}/good.flc", "{dir}/out.gif", "--frames", "2-9"}, 2, "{dir}/good.flc", "last frame, 3"},
+        Case{"UnknownSubcommand", {"jpeg", "{dir}/good.flc"}, 2, "jpeg", "--help"},
+        Case{"NoSubcommand", {}, 2, "subcommand", "--help"},
+        Case{"MissingOutput", {"gif", "{dir}/good.flc"}, 2, "OUT", "--help"},
+        Case{"ModuleMissing", {"--module", "{dir}/absent.so", "info", "{dir}/good.flc"}, 2, "{dir}/absent.so", "cannot load"},
+        Case{"ModuleNotALibrary", {"--module", "{dir}/good.flc", "info", "{dir}/good.flc"}, 2, "{dir}/good.flc", "cannot load"}),
+    [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+TEST(Successes, SayWhereThePicturesAreAndKeepStderrClean)
+{
+    const ScratchDirectory scratch;
+    writeBytes(scratch / "stamped.flc", threeFrames(true));
+    const auto input = (scratch / "stamped.flc").string();
+    for (const auto& [command, output] : std::vector<std::pair<std::string, std::string>>{
+             {"gif", "a.gif"}, {"png", "frames"}, {"sheet", "s.png"}, {"stamp", "p.png"}}) {
+        const ToolRun run = runTool({command, input, (scratch / output).string()});
+        EXPECT_EQ(run.exitStatus, 0) << command << ": " << run.err;
+        EXPECT_EQ(run.err, "") << command;
+        EXPECT_NE(run.out.find((scratch / output).string()), std::string::npos) << command << ": " << run.out;
+    }
+    EXPECT_EQ(scratch.entries(), (std::vector<std::string>{"a.gif", "frames", "p.png", "s.png", "stamped.flc"}));
+}
+
+// Files made to break readers: the tool answers 0 or 1 with at most one line, never crashes,
+// and leaves either a whole output or none.
+TEST(HostileFiles, NeverCrashTheTool)
+{
+    FLIC_REQUIRE_SHARED_FILES();
+    for (const auto& file : filesIn(sharedFlicDir() / "hostile")) {
+        SCOPED_TRACE(file.filename().string());
+        const ScratchDirectory scratch;
+        for (const std::vector<std::string>& arguments :
+             {std::vector<std::string>{"info", file.string()}, {"gif", file.string(), (scratch / "out.gif").string()},
+              {"stamp", file.string(), (scratch / "stamp.png").string()}}) {
+            const ToolRun run = runTool(arguments);
+            EXPECT_EQ(run.signal, 0) << arguments[0];
+            EXPECT_TRUE(run.exitStatus == 0 || run.exitStatus == 1) << arguments[0] << ": " << run.exitStatus << " " << run.err;
+            EXPECT_LE(run.errLines().size(), 1u) << run.err;
+        }
+        for (const auto& name : scratch.entries()) EXPECT_TRUE(name == "out.gif" || name == "stamp.png") << name;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+// Reads the tool's outputs back with giflib and libpng, independently of the tool's writers.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace flictooltest {
+
+using Rgb = std::vector<uint8_t>;  // width * height * 3
+
+struct GifFrame {
+    Rgb canvas;  // the whole screen after this frame is drawn
+    uint32_t left = 0, top = 0, width = 0, height = 0;
+    bool localColourTable = false;
+    int delayHundredths = -1;
+    int disposal = -1;
+};
+
+struct GifAnimation {
+    uint32_t width = 0, height = 0;
+    bool loopsForever = false;
+    std::vector<GifFrame> frames;
+};
+
+// Throws std::runtime_error on a file that giflib cannot read or an index outside its colour table.
+GifAnimation readGif(const std::filesystem::path& path);
+
+struct PngPicture {
+    uint32_t width = 0, height = 0;
+    int colourType = -1;  // PNG_COLOR_TYPE_*
+    int bitDepth = 0;
+    std::vector<uint8_t> samples;  // indices for palette pictures, RGB bytes for RGB ones
+    Rgb palette;                   // PLTE entries, 3 bytes each
+    Rgb rgb() const;               // palette pictures through their palette, others as they are
+};
+
+// Reads the PNG exactly as stored (no transformations). Throws std::runtime_error.
+PngPicture readPng(const std::filesystem::path& path);
+
+}  // namespace flictooltest

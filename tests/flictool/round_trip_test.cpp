@@ -1,0 +1,235 @@
+// The tool's GIF, PNG, stamp and sheet outputs, read back with giflib and libpng, against the
+// frames the module serves for the same file.
+#include <gtest/gtest.h>
+#include <gif_lib.h>
+#include <png.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "tests/flictool/image_readback.h"
+#include "tests/flictool/module_frames.h"
+#include "tests/flictool/tool_runner.h"
+#include "tests/support/flic_writer.h"
+#include "tests/support/shared_files.h"
+
+using namespace flictest;
+using namespace flictooltest;
+
+namespace {
+
+Bytes ramp(uint32_t width, uint32_t height, uint8_t shift)
+{
+    Bytes pixels(size_t{width} * height);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7 + shift);
+    return pixels;
+}
+
+Bytes greyPalette(bool reversed)
+{
+    Bytes palette(768);
+    for (int i = 0; i < 256; ++i)
+        for (int c = 0; c < 3; ++c) palette[3 * i + c] = static_cast<uint8_t>(reversed ? 255 - i : i);
+    return palette;
+}
+
+// An odd-sized FLC whose palette changes in frame 3 (so GIF frames need a local table and the
+// changed area must be judged by colour, not index), with an unchanged frame and a ring frame.
+Bytes paletteChangeFlc()
+{
+    Animation animation;
+    animation.width = 13;
+    animation.height = 7;
+    animation.speed = 83;
+    animation.palette768 = greyPalette(false);
+    Bytes second = ramp(13, 7, 0);
+    second[20] = 250;
+    Bytes fourth = second;
+    fourth[3 * 13 + 5] = 1;
+    animation.pictures = {ramp(13, 7, 0), second, second, fourth, fourth, ramp(13, 7, 9)};
+    FlicFile file = animationFile(animation);
+    // Frame 3 keeps its pixels but turns the palette upside down for entries 0 to 127.
+    std::vector<PaletteRun> runs{PaletteRun{0, {}}};
+    for (int i = 0; i < 128; ++i) runs[0].colours.push_back({static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i), 40});
+    file.frames[2].chunks.insert(file.frames[2].chunks.begin(), chunk(ChunkType::Color256, colorPayload(runs)));
+    return file.build();
+}
+
+// An FLI with a COLOR_64 palette, DELTA_FLI frames, FLI timing and no ring frame.
+Bytes color64Fli()
+{
+    Animation animation;
+    animation.flc = false;
+    animation.width = 20;
+    animation.height = 10;
+    animation.speed = 5;
+    animation.palette64 = true;
+    animation.ringFrame = false;
+    animation.palette768 = greyPalette(true);
+    Bytes picture(200, 3);
+    for (int frame = 0; frame < 5; ++frame) {
+        picture[static_cast<size_t>(frame) * 41] = static_cast<uint8_t>(100 + frame);
+        animation.pictures.push_back(picture);
+    }
+    return buildAnimation(animation);
+}
+
+struct Source {
+    std::string name;
+    std::function<Bytes()> bytes;
+    bool shared = false;
+    bool deltaAnimation = false;  // later frames change only part of the picture
+};
+
+Source sharedFile(const std::string& testName, const std::string& fileName)
+{
+    return Source{testName, [fileName] { return readFile(sharedFlicDir() / "real" / fileName); }, true};
+}
+
+void PrintTo(const Source& value, std::ostream* out) { *out << value.name; }
+
+class RoundTrip : public ::testing::TestWithParam<Source> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam().shared) FLIC_REQUIRE_SHARED_FILES();
+        bytes_ = GetParam().bytes();
+        input_ = scratch_ / "input.flc";
+        writeBytes(input_, bytes_);
+        expected_ = moduleFrames(bytes_);
+        ASSERT_FALSE(expected_.frames.empty());
+    }
+
+    void expectRun(const std::vector<std::string>& arguments)
+    {
+        const ToolRun run = runTool(arguments);
+        ASSERT_EQ(run.exitStatus, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+    }
+
+    ScratchDirectory scratch_;
+    Bytes bytes_;
+    std::filesystem::path input_;
+    ModuleFrames expected_;
+};
+
+TEST_P(RoundTrip, GifShowsTheModulesFramesAndLoops)
+{
+    const auto gifPath = scratch_ / "out.gif";
+    ASSERT_NO_FATAL_FAILURE(expectRun({"gif", input_.string(), gifPath.string()}));
+    const GifAnimation gif = readGif(gifPath);
+    EXPECT_EQ(gif.width, expected_.width);
+    EXPECT_EQ(gif.height, expected_.height);
+    EXPECT_TRUE(gif.loopsForever);
+    ASSERT_EQ(gif.frames.size(), expected_.frames.size());
+    const int hundredths = static_cast<int>((expected_.frameDelayMs + 5) / 10);
+    for (size_t k = 0; k < gif.frames.size(); ++k) {
+        SCOPED_TRACE("frame " + std::to_string(k + 1));
+        EXPECT_TRUE(gif.frames[k].canvas == expected_.frames[k]);
+        EXPECT_EQ(gif.frames[k].delayHundredths, hundredths);
+        EXPECT_EQ(gif.frames[k].disposal, DISPOSE_DO_NOT);
+    }
+    EXPECT_EQ(gif.frames[0].width * gif.frames[0].height, expected_.width * expected_.height);
+    if (GetParam().deltaAnimation) {
+        for (size_t k = 1; k < gif.frames.size(); ++k)
+            EXPECT_LT(gif.frames[k].width * gif.frames[k].height, expected_.width * expected_.height / 2) << "frame " << k + 1;
+    }
+}
+
+TEST_P(RoundTrip, PngFramesAreExactPalettePictures)
+{
+    const auto directory = scratch_ / "frames";
+    ASSERT_NO_FATAL_FAILURE(expectRun({"png", input_.string(), directory.string()}));
+    EXPECT_EQ(scratch_.entries("frames").size(), expected_.frames.size());
+    for (size_t k = 0; k < expected_.frames.size(); ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%04zu.png", k + 1);
+        SCOPED_TRACE(name);
+        const PngPicture png = readPng(directory / name);
+        EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_PALETTE);
+        EXPECT_EQ(png.bitDepth, 8);
+        EXPECT_EQ(png.palette.size(), 768u);
+        EXPECT_EQ(png.width, expected_.width);
+        EXPECT_TRUE(png.rgb() == expected_.frames[k]);
+    }
+}
+
+TEST_P(RoundTrip, StampIsThePostageStampThroughTheColourCube)
+{
+    const auto stampPath = scratch_ / "stamp.png";
+    const ToolRun run = runTool({"stamp", input_.string(), stampPath.string()});
+    if (!expected_.stamp) {
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_FALSE(std::filesystem::exists(stampPath));
+        return;
+    }
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const PngPicture png = readPng(stampPath);
+    EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_PALETTE);
+    EXPECT_EQ(png.width, expected_.stampWidth);
+    EXPECT_EQ(png.height, expected_.stampHeight);
+    EXPECT_TRUE(png.rgb() == *expected_.stamp);
+}
+
+TEST_P(RoundTrip, SheetShowsEvenlySpacedFramesInOrder)
+{
+    const auto sheetPath = scratch_ / "sheet.png";
+    ASSERT_NO_FATAL_FAILURE(expectRun({"sheet", input_.string(), sheetPath.string(), "--count", "5", "--columns", "2"}));
+    const PngPicture png = readPng(sheetPath);
+    const uint32_t frameCount = static_cast<uint32_t>(expected_.frames.size());
+    const uint32_t tiles = std::min<uint32_t>(5, frameCount);
+    const uint32_t columns = std::min<uint32_t>(2, tiles), rows = (tiles + columns - 1) / columns;
+    const uint32_t gap = 2, w = expected_.width, h = expected_.height;
+    ASSERT_EQ(png.width, columns * w + (columns - 1) * gap);
+    ASSERT_EQ(png.height, rows * h + (rows - 1) * gap);
+    const Rgb sheet = png.rgb();
+    uint32_t previous = 0;
+    for (uint32_t tile = 0; tile < tiles; ++tile) {
+        // The frame shown: first and last included, the rest evenly between.
+        const uint32_t frame = tiles == frameCount ? tile + 1 : 1 + tile * (frameCount - 1) / (tiles - 1);
+        EXPECT_GT(frame, previous);
+        previous = frame;
+        Rgb shown;
+        const size_t left = (tile % columns) * (w + gap), top = (tile / columns) * (h + gap);
+        for (uint32_t y = 0; y < h; ++y) {
+            const auto start = sheet.begin() + static_cast<std::ptrdiff_t>(((top + y) * png.width + left) * 3);
+            shown.insert(shown.end(), start, start + w * 3);
+        }
+        EXPECT_TRUE(shown == expected_.frames[frame - 1]) << "tile " << tile << " should be frame " << frame;
+    }
+    EXPECT_EQ(previous, frameCount);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RoundTrip,
+    ::testing::Values(Source{"Example", [] { return readFile(FLIC_EXAMPLE_PATH); }, false, true},
+                      Source{"PaletteChangeFlc", paletteChangeFlc}, Source{"Color64Fli", color64Fli},
+                      sharedFile("Real2422Flc", "2422.flc"), sharedFile("RealUntitledF", "UNTITLED.F"),
+                      sharedFile("RealSunCel", "SUN.CEL"), sharedFile("RealApwcolCel", "APWCOL.CEL"),
+                      sharedFile("RealAnn2Fli", "ANN2.FLI"), sharedFile("RealHopperFli", "hopper.fli")),
+    [](const ::testing::TestParamInfo<Source>& info) { return info.param.name; });
+
+// Ranges: the GIF starts whole at the first frame asked for; PNG names keep the frame numbers.
+TEST(FrameRanges, GifAndPngTakeOnlyTheFramesAsked)
+{
+    const ScratchDirectory scratch;
+    const Bytes bytes = paletteChangeFlc();
+    const auto input = scratch / "input.flc";
+    writeBytes(input, bytes);
+    const ModuleFrames expected = moduleFrames(bytes);
+
+    const ToolRun gifRun = runTool({"gif", input.string(), (scratch / "part.gif").string(), "--frames", "3-5"});
+    ASSERT_EQ(gifRun.exitStatus, 0) << gifRun.err;
+    const GifAnimation gif = readGif(scratch / "part.gif");
+    ASSERT_EQ(gif.frames.size(), 3u);
+    EXPECT_EQ(gif.frames[0].width * gif.frames[0].height, expected.width * expected.height);
+    for (size_t k = 0; k < 3; ++k) EXPECT_TRUE(gif.frames[k].canvas == expected.frames[k + 2]) << "frame " << k + 3;
+
+    const ToolRun pngRun = runTool({"png", input.string(), (scratch / "frames").string(), "--frames", "5-"});
+    ASSERT_EQ(pngRun.exitStatus, 0) << pngRun.err;
+    EXPECT_EQ(scratch.entries("frames"), (std::vector<std::string>{"frame-0005.png", "frame-0006.png"}));
+    EXPECT_TRUE(readPng(scratch / "frames" / "frame-0006.png").rgb() == expected.frames[5]);
+}
+
+}  // namespace

@@ -1,0 +1,39 @@
+// Runs the built flictool as a user would, with its output and exit status captured.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace flictooltest {
+
+struct ToolRun {
+    int exitStatus = -1;  // -1 when it did not exit normally
+    int signal = 0;       // the signal that ended it, if one did
+    std::string out;
+    std::string err;
+    std::vector<std::string> errLines() const;
+};
+
+// Runs FLICTOOL_PATH with the arguments; stdin is /dev/null, stdout and stderr are files.
+ToolRun runTool(const std::vector<std::string>& arguments);
+
+// A fresh directory under the system's temporary directory, removed with its content.
+class ScratchDirectory {
+public:
+    ScratchDirectory();
+    ~ScratchDirectory();
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    // Every entry, hidden ones included, by name.
+    std::vector<std::string> entries(const std::filesystem::path& relative = {}) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+void writeBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+
+}  // namespace flictooltest
