@@ -1,38 +1,18 @@
 // Files made by other tools: every frame against the published checksums.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "host/nelo_attributes.h"
 #include "tests/support/reader_session.h"
+#include "tests/support/rgb_checksum.h"
 #include "tests/support/shared_files.h"
 
 using namespace flictest;
 namespace A = NeloAttribute;
 
 namespace {
-// MD5 of the served picture as RGB24, each index looked up in the served palette.
-std::string rgbChecksum(ReaderSession& s)
-{
-    const Bytes indices = s.picture();
-    const Bytes palette = s.colorMap();
-    Bytes rgb;
-    rgb.reserve(indices.size() * 3);
-    for (uint8_t index : indices) rgb.insert(rgb.end(), palette.begin() + 3 * index, palette.begin() + 3 * index + 3);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(rgb.data(), rgb.size(), digest, &length, EVP_md5(), nullptr);
-    static const char hex[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned int i = 0; i < length; ++i) {
-        text += hex[digest[i] >> 4];
-        text += hex[digest[i] & 15];
-    }
-    return text;
-}
-
 nlohmann::json golden()
 {
     std::ifstream in(sharedFlicDir() / "golden.json");
@@ -64,10 +44,10 @@ TEST(RealFiles, EveryFrameMatchesItsChecksumAndLoopsToFrameOne)
             if (frame > 1) {
                 ASSERT_EQ(s.r().advance(1), static_cast<int32_t>(frame));
             }
-            EXPECT_EQ(rgbChecksum(s), sums[frame - 1]) << "frame " << frame;
+            EXPECT_EQ(rgbChecksum(*s.reader), sums[frame - 1]) << "frame " << frame;
         }
         EXPECT_EQ(s.r().advance(1), 1) << "the step after the last frame";
-        EXPECT_EQ(rgbChecksum(s), sums[0]) << "the step after the last frame";
+        EXPECT_EQ(rgbChecksum(*s.reader), sums[0]) << "the step after the last frame";
     }
 }
 
