@@ -25,8 +25,16 @@ void decodeByteRunRows(ChunkInput& input, Picture& target)
             while (column < rowLength && packets.left() >= 1 + 128) {
                 const int count = static_cast<int8_t>(*packets.at++);
                 if (count >= 0) {
-                    target.fill(at + column, *packets.at++, static_cast<uint32_t>(count));
-                    column += static_cast<uint32_t>(count);
+                    const uint8_t value = *packets.at++;
+                    uint32_t length = static_cast<uint32_t>(count);
+                    // A long run comes split at 127 into packets of one value: fill it once.
+                    while (length % 127 == 0 && length != 0 && column + length < rowLength && packets.left() >= 2 &&
+                           static_cast<int8_t>(packets.at[0]) > 0 && packets.at[1] == value) {
+                        length += packets.at[0];
+                        packets.at += 2;
+                    }
+                    target.fill(at + column, value, length);
+                    column += length;
                 } else {
                     const uint32_t length = static_cast<uint32_t>(-count);
                     target.copy(at + column, packets.at, length);

@@ -28,6 +28,8 @@ public:
     // Shared by the frame sequencer and the decoders.
     void refillBuffer();
     void startChunkInput(uint32_t payloadSize);
+    // Reads up to count bytes to buffer + available and keeps the chunk's end in step.
+    void fillBuffer(uint32_t count);
     int32_t decodeFrame();
     void decodeByteRun(uint8_t* target, int32_t rowLength, int32_t rowCount);
 
@@ -64,8 +66,10 @@ public:
     uint32_t aspectX = 0;
     uint32_t aspectY = 0;
 
-    // Bytes of the current chunk's payload that its decoder has not taken yet.
-    uint32_t chunkPayloadLeft = 0;
+    // The current chunk's end, as the input buffer sees it: payload bytes not yet read from
+    // the stream, and unread bytes at the buffer's tail that lie past the chunk.
+    uint32_t chunkPayloadUnread = 0;
+    uint32_t bytesPastChunk = 0;
 
     // Set when open failed after the stream had opened: the reader then refuses everything.
     bool openFailed = false;

@@ -4,12 +4,12 @@
 // inside `buffer`. Every take below checks `available` first, so no decoder can read a
 // byte that the stream did not deliver, however its counts were crafted.
 //
-// A decoder also takes no more than its chunk's payload (`chunkPayloadLeft`). Chunks follow
+// A decoder also takes no more than its chunk's payload: of the unread bytes, the last
+// `bytesPastChunk` belong to what follows the chunk and are never handed out. Chunks follow
 // one another, so each byte of a frame is decoded once: a crafted chunk cannot have its
 // decoder run on through the chunks after it, each of which would do the same again.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 
 #include "module/flic_reader.h"
@@ -29,7 +29,7 @@ public:
 
     // Makes n contiguous bytes unread, reading on within the row when a long row runs past
     // what was buffered at its start. False when the data have ended first (or n > BufferSize).
-    bool ensure(uint32_t n) { return n <= r_.chunkPayloadLeft && (r_.available >= n || refillWithinRow(n)); }
+    bool ensure(uint32_t n) { return r_.available - r_.bytesPastChunk >= n || refillWithinRow(n); }
 
     bool byte(uint8_t& value)
     {
@@ -69,7 +69,7 @@ public:
         const uint8_t* end;
         uint32_t left() const { return static_cast<uint32_t>(end - at); }
     };
-    View view() const { return View{r_.cursor, r_.cursor + std::min(r_.available, r_.chunkPayloadLeft)}; }
+    View view() const { return View{r_.cursor, r_.cursor + (r_.available - r_.bytesPastChunk)}; }
     void taken(const View& view) { consume(static_cast<uint32_t>(view.at - r_.cursor)); }
 
     // The postage stamp's colour table: tops the buffer up to 256 bytes by its own rule and
@@ -81,7 +81,6 @@ private:
     {
         r_.cursor += n;
         r_.available -= n;
-        r_.chunkPayloadLeft -= n;
     }
     bool refillWithinRow(uint32_t n);
     uint32_t fillFromStream(uint32_t target);
