@@ -24,13 +24,54 @@ public:
     void fill(uint64_t offset, uint8_t value, uint64_t count)
     {
         count = clip(offset, count);
-        if (count != 0) std::memset(pixels_ + offset, value, count);
+        if (count == 0) return;
+        uint8_t* out = pixels_ + offset;
+        // Most runs are a few bytes: two overlapping stores beat a call.
+        if (count <= 16) {
+            const uint64_t word = 0x0101010101010101u * value;
+            if (count >= 8) {
+                std::memcpy(out, &word, 8);
+                std::memcpy(out + count - 8, &word, 8);
+            } else if (count >= 4) {
+                std::memcpy(out, &word, 4);
+                std::memcpy(out + count - 4, &word, 4);
+            } else {
+                out[0] = value;
+                out[count - 1] = value;
+                out[count / 2] = value;
+            }
+            return;
+        }
+        std::memset(out, value, count);
     }
 
     void copy(uint64_t offset, const uint8_t* source, uint64_t count)
     {
         count = clip(offset, count);
-        if (count != 0) std::memcpy(pixels_ + offset, source, count);
+        if (count == 0) return;
+        uint8_t* out = pixels_ + offset;
+        if (count <= 16) {
+            uint64_t head, tail;
+            if (count >= 8) {
+                std::memcpy(&head, source, 8);
+                std::memcpy(&tail, source + count - 8, 8);
+                std::memcpy(out, &head, 8);
+                std::memcpy(out + count - 8, &tail, 8);
+            } else if (count >= 4) {
+                uint32_t head4, tail4;
+                std::memcpy(&head4, source, 4);
+                std::memcpy(&tail4, source + count - 4, 4);
+                std::memcpy(out, &head4, 4);
+                std::memcpy(out + count - 4, &tail4, 4);
+            } else {
+                const uint8_t first = source[0], middle = source[count / 2], last = source[count - 1];
+                out[0] = first;
+                out[count / 2] = middle;
+                out[count - 1] = last;
+            }
+            return;
+        }
+        std::memcpy(out, source, count);
     }
 
     void put(uint64_t offset, uint8_t value)
