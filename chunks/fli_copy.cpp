@@ -4,13 +4,22 @@
 //
 // The buffer is refilled at a row start only when the row is not all buffered. A row longer
 // than the buffer (pictures wider than 4096) is copied in pieces as the stream delivers it.
+#include <algorithm>
+
 #include "chunks/chunk_decoders.h"
 
 void decodeCopyRows(ChunkInput& input, Picture& target)
 {
     const uint32_t rowLength = target.rowLength();
-    for (uint32_t row = 0; row < target.rows(); ++row) {
+    for (uint32_t row = 0; row < target.rows();) {
         input.rowStartIfShort(rowLength);
+        // The rows that are all buffered go in one copy: the refill test passes over each.
+        const uint32_t whole = rowLength == 0 ? 0 : std::min(target.rows() - row, input.buffered() / rowLength);
+        if (whole > 1) {
+            target.copy(target.rowStart(row), input.bytes(whole * rowLength), uint64_t{whole} * rowLength);
+            row += whole;
+            continue;
+        }
         uint64_t at = target.rowStart(row);
         for (uint32_t left = rowLength; left != 0;) {
             const uint8_t* piece;
@@ -20,5 +29,6 @@ void decodeCopyRows(ChunkInput& input, Picture& target)
             at += got;
             left -= got;
         }
+        ++row;
     }
 }

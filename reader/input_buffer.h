@@ -21,6 +21,8 @@ public:
 
     // Called where a row (or row record, or row group) begins: the ordinary refill.
     void rowStart() { r_.refillBuffer(); }
+    // Bytes of the chunk that can be taken without reading the stream.
+    uint32_t buffered() const { return r_.available - r_.bytesPastChunk; }
     // The copy rows' variant: refill only when the row is not all buffered.
     void rowStartIfShort(uint32_t rowLength)
     {
