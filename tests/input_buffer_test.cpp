@@ -124,3 +124,22 @@ TEST(ChunkReset, ByteRunAtTheEndOfTheFileRefillsOnce)
                                                         "read(4096)=4096", "read(4080)=704", "seek(4950)", "suspend"}));
     EXPECT_EQ(s.picture(), pixels);
 }
+
+// FLI_COPY refills at a row start only when the row is not all buffered, however many rows
+// it copies at a time.
+TEST(ChunkReset, FliCopyRefillsOnlyWhenARowIsShort)
+{
+    const uint32_t width = 1000, height = 10;
+    Bytes pixels(width * height);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 13 + i / 1000);
+    FlicFile file;
+    file.width = width;
+    file.height = height;
+    file.frames.push_back(Frame{{chunk(flictest::ChunkType::FliCopy, pixels)}});
+    ReaderSession s(file.build());
+    ASSERT_EQ(s.r().open(0), 1);
+    EXPECT_EQ(s.stream.log(), (std::vector<std::string>{"open(0)=1", "read(128)=128", "seek(128)", "read(16)=16", "read(6)=6",
+                                                        "read(4096)=4096", "read(4000)=4000", "read(4000)=1904", "seek(10150)",
+                                                        "suspend"}));
+    EXPECT_EQ(s.picture(), pixels);
+}
