@@ -3,12 +3,13 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build clang lld libclang-rt-14-dev
+  build-essential cmake ninja-build clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev nlohmann-json3-dev libcli11-dev libgif-dev libpng-dev
-  binutils valgrind pkg-config
+  binutils pkg-config
 )
-if [[ "${FLIC_WITH_PEER:-0}" == 1 ]]; then PACKAGES+=(libavformat-dev libavcodec-dev libavutil-dev); fi
+# The peer decoder and the instruction counter, for bench/ only.
+if [[ "${FLIC_WITH_PEER:-0}" == 1 ]]; then PACKAGES+=(libavformat-dev libavcodec-dev libavutil-dev valgrind); fi
 
 missing=()
 for package in "${PACKAGES[@]}"; do
