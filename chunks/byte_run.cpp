@@ -11,7 +11,7 @@
 // overwrite it; Picture cuts whatever would pass the target's end.
 #include "chunks/chunk_decoders.h"
 
-void decodeByteRunRows(ChunkInput& input, Picture& target)
+void decodeByteRunRows(ChunkInput input, Picture& target)
 {
     const uint32_t rowLength = target.rowLength();
     for (uint32_t row = 0; row < target.rows(); ++row) {
@@ -20,39 +20,22 @@ void decodeByteRunRows(ChunkInput& input, Picture& target)
         if (!input.byte(packetCount)) return;
         uint64_t at = target.rowStart(row);
         for (uint32_t column = 0; column < rowLength;) {
-            // While a whole packet (1 + 128 bytes at most) is buffered, no take could refill.
-            ChunkInput::View packets = input.view();
-            while (column < rowLength && packets.left() >= 1 + 128) {
-                const int count = static_cast<int8_t>(*packets.at++);
-                if (count >= 0) {
-                    const uint8_t value = *packets.at++;
-                    uint32_t length = static_cast<uint32_t>(count);
-                    // A long run comes split at 127 into packets of one value: fill it once.
-                    while (length % 127 == 0 && length != 0 && column + length < rowLength && packets.left() >= 2 &&
-                           static_cast<int8_t>(packets.at[0]) > 0 && packets.at[1] == value) {
-                        length += packets.at[0];
-                        packets.at += 2;
-                    }
-                    target.fill(at + column, value, length);
-                    column += length;
-                } else {
-                    const uint32_t length = static_cast<uint32_t>(-count);
-                    target.copy(at + column, packets.at, length);
-                    packets.at += length;
-                    column += length;
-                }
-            }
-            input.taken(packets);
-            if (column >= rowLength) break;
-
             uint8_t countByte;
             if (!input.byte(countByte)) return;
             const int count = static_cast<int8_t>(countByte);
             if (count >= 0) {
                 uint8_t value;
                 if (!input.byte(value)) return;
-                target.fill(at + column, value, static_cast<uint32_t>(count));
-                column += static_cast<uint32_t>(count);
+                uint32_t length = static_cast<uint32_t>(count);
+                // A long run comes split at 127 into packets of one value: fill it once.
+                while (length % 127 == 0 && length != 0 && column + length < rowLength) {
+                    const uint8_t* next = input.peek(2);
+                    if (next == nullptr || static_cast<int8_t>(next[0]) <= 0 || next[1] != value) break;
+                    length += next[0];
+                    input.bytes(2);
+                }
+                target.fill(at + column, value, length);
+                column += length;
             } else {
                 const uint32_t length = static_cast<uint32_t>(-count);
                 const uint8_t* literal = input.bytes(length);

@@ -8,12 +8,12 @@
 // BLACK: the whole picture becomes index 0.
 void decodeBlack(Picture& picture);
 // BYTE_RUN rows, into a picture or a postage stamp.
-void decodeByteRunRows(ChunkInput& input, Picture& target);
+void decodeByteRunRows(ChunkInput input, Picture& target);
 // FLI_COPY rows, into a picture or a postage stamp.
-void decodeCopyRows(ChunkInput& input, Picture& target);
+void decodeCopyRows(ChunkInput input, Picture& target);
 // COLOR_256 (eightBitLevels) and COLOR_64 into the 768-byte palette.
-void decodePalette(ChunkInput& input, Picture& palette, bool eightBitLevels);
-void decodeDeltaFli(ChunkInput& input, Picture& picture);
-void decodeDeltaFlc(ChunkInput& input, Picture& picture);
+void decodePalette(ChunkInput input, Picture& palette, bool eightBitLevels);
+void decodeDeltaFli(ChunkInput input, Picture& picture);
+void decodeDeltaFlc(ChunkInput input, Picture& picture);
 // PSTAMP: replaces the reader's postage stamp.
-void decodePostageStamp(FlicReader& reader, ChunkInput& input);
+void decodePostageStamp(FlicReader& reader, ChunkInput input);

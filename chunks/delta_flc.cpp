@@ -14,7 +14,7 @@
 // below the picture's bottom nothing more can change and the chunk ends.
 #include "chunks/chunk_decoders.h"
 
-void decodeDeltaFlc(ChunkInput& input, Picture& picture)
+void decodeDeltaFlc(ChunkInput input, Picture& picture)
 {
     uint16_t groups;
     if (!input.word(groups)) return;
@@ -37,29 +37,10 @@ void decodeDeltaFlc(ChunkInput& input, Picture& picture)
         }
         uint64_t at = picture.rowStart(row);
         for (uint32_t packet = 0; packet < word; ++packet) {
-            // While a whole packet (2 + 254 bytes at most) is buffered, no take could refill.
-            ChunkInput::View buffered = input.view();
-            for (; packet < word && buffered.left() >= 2 + 254; ++packet) {
-                at += *buffered.at++;
-                const int count = static_cast<int8_t>(*buffered.at++);
-                if (count >= 0) {
-                    const uint32_t length = 2 * static_cast<uint32_t>(count);
-                    picture.copy(at, buffered.at, length);
-                    buffered.at += length;
-                    at += length;
-                } else {
-                    picture.fillPairs(at, buffered.at[0], buffered.at[1], static_cast<uint32_t>(-count));
-                    buffered.at += 2;
-                    at += 2 * static_cast<uint32_t>(-count);
-                }
-            }
-            input.taken(buffered);
-            if (packet == word) break;
-
-            uint8_t skip, countByte;
-            if (!input.byte(skip) || !input.byte(countByte)) return;
-            at += skip;
-            const int count = static_cast<int8_t>(countByte);
+            const uint8_t* head = input.bytes(2);  // column skip, count
+            if (head == nullptr) return;
+            at += head[0];
+            const int count = static_cast<int8_t>(head[1]);
             if (count >= 0) {
                 const uint32_t length = 2 * static_cast<uint32_t>(count);
                 const uint8_t* literal = input.bytes(length);

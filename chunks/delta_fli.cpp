@@ -12,7 +12,7 @@
 // Rows at or below the picture's bottom can change nothing, so the chunk ends there.
 #include "chunks/chunk_decoders.h"
 
-void decodeDeltaFli(ChunkInput& input, Picture& picture)
+void decodeDeltaFli(ChunkInput input, Picture& picture)
 {
     uint16_t firstRow, rowCount;
     if (!input.word(firstRow) || !input.word(rowCount)) return;
@@ -24,27 +24,10 @@ void decodeDeltaFli(ChunkInput& input, Picture& picture)
         if (!input.byte(packets)) return;
         uint64_t at = picture.rowStart(row);
         for (uint32_t packet = 0; packet < packets; ++packet) {
-            // While a whole packet (2 + 127 bytes at most) is buffered, no take could refill.
-            ChunkInput::View buffered = input.view();
-            for (; packet < packets && buffered.left() >= 2 + 127; ++packet) {
-                at += *buffered.at++;
-                const int count = static_cast<int8_t>(*buffered.at++);
-                if (count >= 0) {
-                    picture.copy(at, buffered.at, static_cast<uint32_t>(count));
-                    buffered.at += count;
-                    at += static_cast<uint32_t>(count);
-                } else {
-                    picture.fill(at, *buffered.at++, static_cast<uint32_t>(-count));
-                    at += static_cast<uint32_t>(-count);
-                }
-            }
-            input.taken(buffered);
-            if (packet == packets) break;
-
-            uint8_t skip, countByte;
-            if (!input.byte(skip) || !input.byte(countByte)) return;
-            at += skip;
-            const int count = static_cast<int8_t>(countByte);
+            const uint8_t* head = input.bytes(2);  // column skip, count
+            if (head == nullptr) return;
+            at += head[0];
+            const int count = static_cast<int8_t>(head[1]);
             if (count >= 0) {
                 const uint8_t* literal = input.bytes(static_cast<uint32_t>(count));
                 if (literal == nullptr) return;

@@ -8,7 +8,7 @@
 
 #include "chunks/chunk_decoders.h"
 
-void decodeCopyRows(ChunkInput& input, Picture& target)
+void decodeCopyRows(ChunkInput input, Picture& target)
 {
     const uint32_t rowLength = target.rowLength();
     for (uint32_t row = 0; row < target.rows();) {

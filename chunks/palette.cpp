@@ -12,7 +12,7 @@
 
 #include "chunks/chunk_decoders.h"
 
-void decodePalette(ChunkInput& input, Picture& palette, bool eightBitLevels)
+void decodePalette(ChunkInput input, Picture& palette, bool eightBitLevels)
 {
     uint16_t packets;
     if (!input.word(packets)) return;

@@ -35,7 +35,7 @@ void translatePicture(const FlicReader& reader, const uint8_t table[256], Pictur
 }
 }  // namespace
 
-void decodePostageStamp(FlicReader& reader, ChunkInput& input)
+void decodePostageStamp(FlicReader& reader, ChunkInput input)
 {
     const uint8_t* fields = input.bytes(12);
     if (fields == nullptr) return;

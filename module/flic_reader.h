@@ -30,6 +30,11 @@ public:
     void startChunkInput(uint32_t payloadSize);
     // Reads up to count bytes to buffer + available and keeps the chunk's end in step.
     void fillBuffer(uint32_t count);
+    // Moves the unread bytes to the front of buffer and reads behind them up to target in all.
+    void topUpBuffer(uint32_t target);
+    // For a row longer than what was buffered at its start: a fresh fill, unless the stream
+    // or the chunk has nothing more to give.
+    void readOnWithinRow(uint32_t needed);
     int32_t decodeFrame();
     void decodeByteRun(uint8_t* target, int32_t rowLength, int32_t rowCount);
 

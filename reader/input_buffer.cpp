@@ -23,53 +23,42 @@ void FlicReader::fillBuffer(uint32_t count)
     bytesPastChunk += got - payload;
 }
 
+// Moves the unread bytes to the front and reads behind them up to `target` bytes in all.
+void FlicReader::topUpBuffer(uint32_t target)
+{
+    if (available != 0) std::memmove(buffer, cursor, available);
+    cursor = buffer;
+    fillBuffer(target - available);
+}
+
 void FlicReader::refillBuffer()
 {
     if (available > 2 * stride) return;
     if (moreInput == 0) return;
-    if (available != 0) std::memmove(buffer, cursor, available);
-    cursor = buffer;
-    fillBuffer(BufferSize - available);
+    topUpBuffer(BufferSize);
     moreInput = available == BufferSize ? 1 : 0;
 }
 
-// Moves the unread bytes to the front and reads behind them up to `target` bytes in all.
-uint32_t ChunkInput::fillFromStream(uint32_t target)
-{
-    if (r_.available != 0) std::memmove(r_.buffer, r_.cursor, r_.available);
-    r_.cursor = r_.buffer;
-    r_.fillBuffer(target - r_.available);
-    return r_.available;
-}
-
-bool ChunkInput::refillWithinRow(uint32_t n)
+void FlicReader::readOnWithinRow(uint32_t needed)
 {
     // Nothing to gain from the stream once the chunk's payload is all buffered.
-    if (n > FlicReader::BufferSize || r_.moreInput == 0 || r_.chunkPayloadUnread == 0) return false;
-    fillFromStream(FlicReader::BufferSize);
-    r_.moreInput = r_.available == FlicReader::BufferSize ? 1 : 0;
-    return r_.available - r_.bytesPastChunk >= n;
-}
-
-uint32_t ChunkInput::some(uint32_t n, const uint8_t*& taken)
-{
-    if (!ensure(1)) return 0;
-    const uint32_t count = std::min(n, r_.available - r_.bytesPastChunk);
-    taken = r_.cursor;
-    consume(count);
-    return count;
+    if (needed > BufferSize || moreInput == 0 || chunkPayloadUnread == 0) return;
+    topUpBuffer(BufferSize);
+    moreInput = available == BufferSize ? 1 : 0;
 }
 
 uint32_t ChunkInput::stampTable(const uint8_t*& table)
 {
     constexpr uint32_t TableSize = 256;
+    store();
     if (r_.available < TableSize) {
-        fillFromStream(TableSize);
+        r_.topUpBuffer(TableSize);
         r_.moreInput = r_.available == TableSize ? 1 : 0;
+        load();
     }
     // The table is read where it lies; nothing is taken after it in the chunk.
-    table = r_.cursor;
-    return std::min(TableSize, r_.available - r_.bytesPastChunk);
+    table = at_;
+    return std::min(TableSize, buffered());
 }
 
 // Every chunk starts on a fresh fill from the byte after its header.

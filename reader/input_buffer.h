@@ -10,42 +10,51 @@
 // decoder run on through the chunks after it, each of which would do the same again.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "module/flic_reader.h"
 #include "reader/flic_records.h"
 
+// A decoder takes its ChunkInput by value and nothing else takes its address, so the
+// compiler keeps the read position in registers; whatever reads the stream is a FlicReader
+// operation that gets the position through the reader's fields.
 class ChunkInput {
 public:
-    explicit ChunkInput(FlicReader& reader) : r_(reader) {}
+    explicit ChunkInput(FlicReader& reader) : r_(reader) { load(); }
 
     // Called where a row (or row record, or row group) begins: the ordinary refill.
-    void rowStart() { r_.refillBuffer(); }
-    // Bytes of the chunk that can be taken without reading the stream.
-    uint32_t buffered() const { return r_.available - r_.bytesPastChunk; }
+    void rowStart()
+    {
+        store();
+        r_.refillBuffer();
+        load();
+    }
     // The copy rows' variant: refill only when the row is not all buffered.
     void rowStartIfShort(uint32_t rowLength)
     {
-        if (r_.available < rowLength) r_.refillBuffer();
+        if (static_cast<uint32_t>(dataEnd_ - at_) < rowLength) rowStart();
     }
+
+    // Bytes of the chunk that can be taken without reading the stream.
+    uint32_t buffered() const { return static_cast<uint32_t>(end_ - at_); }
 
     // Makes n contiguous bytes unread, reading on within the row when a long row runs past
     // what was buffered at its start. False when the data have ended first (or n > BufferSize).
-    bool ensure(uint32_t n) { return r_.available - r_.bytesPastChunk >= n || refillWithinRow(n); }
+    bool ensure(uint32_t n) { return buffered() >= n || refillWithinRow(n); }
 
     bool byte(uint8_t& value)
     {
         if (!ensure(1)) return false;
-        value = *r_.cursor;
-        consume(1);
+        value = *at_++;
         return true;
     }
 
     bool word(uint16_t& value)
     {
         if (!ensure(2)) return false;
-        value = loadLe16(r_.cursor);
-        consume(2);
+        value = loadLe16(at_);
+        at_ += 2;
         return true;
     }
 
@@ -53,39 +62,53 @@ public:
     const uint8_t* bytes(uint32_t n)
     {
         if (!ensure(n)) return nullptr;
-        const uint8_t* taken = r_.cursor;
-        consume(n);
+        const uint8_t* taken = at_;
+        at_ += n;
         return taken;
     }
 
+    // The next n bytes if they are buffered, without taking them and without reading on.
+    const uint8_t* peek(uint32_t n) const { return buffered() >= n ? at_ : nullptr; }
+
     // For data longer than the buffer: takes up to n bytes, at least one unless the data
     // have ended, and answers how many.
-    uint32_t some(uint32_t n, const uint8_t*& taken);
-
-    // The bytes already buffered, for a packet loop that reads them through a local pointer
-    // with one bound check per packet: the loop may read only inside [at, end), and hands
-    // back with taken() how far it got. Neither reads the stream, so a loop that runs only
-    // while a whole packet is buffered makes the same stream calls as taking byte by byte.
-    struct View {
-        const uint8_t* at;
-        const uint8_t* end;
-        uint32_t left() const { return static_cast<uint32_t>(end - at); }
-    };
-    View view() const { return View{r_.cursor, r_.cursor + (r_.available - r_.bytesPastChunk)}; }
-    void taken(const View& view) { consume(static_cast<uint32_t>(view.at - r_.cursor)); }
+    uint32_t some(uint32_t n, const uint8_t*& taken)
+    {
+        if (!ensure(1)) return 0;
+        const uint32_t count = std::min(n, buffered());
+        taken = at_;
+        at_ += count;
+        return count;
+    }
 
     // The postage stamp's colour table: tops the buffer up to 256 bytes by its own rule and
     // answers how much of the table is there (at most 256 bytes, from the answered pointer).
     uint32_t stampTable(const uint8_t*& table);
 
 private:
-    void consume(uint32_t n)
+    // The takes above work on local copies of the reader's cursor, which are written back
+    // before anything that reads the reader's fields (a refill) and taken up again after it.
+    void load()
     {
-        r_.cursor += n;
-        r_.available -= n;
+        at_ = r_.cursor;
+        dataEnd_ = r_.cursor + r_.available;
+        end_ = dataEnd_ - r_.bytesPastChunk;
     }
-    bool refillWithinRow(uint32_t n);
-    uint32_t fillFromStream(uint32_t target);
+    void store()
+    {
+        r_.cursor = at_;
+        r_.available = static_cast<uint32_t>(dataEnd_ - at_);
+    }
+    bool refillWithinRow(uint32_t n)
+    {
+        store();
+        r_.readOnWithinRow(n);
+        load();
+        return buffered() >= n;
+    }
 
     FlicReader& r_;
+    uint8_t* at_;       // next unread byte
+    uint8_t* end_;      // end of the chunk's bytes in the buffer
+    uint8_t* dataEnd_;  // end of all unread bytes, the chunk's and those past it
 };
