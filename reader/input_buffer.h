@@ -1,8 +1,9 @@
 // The one way the chunk decoders take bytes of a chunk.
 //
 // Invariant: the unread bytes are the `available` bytes from `cursor` on, and they lie
-// inside `buffer`. Every take below checks `available` first, so no decoder can read a
-// byte that the stream did not deliver, however its counts were crafted.
+// inside `buffer`. A ChunkInput works on a window [at_, end_) of them and every take below
+// checks the window first, so no decoder can read a byte that the stream did not deliver,
+// however its counts were crafted.
 //
 // A decoder also takes no more than its chunk's payload: of the unread bytes, the last
 // `bytesPastChunk` belong to what follows the chunk and are never handed out. Chunks follow
