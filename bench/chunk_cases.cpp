@@ -11,7 +11,7 @@
 #include "bench/counting_stream.h"
 #include "bench/frame_runner.h"
 #include "bench/registration.h"
-#include "tests/support/flic_writer.h"
+#include "testkit/flic_writer.h"
 
 namespace flicbench {
 namespace {
@@ -57,8 +57,8 @@ std::function<std::string(FlicReader&)> pictureIs(Bytes expected)
     return [expected](FlicReader& reader) -> std::string {
         for (int step = 0; step < 2; ++step) {
             if (step == 1 && reader.advance(1) == 0) return "advance failed";
-            if (uint64_t{reader.stride} * reader.height != expected.size() ||
-                std::memcmp(reader.image, expected.data(), expected.size()) != 0)
+            if (reader.pictures().pictureSize() != expected.size() ||
+                std::memcmp(reader.pictures().picturePixels(), expected.data(), expected.size()) != 0)
                 return "decoded picture differs from the one encoded";
         }
         return "";
@@ -131,7 +131,8 @@ void registerChunkCases()
         add("FliCopy" + at, std::move(copy));
 
         const Bytes bands = longRunPicture(size);
-        const Bytes longRunFile = twoFrameFile(size, chunk(ChunkType::ByteRun, flictest::byteRunPayload(bands, size.width, size.height)));
+        const Bytes longRunFile =
+            twoFrameFile(size, chunk(ChunkType::ByteRun, flictest::byteRunPayload(bands, size.width, size.height)));
         FrameCase longRuns;
         longRuns.file = longRunFile;
         longRuns.pictureBytesPerFrame = static_cast<double>(bytes);
@@ -174,7 +175,7 @@ void registerChunkCases()
         colours.pictureBytesPerFrame = 768;
         colours.check = [rgb](FlicReader& reader) -> std::string {
             if (reader.advance(1) == 0) return "advance failed";
-            return std::memcmp(reader.palette, rgb.data(), rgb.size()) == 0 ? "" : "decoded palette differs";
+            return std::memcmp(reader.pictures().palettePixels(), rgb.data(), rgb.size()) == 0 ? "" : "decoded palette differs";
         };
         colours.baseline = against("memcpy", 768);
         add("Color256" + at, std::move(colours));
@@ -182,7 +183,7 @@ void registerChunkCases()
         // An XLAT256 stamp as large as the picture, in every frame but the first.
         const Bytes table = noise(256, 9);
         const Bytes stampChunk = chunk(ChunkType::PStamp, flictest::stampXlatPayload(static_cast<uint16_t>(size.width),
-                                                                                    static_cast<uint16_t>(size.height), table));
+                                                                                     static_cast<uint16_t>(size.height), table));
         FlicFile stampFile;
         stampFile.width = static_cast<uint16_t>(size.width);
         stampFile.height = static_cast<uint16_t>(size.height);
@@ -195,8 +196,9 @@ void registerChunkCases()
         stamp.pictureBytesPerFrame = static_cast<double>(bytes);
         stamp.check = [stamped, size](FlicReader& reader) -> std::string {
             if (reader.advance(1) == 0) return "advance failed";
-            if (reader.stamp == nullptr || reader.stampWidth != size.width || reader.stampHeight != size.height ||
-                std::memcmp(reader.stamp, stamped.data(), stamped.size()) != 0)
+            const ServedPictures& pictures = reader.pictures();
+            if (!pictures.hasStamp() || pictures.stampWidth() != size.width || pictures.stampHeight() != size.height ||
+                std::memcmp(pictures.stampPixels(), stamped.data(), stamped.size()) != 0)
                 return "decoded stamp differs";
             return "";
         };

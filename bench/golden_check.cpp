@@ -2,11 +2,12 @@
 #include "bench/golden_check.h"
 
 #include <fstream>
+
 #include <nlohmann/json.hpp>
 
 #include "host/nelo_attributes.h"
-#include "tests/support/rgb_checksum.h"
-#include "tests/support/shared_files.h"
+#include "testkit/rgb_checksum.h"
+#include "testkit/shared_files.h"
 
 namespace flicbench {
 using flictest::rgbChecksum;

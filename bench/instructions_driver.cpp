@@ -10,7 +10,7 @@
 
 #include "bench/counting_stream.h"
 #include "module/flic_reader.h"
-#include "tests/support/shared_files.h"
+#include "testkit/shared_files.h"
 #ifdef FLIC_BENCH_WITH_FFMPEG
 #include "bench/ffmpeg_peer.h"
 #endif
@@ -23,7 +23,7 @@ long modulePass(const std::vector<uint8_t>& file)
     FlicReader reader(&stream);
     if (reader.open(0) != 1) return -1;
     long pictures = 1;
-    const uint32_t steps = reader.frameCount - 1 + (reader.hasRingFrame != 0 ? 1 : 0);
+    const uint32_t steps = reader.facts().frameCount - 1 + (reader.facts().hasRingFrame ? 1 : 0);
     for (uint32_t step = 0; step < steps; ++step, ++pictures)
         if (reader.advance(1) == 0) return -1;
     return pictures;

@@ -7,7 +7,7 @@
 #include "bench/frame_runner.h"
 #include "bench/golden_check.h"
 #include "bench/registration.h"
-#include "tests/support/shared_files.h"
+#include "testkit/shared_files.h"
 
 namespace flicbench {
 
@@ -19,7 +19,8 @@ void registerRealFiles()
         frameCase->check = [real](FlicReader& reader) { return checkEveryFrame(reader, real); };
         // Picture bytes come from the header: width and height at offsets 8 and 10.
         const auto& bytes = frameCase->file;
-        const size_t picture = bytes.size() >= 12 ? size_t{uint16_t(bytes[8] | bytes[9] << 8)} * uint16_t(bytes[10] | bytes[11] << 8) : 0;
+        const size_t picture =
+            bytes.size() >= 12 ? size_t{uint16_t(bytes[8] | bytes[9] << 8)} * uint16_t(bytes[10] | bytes[11] << 8) : 0;
         frameCase->pictureBytesPerFrame = static_cast<double>(picture);
         frameCase->baseline = [picture] { return Baseline{"of_memcpy", memcpyWork(picture), false}; };
         registerTimed(benchmark::RegisterBenchmark(("RealFile/" + real.name).c_str(),

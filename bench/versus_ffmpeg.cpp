@@ -1,6 +1,6 @@
 // For each real file: one pass over every frame by the module (open, then one step per
-// frame, and through the ring frame where there is one, as FFmpeg hands that out too), timed, and FFmpeg's pass over the same bytes timed in the same run, so that the
-// counter module_per_ffmpeg is the module's time per frame over FFmpeg's.
+// frame, and through the ring frame where there is one, as FFmpeg hands that out too), timed, and FFmpeg's pass over the same bytes
+// timed in the same run, so that the counter module_per_ffmpeg is the module's time per frame over FFmpeg's.
 #include "bench/versus_ffmpeg.h"
 
 #include <algorithm>
@@ -12,7 +12,7 @@
 #include "bench/frame_runner.h"
 #include "bench/golden_check.h"
 #include "bench/registration.h"
-#include "tests/support/shared_files.h"
+#include "testkit/shared_files.h"
 
 namespace flicbench {
 namespace {
@@ -21,8 +21,8 @@ namespace {
 uint32_t modulePass(CountingStream& stream)
 {
     FlicReader reader(&stream);
-    if (reader.open(0) != 1 || reader.frameCount == 0) return 0;
-    const uint32_t steps = reader.frameCount - 1 + (reader.hasRingFrame != 0 ? 1 : 0);
+    if (reader.open(0) != 1 || reader.facts().frameCount == 0) return 0;
+    const uint32_t steps = reader.facts().frameCount - 1 + (reader.facts().hasRingFrame ? 1 : 0);
     for (uint32_t step = 0; step < steps; ++step)
         if (reader.advance(1) == 0) return 0;
     return steps + 1;

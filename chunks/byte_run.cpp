@@ -32,7 +32,7 @@ void decodeByteRunRows(ChunkInput input, Picture& target)
                     const uint8_t* next = input.peek(2);
                     if (next == nullptr || static_cast<int8_t>(next[0]) <= 0 || next[1] != value) break;
                     length += next[0];
-                    input.bytes(2);
+                    input.skip(2);
                 }
                 target.fill(at + column, value, length);
                 column += length;
@@ -45,12 +45,4 @@ void decodeByteRunRows(ChunkInput input, Picture& target)
             }
         }
     }
-}
-
-void FlicReader::decodeByteRun(uint8_t* target, int32_t rowLength, int32_t rowCount)
-{
-    if (rowCount <= 0 || rowLength < 0) return;
-    ChunkInput input(*this);
-    Picture picture(target, static_cast<uint32_t>(rowLength), static_cast<uint32_t>(rowCount));
-    decodeByteRunRows(input, picture);
 }

@@ -3,7 +3,8 @@
 #pragma once
 
 #include "chunks/picture.h"
-#include "reader/input_buffer.h"
+#include "reader/chunk_input.h"
+#include "reader/served_pictures.h"
 
 // BLACK: the whole picture becomes index 0.
 void decodeBlack(Picture& picture);
@@ -15,5 +16,5 @@ void decodeCopyRows(ChunkInput input, Picture& target);
 void decodePalette(ChunkInput input, Picture& palette, bool eightBitLevels);
 void decodeDeltaFli(ChunkInput input, Picture& picture);
 void decodeDeltaFlc(ChunkInput input, Picture& picture);
-// PSTAMP: replaces the reader's postage stamp.
-void decodePostageStamp(FlicReader& reader, ChunkInput input);
+// PSTAMP: replaces the served postage stamp, translating the picture for XLAT256.
+void decodePostageStamp(ChunkInput input, ServedPictures& pictures);

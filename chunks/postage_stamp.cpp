@@ -12,7 +12,6 @@
 // not write (unknown inner type, data cut short, a stamp larger than the picture) are 0,
 // and so are the table entries that a short read did not deliver. When the allocation
 // fails the reader has no stamp and decoding goes on.
-#include <cstdlib>
 #include <cstring>
 
 #include "chunks/chunk_decoders.h"
@@ -22,20 +21,21 @@ constexpr uint16_t StampByteRun = 15;
 constexpr uint16_t StampCopy = 16;
 constexpr uint16_t StampTranslate = 18;
 
-void translatePicture(const FlicReader& reader, const uint8_t table[256], Picture& stamp)
+void translatePicture(const ServedPictures& pictures, const uint8_t table[256], Picture& stamp)
 {
-    const uint64_t count = std::min(stamp.size(), uint64_t{reader.stride} * reader.height);
+    const uint64_t count = std::min(stamp.size(), pictures.pictureSize());
+    const uint8_t* image = pictures.picturePixels();
     uint8_t block[1024];
     for (uint64_t done = 0; done < count;) {
         const uint64_t length = std::min<uint64_t>(sizeof block, count - done);
-        for (uint64_t i = 0; i < length; ++i) block[i] = table[reader.image[done + i]];
+        for (uint64_t i = 0; i < length; ++i) block[i] = table[image[done + i]];
         stamp.copy(done, block, length);
         done += length;
     }
 }
 }  // namespace
 
-void decodePostageStamp(FlicReader& reader, ChunkInput input)
+void decodePostageStamp(ChunkInput input, ServedPictures& pictures)
 {
     const uint8_t* fields = input.bytes(12);
     if (fields == nullptr) return;
@@ -43,30 +43,17 @@ void decodePostageStamp(FlicReader& reader, ChunkInput input)
     const uint16_t width = loadLe16(fields + 2);
     const uint16_t innerType = loadLe16(fields + 10);
 
-    // One byte at least, so that a stamp of no pixels is still a stamp.
-    const size_t size = size_t{width} * height;
-    uint8_t* fresh = static_cast<uint8_t*>(std::calloc(size != 0 ? size : 1, 1));
-    std::free(reader.stamp);
-    reader.stamp = fresh;
-    if (fresh == nullptr) {
-        reader.stampWidth = 0;
-        reader.stampHeight = 0;
-        reader.stampMode = 0;
-        return;
-    }
-    reader.stampWidth = width;
-    reader.stampHeight = height;
-
-    Picture stamp(fresh, width, height);
+    std::optional<Picture> stamp = pictures.replaceStamp(width, height);
+    if (!stamp) return;
     switch (innerType) {
-    case StampByteRun: decodeByteRunRows(input, stamp); break;
-    case StampCopy: decodeCopyRows(input, stamp); break;
+    case StampByteRun: decodeByteRunRows(input, *stamp); break;
+    case StampCopy: decodeCopyRows(input, *stamp); break;
     case StampTranslate: {
         const uint8_t* delivered;
         const uint32_t length = input.stampTable(delivered);
         uint8_t table[256] = {};
         std::memcpy(table, delivered, length);
-        translatePicture(reader, table, stamp);
+        translatePicture(pictures, table, *stamp);
         break;
     }
     default: break;

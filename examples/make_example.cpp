@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "tests/support/flic_writer.h"
+#include "testkit/flic_writer.h"
 
 using flictest::Bytes;
 
@@ -38,8 +38,7 @@ Rgb mix(const Rgb& a, const Rgb& b, double t)
 
 void set(Bytes& palette, int index, const Rgb& colour)
 {
-    for (int c = 0; c < 3; ++c)
-        palette[3 * index + c] = static_cast<uint8_t>(std::clamp(std::lround(colour[c]), 0L, 255L));
+    for (int c = 0; c < 3; ++c) palette[3 * index + c] = static_cast<uint8_t>(std::clamp(std::lround(colour[c]), 0L, 255L));
 }
 
 Bytes makePalette()
@@ -47,7 +46,8 @@ Bytes makePalette()
     Bytes palette(768, 0);
     for (int i = 0; i < SkyCount; ++i) {
         const double t = static_cast<double>(i) / (SkyCount - 1);
-        const Rgb colour = t < 0.6 ? mix({24, 32, 92}, {150, 96, 150}, t / 0.6) : mix({150, 96, 150}, {252, 178, 104}, (t - 0.6) / 0.4);
+        const Rgb colour =
+            t < 0.6 ? mix({24, 32, 92}, {150, 96, 150}, t / 0.6) : mix({150, 96, 150}, {252, 178, 104}, (t - 0.6) / 0.4);
         set(palette, SkyFirst + i, colour);
     }
     for (int i = 0; i < GrassCount; ++i) {
@@ -148,10 +148,10 @@ int main(int argc, char** argv)
     animation.palette768 = makePalette();
     for (uint32_t frame = 0; frame < Frames; ++frame) animation.pictures.push_back(picture(frame));
     const uint16_t stampWidth = Width / 2, stampHeight = Height / 2;
-    animation.stampChunk = flictest::chunk(
-        flictest::ChunkType::PStamp,
-        flictest::stampByteRunPayload(stampOf(animation.pictures[0], animation.palette768, stampWidth, stampHeight),
-                                      stampWidth, stampHeight));
+    animation.stampChunk =
+        flictest::chunk(flictest::ChunkType::PStamp,
+                        flictest::stampByteRunPayload(stampOf(animation.pictures[0], animation.palette768, stampWidth, stampHeight),
+                                                      stampWidth, stampHeight));
 
     const Bytes file = flictest::buildAnimation(animation);
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);

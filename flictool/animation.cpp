@@ -156,9 +156,8 @@ std::optional<FramePicture> Animation::readStamp() const
     stamp.pixels.resize(static_cast<size_t>(stamp.width) * stamp.height);
     for (uint32_t y = 0; y < stamp.height; ++y)
         reader_->readRow(static_cast<int32_t>(y), stamp.pixels.data() + static_cast<size_t>(y) * stamp.width);
-    // The cube fills 216 entries; the module leaves the rest unwritten, so they stay black here.
-    constexpr size_t CubeBytes = 216 * 3;
-    std::memcpy(stamp.palette.data(), addressAttribute(NeloAttribute::ColorMap), CubeBytes);
+    // ColorMap is always a whole 256-entry table.
+    std::memcpy(stamp.palette.data(), addressAttribute(NeloAttribute::ColorMap), stamp.palette.size());
     selectStamp(false);
     return stamp;
 }

@@ -8,7 +8,7 @@ FuzzInput splitTrailer(const uint8_t* data, size_t size)
     if (size < TrailerSize || data[size - TrailerSize] != 'F' || data[size - TrailerSize + 1] != 'Z') return input;
     const uint8_t* k = data + size - TrailerSize + 2;
     input.size = size - TrailerSize;
-    flichard::Faults& f = input.plan.faults;
+    flictest::StreamFaults& f = input.plan.faults;
     f.maxRead = k[0];
     const uint32_t where = (k[1] >> 2) | (uint32_t{k[2]} << 6);  // 14 bits
     const size_t position = input.size * where / (1u << 14);
@@ -30,8 +30,8 @@ FuzzInput splitTrailer(const uint8_t* data, size_t size)
 
 std::vector<uint8_t> withTrailer(std::vector<uint8_t> file, const Knobs& knobs)
 {
-    const uint8_t trailer[TrailerSize] = {'F', 'Z', knobs.maxRead, knobs.readFault, knobs.readFaultWhere,
-                                          knobs.resumeAndOpen, knobs.host, knobs.failingAllocation};
+    const uint8_t trailer[TrailerSize] = {
+        'F', 'Z', knobs.maxRead, knobs.readFault, knobs.readFaultWhere, knobs.resumeAndOpen, knobs.host, knobs.failingAllocation};
     file.insert(file.end(), trailer, trailer + TrailerSize);
     return file;
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "fuzz/host_walk.h"
+#include "testkit/host_walk.h"
 
 namespace flicfuzz {
 
@@ -14,11 +14,11 @@ namespace flicfuzz {
 // and how the host steps; without the tag the input is served as it stands.
 constexpr size_t TrailerSize = 8;
 struct Knobs {
-    uint8_t maxRead = 0;         // each read delivers at most this many bytes; 0: no cap
-    uint8_t readFault = 0;       // bits 0-1: none, short read, early end, zero from a call; rest: where
-    uint8_t readFaultWhere = 0;  // high bits of where
-    uint8_t resumeAndOpen = 0;   // bits 0-5: failing resume call + 1; bit 6: later ones too; bit 7: first open fails
-    uint8_t host = 0;            // bits 0-2: step pattern; bit 3: retry open; bit 4: stamp across steps
+    uint8_t maxRead = 0;            // each read delivers at most this many bytes; 0: no cap
+    uint8_t readFault = 0;          // bits 0-1: none, short read, early end, zero from a call; rest: where
+    uint8_t readFaultWhere = 0;     // high bits of where
+    uint8_t resumeAndOpen = 0;      // bits 0-5: failing resume call + 1; bit 6: later ones too; bit 7: first open fails
+    uint8_t host = 0;               // bits 0-2: step pattern; bit 3: retry open; bit 4: stamp across steps
     uint8_t failingAllocation = 0;  // 1-based index of the module allocation that fails; 0: none
 };
 struct FuzzInput {

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "fuzz/fuzz_input.h"
-#include "fuzz/seed_files.h"
+#include "testkit/seed_files.h"
 
 namespace {
 struct Variant {

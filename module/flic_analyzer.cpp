@@ -31,10 +31,7 @@ int32_t FlicAnalyzer::identify(NeloStream* stream, const char* requestedName)
     return isFlicMagic(loadLe16(start + 4)) ? 2 : 0;
 }
 
-NeloFileReader* FlicAnalyzer::createReader(NeloStream* stream)
-{
-    return new (std::nothrow) FlicReader(stream);
-}
+NeloFileReader* FlicAnalyzer::createReader(NeloStream* stream) { return new (std::nothrow) FlicReader(stream); }
 
 const char* FlicAnalyzer::formatName() { return FormatName; }
 const char* FlicAnalyzer::description() { return Description; }

@@ -1,72 +1,70 @@
-// Filling the 4096-byte input buffer from the stream.
+// Filling the input buffer from the stream.
 #include "reader/input_buffer.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace {
-// A stream answers 0 to count; anything else is taken as the nearest of the two.
-uint32_t readFromStream(NeloStream* stream, uint8_t* destination, uint32_t count)
+bool InputBuffer::allocate()
 {
-    const int32_t got = stream->read(destination, static_cast<int32_t>(count));
-    if (got <= 0) return 0;
-    return std::min(static_cast<uint32_t>(got), count);
-}
-}  // namespace
-
-void FlicReader::fillBuffer(uint32_t count)
-{
-    const uint32_t got = readFromStream(stream, buffer + available, count);
-    available += got;
-    const uint32_t payload = std::min(got, chunkPayloadUnread);
-    chunkPayloadUnread -= payload;
-    bytesPastChunk += got - payload;
+    buffer_.reset(static_cast<uint8_t*>(std::malloc(Size)));
+    cursor_ = buffer_.get();
+    available_ = 0;
+    return buffer_ != nullptr;
 }
 
-// Moves the unread bytes to the front and reads behind them up to `target` bytes in all.
-void FlicReader::topUpBuffer(uint32_t target)
+void InputBuffer::fill(uint32_t count)
 {
-    if (available != 0) std::memmove(buffer, cursor, available);
-    cursor = buffer;
-    fillBuffer(target - available);
+    const uint32_t got = delivered(stream_->read(buffer_.get() + available_, static_cast<int32_t>(count)), count);
+    available_ += got;
+    const uint32_t payload = std::min(got, chunkPayloadUnread_);
+    chunkPayloadUnread_ -= payload;
+    bytesPastChunk_ += got - payload;
 }
 
-void FlicReader::refillBuffer()
+void InputBuffer::topUp(uint32_t target)
 {
-    if (available > 2 * stride) return;
-    if (moreInput == 0) return;
-    topUpBuffer(BufferSize);
-    moreInput = available == BufferSize ? 1 : 0;
+    if (available_ != 0) std::memmove(buffer_.get(), cursor_, available_);
+    cursor_ = buffer_.get();
+    fill(target - available_);
+    moreInput_ = available_ == target;
 }
 
-void FlicReader::readOnWithinRow(uint32_t needed)
+void InputBuffer::refill()
+{
+    if (available_ > 2 * rowLength_) return;
+    if (!moreInput_) return;
+    topUp(Size);
+}
+
+void InputBuffer::readOnWithinRow(uint32_t needed)
 {
     // Nothing to gain from the stream once the chunk's payload is all buffered.
-    if (needed > BufferSize || moreInput == 0 || chunkPayloadUnread == 0) return;
-    topUpBuffer(BufferSize);
-    moreInput = available == BufferSize ? 1 : 0;
+    if (needed > Size || !moreInput_ || chunkPayloadUnread_ == 0) return;
+    topUp(Size);
 }
 
-uint32_t ChunkInput::stampTable(const uint8_t*& table)
+void InputBuffer::topUpTo(uint32_t target)
 {
-    constexpr uint32_t TableSize = 256;
-    store();
-    if (r_.available < TableSize) {
-        r_.topUpBuffer(TableSize);
-        r_.moreInput = r_.available == TableSize ? 1 : 0;
-        load();
-    }
-    // The table is read where it lies; nothing is taken after it in the chunk.
-    table = at_;
-    return std::min(TableSize, buffered());
+    if (available_ < target) topUp(target);
 }
 
-// Every chunk starts on a fresh fill from the byte after its header.
-void FlicReader::startChunkInput(uint32_t payloadSize)
+void InputBuffer::startChunk(uint32_t payloadSize)
 {
-    chunkPayloadUnread = payloadSize;
-    bytesPastChunk = 0;
-    available = 0;
-    moreInput = 1;
-    refillBuffer();
+    chunkPayloadUnread_ = payloadSize;
+    bytesPastChunk_ = 0;
+    available_ = 0;
+    moreInput_ = true;
+    refill();
+}
+
+void InputBuffer::startWindowForTest(uint32_t offset, uint32_t unread, bool moreInput)
+{
+    chunkPayloadUnread_ = 0;
+    bytesPastChunk_ = 0;
+    available_ = 0;
+    cursor_ = buffer_.get();
+    fill(offset + unread);
+    cursor_ += std::min(offset, available_);
+    available_ -= std::min(offset, available_);
+    moreInput_ = moreInput;
 }

@@ -1,115 +1,95 @@
-// The one way the chunk decoders take bytes of a chunk.
+// The reader's only way to the stream's bytes: the 4096-byte input buffer, with the reads
+// of whole records (file, frame and chunk headers) beside it.
 //
 // Invariant: the unread bytes are the `available` bytes from `cursor` on, and they lie
-// inside `buffer`. A ChunkInput works on a window [at_, end_) of them and every take below
-// checks the window first, so no decoder can read a byte that the stream did not deliver,
-// however its counts were crafted.
-//
-// A decoder also takes no more than its chunk's payload: of the unread bytes, the last
-// `bytesPastChunk` belong to what follows the chunk and are never handed out. Chunks follow
-// one another, so each byte of a frame is decoded once: a crafted chunk cannot have its
-// decoder run on through the chunks after it, each of which would do the same again.
+// inside the buffer. Of them, the last `bytesPastChunk` belong to what follows the current
+// chunk; `chunkPayloadUnread` counts the chunk's bytes still in the stream. Only this type
+// writes these fields; ChunkInput takes bytes from the window and hands its position back.
 #pragma once
 
-#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 
-#include "module/flic_reader.h"
-#include "reader/flic_records.h"
+#include "host/nelo_stream.h"
 
-// A decoder takes its ChunkInput by value and nothing else takes its address, so the
-// compiler keeps the read position in registers; whatever reads the stream is a FlicReader
-// operation that gets the position through the reader's fields.
-class ChunkInput {
+class InputBuffer {
 public:
-    explicit ChunkInput(FlicReader& reader) : r_(reader) { load(); }
+    static constexpr uint32_t Size = 4096;
 
-    // Called where a row (or row record, or row group) begins: the ordinary refill.
-    void rowStart()
+    explicit InputBuffer(NeloStream* stream) : stream_(stream) {}
+
+    // The buffer itself; false when it cannot be allocated.
+    bool allocate();
+    bool allocated() const { return buffer_ != nullptr; }
+    // Rows of this many bytes are decoded: a row start refills when two rows may not fit.
+    void setRowLength(uint32_t rowLength) { rowLength_ = rowLength; }
+
+    // A record read straight from the stream into `record`; bytes the stream did not deliver
+    // read as 0. Answers how many it delivered.
+    template <size_t N>
+    uint32_t readRecord(uint8_t (&record)[N])
     {
-        store();
-        r_.refillBuffer();
-        load();
+        std::memset(record, 0, N);
+        return delivered(stream_->read(record, static_cast<int32_t>(N)), N);
     }
-    // The copy rows' variant: refill only when the row is not all buffered.
-    void rowStartIfShort(uint32_t rowLength)
+    void seek(uint32_t position) { stream_->seek(position, 0); }
+
+    // Every chunk starts on a fresh fill from the byte after its header.
+    void startChunk(uint32_t payloadSize);
+    // The refill at a row start: only when fewer than two rows' bytes are unread.
+    void refill();
+    // For a row longer than what was buffered at its start: a fresh fill, unless the stream
+    // or the chunk has nothing more to give.
+    void readOnWithinRow(uint32_t needed);
+    // The postage stamp's colour table: when fewer than `target` bytes are unread, they move
+    // to the front and the buffer is read behind them up to `target` in all.
+    void topUpTo(uint32_t target);
+
+    // The window, as ChunkInput takes it up and hands it back.
+    const uint8_t* cursor() const { return cursor_; }
+    uint32_t available() const { return available_; }
+    uint32_t bytesPastChunk() const { return bytesPastChunk_; }
+    bool moreInput() const { return moreInput_; }
+    // `at` is the next unread byte of the window that ends at `dataEnd`.
+    void handBack(const uint8_t* at, const uint8_t* dataEnd)
     {
-        if (static_cast<uint32_t>(dataEnd_ - at_) < rowLength) rowStart();
-    }
-
-    // Bytes of the chunk that can be taken without reading the stream.
-    uint32_t buffered() const { return static_cast<uint32_t>(end_ - at_); }
-
-    // Makes n contiguous bytes unread, reading on within the row when a long row runs past
-    // what was buffered at its start. False when the data have ended first (or n > BufferSize).
-    bool ensure(uint32_t n) { return buffered() >= n || refillWithinRow(n); }
-
-    bool byte(uint8_t& value)
-    {
-        if (!ensure(1)) return false;
-        value = *at_++;
-        return true;
-    }
-
-    bool word(uint16_t& value)
-    {
-        if (!ensure(2)) return false;
-        value = loadLe16(at_);
-        at_ += 2;
-        return true;
-    }
-
-    // n contiguous bytes (n <= BufferSize), or null when the data end first.
-    const uint8_t* bytes(uint32_t n)
-    {
-        if (!ensure(n)) return nullptr;
-        const uint8_t* taken = at_;
-        at_ += n;
-        return taken;
+        cursor_ = at;
+        available_ = static_cast<uint32_t>(dataEnd - at);
     }
 
-    // The next n bytes if they are buffered, without taking them and without reading on.
-    const uint8_t* peek(uint32_t n) const { return buffered() >= n ? at_ : nullptr; }
+    const uint8_t* data() const { return buffer_.get(); }
 
-    // For data longer than the buffer: takes up to n bytes, at least one unless the data
-    // have ended, and answers how many.
-    uint32_t some(uint32_t n, const uint8_t*& taken)
-    {
-        if (!ensure(1)) return 0;
-        const uint32_t count = std::min(n, buffered());
-        taken = at_;
-        at_ += count;
-        return count;
-    }
-
-    // The postage stamp's colour table: tops the buffer up to 256 bytes by its own rule and
-    // answers how much of the table is there (at most 256 bytes, from the answered pointer).
-    uint32_t stampTable(const uint8_t*& table);
+    // For tests of the refill rule: the window a fill of offset + unread bytes leaves once
+    // `offset` of them are taken, with moreInput as given.
+    void startWindowForTest(uint32_t offset, uint32_t unread, bool moreInput);
 
 private:
-    // The takes above work on local copies of the reader's cursor, which are written back
-    // before anything that reads the reader's fields (a refill) and taken up again after it.
-    void load()
+    // A stream answers 0 to count; anything else is taken as the nearest of the two.
+    static uint32_t delivered(int32_t answer, uint32_t count)
     {
-        at_ = r_.cursor;
-        dataEnd_ = r_.cursor + r_.available;
-        end_ = dataEnd_ - r_.bytesPastChunk;
-    }
-    void store()
-    {
-        r_.cursor = at_;
-        r_.available = static_cast<uint32_t>(dataEnd_ - at_);
-    }
-    bool refillWithinRow(uint32_t n)
-    {
-        store();
-        r_.readOnWithinRow(n);
-        load();
-        return buffered() >= n;
+        if (answer <= 0) return 0;
+        return static_cast<uint32_t>(answer) < count ? static_cast<uint32_t>(answer) : count;
     }
 
-    FlicReader& r_;
-    uint8_t* at_;       // next unread byte
-    uint8_t* end_;      // end of the chunk's bytes in the buffer
-    uint8_t* dataEnd_;  // end of all unread bytes, the chunk's and those past it
+    struct Free {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+
+    // Reads up to count bytes behind the unread ones and keeps the chunk's end in step.
+    void fill(uint32_t count);
+    // Moves the unread bytes to the front and reads behind them up to target bytes in all;
+    // the stream may hold more when it delivered them all.
+    void topUp(uint32_t target);
+
+    NeloStream* stream_;
+    std::unique_ptr<uint8_t[], Free> buffer_;
+    const uint8_t* cursor_ = nullptr;
+    uint32_t available_ = 0;
+    uint32_t chunkPayloadUnread_ = 0;
+    uint32_t bytesPastChunk_ = 0;
+    uint32_t rowLength_ = 0;
+    bool moreInput_ = false;
 };

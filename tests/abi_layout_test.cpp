@@ -47,6 +47,9 @@ TEST(AbiLayout, AnalyzerSlots)
     EXPECT_EQ(slotOf(&NeloFileAnalyzer::extensions), 8);
     EXPECT_EQ(slotOf(&NeloFileAnalyzer::copyright), 9);
     EXPECT_EQ(slotOf(&NeloFileAnalyzer::analyzerOperation9), 10);
+    EXPECT_EQ(slotOf(&NeloFileAnalyzer::analyzerOperation10), 11);
+    EXPECT_EQ(slotOf(&NeloFileAnalyzer::analyzerOperation11), 12);
+    EXPECT_EQ(slotOf(&NeloFileAnalyzer::analyzerOperation12), 13);
     EXPECT_EQ(slotOf(&NeloFileAnalyzer::analyzerOperation13), 14);
 }
 

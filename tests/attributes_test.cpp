@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "host/nelo_attributes.h"
-#include "tests/support/flic_writer.h"
-#include "tests/support/reader_session.h"
+#include "testkit/flic_writer.h"
+#include "testkit/reader_session.h"
 
 using namespace flictest;
 namespace A = NeloAttribute;
@@ -117,7 +117,7 @@ TEST(StampMode, ServesTheStampWithTheColourCube)
     ReaderSession s(pictureFile(true, true).build());
     ASSERT_EQ(s.r().open(0), 1);
     const uintptr_t framePalette = s.attribute(A::ColorMap);
-    EXPECT_EQ(s.r().stampPalette, nullptr);  // asking outside stamp mode builds no cube
+    EXPECT_FALSE(s.r().pictures().hasColourCube());  // asking outside stamp mode builds no cube
     const uint32_t zero = 0, one = 1, full = 3, huge = 0x80000000u;
 
     ASSERT_EQ(s.r().setAttribute(A::ImageWidth, &zero), 1);
@@ -177,5 +177,5 @@ TEST(StampMode, WithoutAStampTheFullPictureStaysServed)
     EXPECT_EQ(s.r().setAttribute(A::ImageWidth, &full), 1);
     EXPECT_EQ(s.r().setAttribute(A::ImageWidth, &wider), 1);
     EXPECT_EQ(s.attribute(A::ImageWidth), 3u);
-    EXPECT_EQ(s.r().stampMode, 0);
+    EXPECT_FALSE(s.r().pictures().servingStamp());
 }

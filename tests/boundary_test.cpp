@@ -11,9 +11,9 @@
 #include "host/nelo_module.h"
 #include "module/flic_analyzer.h"
 #include "module/flic_reader.h"
-#include "tests/support/flic_writer.h"
-#include "tests/support/memory_stream.h"
-#include "tests/support/reader_session.h"
+#include "testkit/flic_writer.h"
+#include "testkit/memory_stream.h"
+#include "testkit/reader_session.h"
 
 using namespace flictest;
 using ::testing::ElementsAre;
@@ -150,7 +150,7 @@ TEST(ReaderLife, PassThroughsAnswerWhatTheStreamAnswers)
     }
     reader.suspend();
     EXPECT_THAT(stream.log(), ElementsAre("resume=0", "resume=1", "resume=7", "suspend"));
-    EXPECT_EQ(reader.opened, 0);
+    EXPECT_EQ(reader.state(), FlicReader::State::Created);
 }
 
 TEST(ReaderLife, InheritedOperationsAnswerZero)
@@ -179,9 +179,9 @@ TEST(ReaderLife, AFailedOpenLeavesNothingToReleaseAndClosesOnce)
     {
         FlicReader reader(&stream);
         EXPECT_EQ(reader.open(0), 0);
-        EXPECT_EQ(reader.buffer, nullptr);
-        EXPECT_EQ(reader.image, nullptr);
-        EXPECT_EQ(reader.palette, nullptr);
+        EXPECT_EQ(reader.input().data(), nullptr);
+        EXPECT_EQ(reader.pictures().picturePixels(), nullptr);
+        EXPECT_EQ(reader.pictures().palettePixels(), nullptr);
     }
     EXPECT_THAT(stream.log(), ElementsAre("open(0)=1", "read(128)=128", "close=1"));
 }

@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "chunks/picture.h"
-#include "tests/support/flic_writer.h"
-#include "tests/support/reader_session.h"
+#include "testkit/flic_writer.h"
+#include "testkit/reader_session.h"
 
 using namespace flictest;
 

@@ -7,9 +7,9 @@
 
 #include <functional>
 
-#include "tests/support/flic_writer.h"
-#include "tests/support/patch.h"
-#include "tests/support/reader_session.h"
+#include "testkit/flic_writer.h"
+#include "testkit/patch.h"
+#include "testkit/reader_session.h"
 
 using namespace flictest;
 using ::testing::ElementsAre;
@@ -65,9 +65,9 @@ TEST_P(FrameOrder, FollowsTheFramesAndLoops)
         }
         const Step& step = c.steps[i];
         EXPECT_EQ(lastSeekOfFrame(s.stream), step.readAt) << "decode " << i + 1;
-        EXPECT_EQ(s.r().nextFrame, step.nextFrame) << "decode " << i + 1;
-        EXPECT_EQ(s.r().secondFrameOffset, step.secondFrameOffset) << "decode " << i + 1;
-        EXPECT_EQ(s.r().nextFrameOffset, step.nextFrameOffset) << "decode " << i + 1;
+        EXPECT_EQ(s.r().sequencer().nextFrame(), step.nextFrame) << "decode " << i + 1;
+        EXPECT_EQ(s.r().sequencer().secondFrameOffset(), step.secondFrameOffset) << "decode " << i + 1;
+        EXPECT_EQ(s.r().sequencer().nextFrameOffset(), step.nextFrameOffset) << "decode " << i + 1;
     }
 }
 
@@ -141,9 +141,9 @@ TEST(FrameDecode, ARecordThatIsNotAFrameFailsAndChangesNothing)
     ASSERT_EQ(s.r().open(0), 1);
     for (int attempt = 0; attempt < 2; ++attempt) {
         EXPECT_EQ(s.r().decodeFrame(), 0);
-        EXPECT_EQ(s.r().nextFrame, 2u);
-        EXPECT_EQ(s.r().secondFrameOffset, 158u);
-        EXPECT_EQ(s.r().nextFrameOffset, 158u);
+        EXPECT_EQ(s.r().sequencer().nextFrame(), 2u);
+        EXPECT_EQ(s.r().sequencer().secondFrameOffset(), 158u);
+        EXPECT_EQ(s.r().sequencer().nextFrameOffset(), 158u);
     }
 }
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "host/nelo_attributes.h"
-#include "tests/support/reader_session.h"
-#include "tests/support/shared_files.h"
+#include "testkit/reader_session.h"
+#include "testkit/shared_files.h"
 
 using namespace flictest;
 namespace A = NeloAttribute;
@@ -40,7 +40,7 @@ TEST(HostileFiles, AreAnsweredSafely)
         const int32_t opened = s.r().open(0);
         ASSERT_TRUE(opened == 0 || opened == 1);
         if (opened == 0) continue;
-        const uint32_t frames = s.r().frameCount;
+        const uint32_t frames = s.r().facts().frameCount;
         const int32_t steps = static_cast<int32_t>(2 * frames + 2);
         for (int32_t step = 0; step < steps; ++step) {
             const int32_t answer = s.r().advance(1);

@@ -1,26 +1,22 @@
-// The input buffer: when refillBuffer reads, how much, and what it keeps.
+// The input buffer: when it reads, how much, and what it keeps.
 #include <gtest/gtest.h>
 
 #include <ostream>
 
-#include <numeric>
-
 #include "reader/input_buffer.h"
-#include "tests/support/flic_writer.h"
-#include "tests/support/reader_session.h"
+#include "testkit/flic_writer.h"
+#include "testkit/memory_stream.h"
+#include "testkit/reader_session.h"
 
 using namespace flictest;
 
 namespace {
-// A one-frame file followed by a long tail of counting bytes to refill from.
-Bytes fileWithTail(size_t tailBytes)
+// Counting bytes to refill from.
+Bytes countingBytes(size_t count, uint8_t first, uint8_t step)
 {
-    FlicFile file;
-    file.frames.push_back(Frame{});
-    Bytes tail(tailBytes);
-    for (size_t i = 0; i < tailBytes; ++i) tail[i] = static_cast<uint8_t>(i * 7 + 1);
-    file.trailer = tail;
-    return file.build();
+    Bytes bytes(count);
+    for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(first + i * step);
+    return bytes;
 }
 }  // namespace
 
@@ -42,33 +38,31 @@ class RefillBuffer : public ::testing::TestWithParam<RefillCase> {};
 TEST_P(RefillBuffer, ReadsOnlyWhenARowMightNotFit)
 {
     const RefillCase& c = GetParam();
-    ReaderSession s(fileWithTail(8192));
-    ASSERT_EQ(s.r().open(0), 1);
-    FlicReader& r = s.r();
-    const size_t streamAt = s.stream.data().size() - c.streamLeft;
-    s.stream.seek(static_cast<uint32_t>(streamAt), 0);
-    s.stream.clearLog();
-    for (uint32_t i = 0; i < FlicReader::BufferSize; ++i) r.buffer[i] = static_cast<uint8_t>(0xA0 + i);
-    r.stride = c.stride;
-    r.cursor = r.buffer + c.unreadOffset;
-    r.available = c.unread;
-    r.moreInput = c.moreInput;
-    const Bytes unreadBefore(r.cursor, r.cursor + c.unread);
+    // The window's bytes come first, the bytes the stream still holds after them.
+    Bytes data = countingBytes(c.unreadOffset + c.unread, 0xA0, 1);
+    const size_t streamAt = data.size();
+    append(data, countingBytes(c.streamLeft, 1, 7));
+    MemoryStream stream(data);
+    InputBuffer in(&stream);
+    ASSERT_TRUE(in.allocate());
+    in.startWindowForTest(c.unreadOffset, c.unread, c.moreInput != 0);
+    in.setRowLength(c.stride);
+    stream.clearLog();
+    const Bytes unreadBefore(in.cursor(), in.cursor() + c.unread);
 
-    r.refillBuffer();
+    in.refill();
 
-    EXPECT_EQ(s.stream.log(), c.calls);
-    EXPECT_EQ(r.available, c.availableAfter);
-    EXPECT_EQ(r.moreInput, c.moreInputAfter);
+    EXPECT_EQ(stream.log(), c.calls);
+    EXPECT_EQ(in.available(), c.availableAfter);
+    EXPECT_EQ(in.moreInput() ? 1 : 0, c.moreInputAfter);
     if (c.calls.empty()) {
-        EXPECT_EQ(r.cursor, r.buffer + c.unreadOffset);
+        EXPECT_EQ(in.cursor(), in.data() + c.unreadOffset);
     } else {
         // The unread bytes move to the front, the stream's next bytes follow them.
-        ASSERT_EQ(r.cursor, r.buffer);
-        EXPECT_EQ(Bytes(r.buffer, r.buffer + c.unread), unreadBefore);
-        const Bytes& data = s.stream.data();
+        ASSERT_EQ(in.cursor(), in.data());
+        EXPECT_EQ(Bytes(in.data(), in.data() + c.unread), unreadBefore);
         const uint32_t added = c.availableAfter - c.unread;
-        EXPECT_EQ(Bytes(r.buffer + c.unread, r.buffer + c.availableAfter),
+        EXPECT_EQ(Bytes(in.data() + c.unread, in.data() + c.availableAfter),
                   Bytes(data.begin() + static_cast<long>(streamAt), data.begin() + static_cast<long>(streamAt + added)));
     }
 }
@@ -87,15 +81,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ChunkReset, FillsFromTheByteAfterTheChunkHeader)
 {
-    ReaderSession s(fileWithTail(100));
-    ASSERT_EQ(s.r().open(0), 1);
-    s.stream.seek(static_cast<uint32_t>(s.stream.data().size() - 100), 0);
-    s.stream.clearLog();
-    s.r().startChunkInput(5000);
-    EXPECT_EQ(s.stream.log(), (std::vector<std::string>{"read(4096)=100"}));
-    EXPECT_EQ(s.r().available, 100u);
-    EXPECT_EQ(s.r().moreInput, 0);
-    EXPECT_EQ(s.r().cursor, s.r().buffer);
+    MemoryStream stream(countingBytes(100, 1, 7));
+    InputBuffer in(&stream);
+    ASSERT_TRUE(in.allocate());
+    in.setRowLength(10);
+    in.startChunk(5000);
+    EXPECT_EQ(stream.log(), (std::vector<std::string>{"read(4096)=100"}));
+    EXPECT_EQ(in.available(), 100u);
+    EXPECT_FALSE(in.moreInput());
+    EXPECT_EQ(in.cursor(), in.data());
 }
 
 // 400 rows of 10 pixels, each coded in 12 bytes, at the very end of the file: the reset reads

@@ -9,8 +9,8 @@
 #include "host/nelo_file_analyzer.h"
 #include "host/nelo_file_reader.h"
 #include "host/nelo_module.h"
-#include "tests/support/flic_writer.h"
-#include "tests/support/memory_stream.h"
+#include "testkit/flic_writer.h"
+#include "testkit/memory_stream.h"
 
 using namespace flictest;
 

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <random>
 
-#include "tests/support/flic_writer.h"
-#include "tests/support/reader_session.h"
+#include "testkit/flic_writer.h"
+#include "testkit/reader_session.h"
 
 using namespace flictest;
 

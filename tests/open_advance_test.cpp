@@ -4,9 +4,9 @@
 
 #include <ostream>
 
-#include "tests/support/flic_writer.h"
-#include "tests/support/patch.h"
-#include "tests/support/reader_session.h"
+#include "testkit/flic_writer.h"
+#include "testkit/patch.h"
+#include "testkit/reader_session.h"
 
 using namespace flictest;
 using ::testing::ElementsAre;
@@ -37,14 +37,14 @@ TEST(Open, TakesInTheHeader)
     ReaderSession s(file.build());
     ASSERT_EQ(s.r().open(0), 1);
     const FlicReader& r = s.r();
-    EXPECT_EQ(r.width, 100u);
-    EXPECT_EQ(r.height, 50u);
-    EXPECT_EQ(r.stride, 100u);
-    EXPECT_EQ(r.frameCount, 2u);
-    EXPECT_EQ(r.aspectX, 6u);
-    EXPECT_EQ(r.aspectY, 5u);
-    EXPECT_EQ(r.bitsPerPixel, 8);
-    EXPECT_EQ(r.isFlc, 1);
+    EXPECT_EQ(r.facts().width, 100u);
+    EXPECT_EQ(r.facts().height, 50u);
+    EXPECT_EQ(r.facts().stride, 100u);
+    EXPECT_EQ(r.facts().frameCount, 2u);
+    EXPECT_EQ(r.facts().aspectX, 6u);
+    EXPECT_EQ(r.facts().aspectY, 5u);
+    EXPECT_EQ(FlicFacts::BitsPerPixel, 8);
+    EXPECT_TRUE(r.facts().isFlc);
     // Nothing has drawn yet: the picture and palette are cleared, not left over memory.
     EXPECT_EQ(s.picture(), Bytes(5000, 0));
     EXPECT_EQ(s.colorMap(), Bytes(768, 0));
@@ -63,7 +63,7 @@ TEST_P(FrameDelay, IsMillisecondsForBothKinds)
     file.speed = GetParam().speed;
     ReaderSession s(file.build());
     ASSERT_EQ(s.r().open(0), 1);
-    EXPECT_EQ(s.r().frameDelay, GetParam().delay);
+    EXPECT_EQ(s.r().facts().frameDelay, GetParam().delay);
 }
 INSTANTIATE_TEST_SUITE_P(Cases, FrameDelay,
                          ::testing::Values(DelayCase{false, 1, 14}, DelayCase{false, 4, 57}, DelayCase{false, 5, 71},
@@ -83,7 +83,7 @@ TEST_P(RingFlag, OnlyThreeMarksARingFrame)
     file.flags = GetParam().flags;
     ReaderSession s(file.build());
     ASSERT_EQ(s.r().open(0), 1);
-    EXPECT_EQ(s.r().hasRingFrame, GetParam().ring);
+    EXPECT_EQ(s.r().facts().hasRingFrame, GetParam().ring);
 }
 INSTANTIATE_TEST_SUITE_P(Cases, RingFlag,
                          ::testing::Values(RingCase{3, 1}, RingCase{0, 0}, RingCase{1, 0}, RingCase{2, 0}, RingCase{7, 0}));
@@ -95,7 +95,7 @@ TEST(Open, FrameOnePositionByKind)
     fli.oframe1Override = 999;
     ReaderSession a(fli.build());
     ASSERT_EQ(a.r().open(0), 1);
-    EXPECT_EQ(a.r().firstFrameOffset, 128u);
+    EXPECT_EQ(a.r().facts().firstFrameOffset, 128u);
     EXPECT_EQ(a.picture(), Bytes(6, 1));
 
     // FLC: where oframe1 says; the bytes before it are never read.
@@ -103,7 +103,7 @@ TEST(Open, FrameOnePositionByKind)
     flc.prefix = Bytes(172, 0xEE);
     ReaderSession b(flc.build());
     ASSERT_EQ(b.r().open(0), 1);
-    EXPECT_EQ(b.r().firstFrameOffset, 300u);
+    EXPECT_EQ(b.r().facts().firstFrameOffset, 300u);
     EXPECT_EQ(b.picture(), Bytes(6, 1));
 
     // FLC with oframe1 left at 0: frame 1 follows the header.
@@ -111,7 +111,7 @@ TEST(Open, FrameOnePositionByKind)
     unset.oframe1Override = 0;
     ReaderSession c(unset.build());
     ASSERT_EQ(c.r().open(0), 1);
-    EXPECT_EQ(c.r().firstFrameOffset, 128u);
+    EXPECT_EQ(c.r().facts().firstFrameOffset, 128u);
     EXPECT_EQ(c.picture(), Bytes(6, 1));
 }
 
@@ -135,7 +135,7 @@ TEST(Open, AStreamThatDoesNotOpenIsTriedAgain)
     ReaderSession s(numberedFrames(2).build());
     s.stream.openAnswer = 0;
     EXPECT_EQ(s.r().open(0), 0);
-    EXPECT_EQ(s.r().opened, 0);
+    EXPECT_EQ(s.r().state(), FlicReader::State::Created);
     s.stream.openAnswer = 1;
     EXPECT_EQ(s.r().open(0), 1);
     EXPECT_EQ(s.stream.openCalls(), 2);
@@ -221,7 +221,7 @@ TEST(Advance, BracketsItsWorkWithResumeAndSuspend)
     s.stream.resumeAnswer = 0;
     EXPECT_EQ(s.r().advance(1), 0);
     EXPECT_THAT(s.stream.log(), ElementsAre("resume=0"));
-    EXPECT_EQ(s.r().nextFrame, 2u);
+    EXPECT_EQ(s.r().sequencer().nextFrame(), 2u);
 }
 
 TEST(Advance, StopsAtARecordThatIsNotAFrame)
@@ -243,8 +243,8 @@ TEST(Advance, BadFrameOneStillOpens)
     file.frames[0].type = 0x1234;
     ReaderSession s(file.build());
     ASSERT_EQ(s.r().open(0), 1);
-    EXPECT_EQ(s.r().nextFrame, 1u);
-    EXPECT_EQ(s.r().secondFrameOffset, 0u);
+    EXPECT_EQ(s.r().sequencer().nextFrame(), 1u);
+    EXPECT_EQ(s.r().sequencer().secondFrameOffset(), 0u);
     EXPECT_EQ(s.r().advance(0), 3);
     EXPECT_EQ(s.picture(), Bytes(6, 0));
 }

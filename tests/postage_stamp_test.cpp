@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "tests/support/flic_writer.h"
-#include "tests/support/reader_session.h"
+#include "testkit/flic_writer.h"
+#include "testkit/reader_session.h"
 
 using namespace flictest;
 
@@ -34,7 +34,11 @@ ReaderSession stampSession(const std::vector<Bytes>& chunks, size_t cutFromEnd =
     return s;
 }
 
-Bytes stampOf(ReaderSession& s) { return Bytes(s.r().stamp, s.r().stamp + size_t{s.r().stampWidth} * s.r().stampHeight); }
+Bytes stampOf(ReaderSession& s)
+{
+    const ServedPictures& p = s.r().pictures();
+    return Bytes(p.stampPixels(), p.stampPixels() + size_t{p.stampWidth()} * p.stampHeight());
+}
 }  // namespace
 
 struct StampCase {
@@ -50,9 +54,9 @@ TEST_P(StampKinds, DecodeIntoTheStamp)
 {
     const StampCase& c = GetParam();
     ReaderSession s = stampSession({chunk(ChunkType::PStamp, c.payload)}, c.cutFromEnd);
-    ASSERT_NE(s.r().stamp, nullptr);
-    EXPECT_EQ(s.r().stampWidth, c.width);
-    EXPECT_EQ(s.r().stampHeight, c.height);
+    ASSERT_TRUE(s.r().pictures().hasStamp());
+    EXPECT_EQ(s.r().pictures().stampWidth(), c.width);
+    EXPECT_EQ(s.r().pictures().stampHeight(), c.height);
     EXPECT_EQ(stampOf(s), c.pixels);
 }
 
@@ -90,9 +94,9 @@ TEST(StampTable, TopUpReadsTheRestOfTheTable)
     Bytes expected(256, 0);
     for (int i = 0; i < 100; ++i) expected[i] = table[i];
     EXPECT_EQ(stampOf(s), expected);
-    EXPECT_EQ(s.r().available, 100u);
-    EXPECT_EQ(s.r().cursor, s.r().buffer);
-    EXPECT_EQ(s.r().moreInput, 0);
+    EXPECT_EQ(s.r().input().available(), 100u);
+    EXPECT_EQ(s.r().input().cursor(), s.r().input().data());
+    EXPECT_FALSE(s.r().input().moreInput());
     const auto log = s.stream.log();
     EXPECT_NE(std::find(log.begin(), log.end(), "read(156)=0"), log.end());
 }
@@ -101,8 +105,8 @@ TEST(StampLife, TheLastChunkWinsAndOnlyOneBufferIsKept)
 {
     ReaderSession s = stampSession({chunk(ChunkType::PStamp, stampCopyPayload({1, 2, 3, 4, 5, 6}, 3, 2)),
                                     chunk(ChunkType::PStamp, stampCopyPayload({9, 8}, 1, 2))});
-    EXPECT_EQ(s.r().stampWidth, 1u);
-    EXPECT_EQ(s.r().stampHeight, 2u);
+    EXPECT_EQ(s.r().pictures().stampWidth(), 1u);
+    EXPECT_EQ(s.r().pictures().stampHeight(), 2u);
     EXPECT_EQ(stampOf(s), (Bytes{9, 8}));
 }
 

@@ -5,9 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include "host/nelo_attributes.h"
-#include "tests/support/reader_session.h"
-#include "tests/support/rgb_checksum.h"
-#include "tests/support/shared_files.h"
+#include "testkit/reader_session.h"
+#include "testkit/rgb_checksum.h"
+#include "testkit/shared_files.h"
 
 using namespace flictest;
 namespace A = NeloAttribute;

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/flic_writer.h"
-#include "tests/support/memory_stream.h"
-#include "tests/support/patch.h"
-#include "tests/support/reference_decode.h"
+#include "testkit/flic_writer.h"
+#include "testkit/memory_stream.h"
+#include "testkit/patch.h"
+#include "testkit/reference_decode.h"
 
 namespace flictest {
 namespace {
@@ -443,9 +443,9 @@ TEST(MemoryStreamTest, KnobsShapeTheAnswers) {
     stream.openAnswer = 0;
     stream.resumeAnswer = 0;
     stream.closeAnswer = 0;
-    stream.maxReadSize = 10;
-    stream.endAt = 25;
-    stream.failReadsFromCall = 4;
+    stream.faults.maxRead = 10;
+    stream.faults.endAt = 25;
+    stream.faults.zeroFromCall = 4;
     uint8_t buffer[64] = {};
     EXPECT_EQ(stream.open(0), 0);
     EXPECT_EQ(stream.resume(), 0);
@@ -457,7 +457,7 @@ TEST(MemoryStreamTest, KnobsShapeTheAnswers) {
     EXPECT_EQ(stream.read(buffer, -1), 0);
     stream.seek(0, 0);
     EXPECT_EQ(stream.read(buffer, 1), 0);  // fourth read call (0-based) and later fail
-    stream.failReadsFromCall.reset();
+    stream.faults.zeroFromCall.reset();
     EXPECT_EQ(stream.read(buffer, 1), 1);
     stream.seek(5000, 0);
     EXPECT_EQ(stream.position(), 5000u);

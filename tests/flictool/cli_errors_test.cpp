@@ -6,8 +6,8 @@
 #include <string>
 
 #include "tests/flictool/tool_runner.h"
-#include "tests/support/flic_writer.h"
-#include "tests/support/shared_files.h"
+#include "testkit/flic_writer.h"
+#include "testkit/shared_files.h"
 
 using namespace flictest;
 using namespace flictooltest;

@@ -9,7 +9,7 @@
 #include "host/nelo_file_analyzer.h"
 #include "host/nelo_file_reader.h"
 #include "host/nelo_module.h"
-#include "tests/support/memory_stream.h"
+#include "testkit/memory_stream.h"
 
 namespace flictooltest {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/flictool/image_readback.h"
-#include "tests/support/flic_writer.h"
+#include "testkit/flic_writer.h"
 
 namespace flictooltest {
 

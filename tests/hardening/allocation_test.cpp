@@ -3,12 +3,12 @@
 // decoder that allocated would show.
 #include <gtest/gtest.h>
 
-#include "fuzz/seed_files.h"
+#include "testkit/seed_files.h"
 #include "module/flic_reader.h"
 #include "tests/hardening/allocation_counter.h"
-#include "tests/hardening/fault_stream.h"
+#include "testkit/memory_stream.h"
 #include "tests/hardening/sweep_files.h"
-#include "tests/support/shared_files.h"
+#include "testkit/shared_files.h"
 
 using flichard::startCountingAllocations;
 using flichard::stopCountingAllocations;
@@ -25,11 +25,12 @@ TEST_P(AllocationFree, AdvanceMakesNoAllocation)
         FAIL() << GetParam() << " is missing from the sample files";
     }
     // This stream records nothing, so that only the reader could allocate.
-    flichard::FaultStream stream(file.data(), file.size());
+    flictest::MemoryStream stream(file.data(), file.size());
+    stream.recording = false;
     FlicReader reader(&stream);
     ASSERT_EQ(reader.open(0), 1);
-    ASSERT_EQ(reader.stamp, nullptr) << "a file without a postage stamp was expected";
-    const uint32_t steps = 2 * reader.frameCount + 2;
+    ASSERT_FALSE(reader.pictures().hasStamp()) << "a file without a postage stamp was expected";
+    const uint32_t steps = 2 * reader.facts().frameCount + 2;
     for (uint32_t step = 0; step < steps; ++step) {
         startCountingAllocations();
         const int32_t answer = reader.advance(1);
@@ -56,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(Files, AllocationFree, testing::ValuesIn(filesWithoutSt
 TEST(AllocationCounter, SeesTheModulesAllocations)
 {
     const flictest::Bytes file = flicfuzz::seedFile("flc_stamp_byte_run");
-    flichard::FaultStream stream(file.data(), file.size());
+    flictest::MemoryStream stream(file.data(), file.size());
     FlicReader reader(&stream);
     startCountingAllocations();
     ASSERT_EQ(reader.open(0), 1);
@@ -65,7 +66,7 @@ TEST(AllocationCounter, SeesTheModulesAllocations)
 
     // Without a ring frame, the loop back decodes frame 1 and its stamp again.
     uint32_t allocations = 0;
-    for (uint32_t step = 0; step < 2 * reader.frameCount + 2; ++step) {
+    for (uint32_t step = 0; step < 2 * reader.facts().frameCount + 2; ++step) {
         startCountingAllocations();
         reader.advance(1);
         allocations += stopCountingAllocations();

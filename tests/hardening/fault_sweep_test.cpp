@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
-#include "fuzz/host_walk.h"
+#include "testkit/host_walk.h"
 #include "tests/hardening/sweep_files.h"
-#include "tests/support/shared_files.h"
+#include "testkit/shared_files.h"
 
 using flicfuzz::hostWalk;
 using flicfuzz::WalkPlan;

@@ -3,9 +3,9 @@
 // (the sanitizer build checks every access, the walk every answer), not what it decodes.
 #include <gtest/gtest.h>
 
-#include "fuzz/host_walk.h"
+#include "testkit/host_walk.h"
 #include "tests/hardening/sweep_files.h"
-#include "tests/support/shared_files.h"
+#include "testkit/shared_files.h"
 
 namespace {
 

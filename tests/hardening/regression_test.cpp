@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "tests/support/reader_session.h"
+#include "testkit/reader_session.h"
 
 using namespace flictest;
 

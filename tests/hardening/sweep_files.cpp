@@ -3,8 +3,8 @@
 #include <cctype>
 #include <filesystem>
 
-#include "fuzz/seed_files.h"
-#include "tests/support/shared_files.h"
+#include "testkit/seed_files.h"
+#include "testkit/shared_files.h"
 
 namespace flichard {
 

@@ -7,13 +7,13 @@
 #include <memory>
 #include <thread>
 
-#include "fuzz/seed_files.h"
+#include "testkit/seed_files.h"
 #include "host/nelo_attributes.h"
 #include "host/nelo_file_analyzer.h"
 #include "host/nelo_file_reader.h"
 #include "host/nelo_module.h"
-#include "tests/support/memory_stream.h"
-#include "tests/support/shared_files.h"
+#include "testkit/memory_stream.h"
+#include "testkit/shared_files.h"
 
 using flictest::Bytes;
 namespace A = NeloAttribute;

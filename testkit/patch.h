@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "tests/support/flic_writer.h"
+#include "testkit/flic_writer.h"
 
 namespace flictest {
 

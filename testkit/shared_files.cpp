@@ -1,4 +1,4 @@
-#include "tests/support/shared_files.h"
+#include "testkit/shared_files.h"
 
 #include <algorithm>
 #include <fstream>

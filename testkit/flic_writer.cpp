@@ -1,4 +1,4 @@
-#include "tests/support/flic_writer.h"
+#include "testkit/flic_writer.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -8,12 +8,14 @@ namespace flictest {
 
 void put8(Bytes& out, uint8_t value) { out.push_back(value); }
 
-void put16(Bytes& out, uint16_t value) {
+void put16(Bytes& out, uint16_t value)
+{
     out.push_back(static_cast<uint8_t>(value & 0xFF));
     out.push_back(static_cast<uint8_t>(value >> 8));
 }
 
-void put32(Bytes& out, uint32_t value) {
+void put32(Bytes& out, uint32_t value)
+{
     put16(out, static_cast<uint16_t>(value & 0xFFFF));
     put16(out, static_cast<uint16_t>(value >> 16));
 }
@@ -25,22 +27,25 @@ namespace {
 // The count byte of a run of n given as -n in 8-bit two's complement (n = 128 gives 0x80).
 uint8_t negated(size_t n) { return static_cast<uint8_t>(256 - n); }
 
-void requirePicture(const Bytes& pixels, uint32_t width, uint32_t height, const char* what) {
+void requirePicture(const Bytes& pixels, uint32_t width, uint32_t height, const char* what)
+{
     if (pixels.size() != static_cast<size_t>(width) * height) {
-        throw std::invalid_argument(std::string(what) + ": picture has " + std::to_string(pixels.size()) +
-                                    " bytes, expected " + std::to_string(width) + " x " + std::to_string(height));
+        throw std::invalid_argument(std::string(what) + ": picture has " + std::to_string(pixels.size()) + " bytes, expected " +
+                                    std::to_string(width) + " x " + std::to_string(height));
     }
 }
 
 // Length of the run of equal bytes at data[start], not looking past end or beyond limit bytes.
-size_t equalRun(const uint8_t* data, size_t start, size_t end, size_t limit) {
+size_t equalRun(const uint8_t* data, size_t start, size_t end, size_t limit)
+{
     size_t n = 1;
     while (start + n < end && n < limit && data[start + n] == data[start]) ++n;
     return n;
 }
 
 // One BYTE_RUN row record: packet count byte, then packets covering the row exactly.
-void appendByteRunRow(Bytes& out, const uint8_t* row, size_t width, bool literalOnly) {
+void appendByteRunRow(Bytes& out, const uint8_t* row, size_t width, bool literalOnly)
+{
     Bytes packets;
     size_t packetCount = 0;
     size_t x = 0;
@@ -64,7 +69,8 @@ void appendByteRunRow(Bytes& out, const uint8_t* row, size_t width, bool literal
     append(out, packets);
 }
 
-Bytes byteRunRows(const Bytes& pixels, uint32_t width, uint32_t height, bool literalOnly) {
+Bytes byteRunRows(const Bytes& pixels, uint32_t width, uint32_t height, bool literalOnly)
+{
     requirePicture(pixels, width, height, "byteRunPayload");
     Bytes out;
     for (uint32_t y = 0; y < height; ++y) {
@@ -80,7 +86,8 @@ struct RowPackets {
 
 // DELTA_FLI packets for one row. With wholeSpan, everything from the first to the last changed
 // byte is sent as one segment, which needs fewer packets when changes are scattered.
-RowPackets fliRowPackets(const uint8_t* before, const uint8_t* after, size_t width, bool wholeSpan) {
+RowPackets fliRowPackets(const uint8_t* before, const uint8_t* after, size_t width, bool wholeSpan)
+{
     RowPackets out;
     auto packet = [&out](uint8_t skip, uint8_t count) {
         put8(out.bytes, skip);
@@ -129,14 +136,16 @@ RowPackets fliRowPackets(const uint8_t* before, const uint8_t* after, size_t wid
 bool pairEqual(const uint8_t* a, const uint8_t* b) { return a[0] == b[0] && a[1] == b[1]; }
 
 // Number of equal pairs starting at pair index p (pairs of row), capped at limit, not past end.
-size_t equalPairRun(const uint8_t* row, size_t p, size_t endPair, size_t limit) {
+size_t equalPairRun(const uint8_t* row, size_t p, size_t endPair, size_t limit)
+{
     size_t n = 1;
     while (p + n < endPair && n < limit && pairEqual(row + 2 * (p + n), row + 2 * p)) ++n;
     return n;
 }
 
 // DELTA_FLC packets over the pairs of the even-width part of one row.
-RowPackets flcRowPackets(const uint8_t* before, const uint8_t* after, size_t pairs) {
+RowPackets flcRowPackets(const uint8_t* before, const uint8_t* after, size_t pairs)
+{
     RowPackets out;
     auto packet = [&out](uint8_t skip, uint8_t count) {
         put8(out.bytes, skip);
@@ -178,14 +187,16 @@ RowPackets flcRowPackets(const uint8_t* before, const uint8_t* after, size_t pai
     return out;
 }
 
-Bytes deltaChunk(bool flc, const Bytes& previous, const Bytes& next, uint32_t width, uint32_t height) {
+Bytes deltaChunk(bool flc, const Bytes& previous, const Bytes& next, uint32_t width, uint32_t height)
+{
     return flc ? chunk(ChunkType::DeltaFlc, deltaFlcPayload(previous, next, width, height))
                : chunk(ChunkType::DeltaFli, deltaFliPayload(previous, next, width, height));
 }
 
 }  // namespace
 
-Bytes chunk(uint16_t type, const Bytes& payload, std::optional<uint32_t> sizeOverride) {
+Bytes chunk(uint16_t type, const Bytes& payload, std::optional<uint32_t> sizeOverride)
+{
     Bytes out;
     put32(out, sizeOverride.value_or(static_cast<uint32_t>(ChunkHeaderSize + payload.size())));
     put16(out, type);
@@ -193,17 +204,17 @@ Bytes chunk(uint16_t type, const Bytes& payload, std::optional<uint32_t> sizeOve
     return out;
 }
 
-Bytes byteRunPayload(const Bytes& pixels, uint32_t width, uint32_t height) {
-    return byteRunRows(pixels, width, height, false);
-}
+Bytes byteRunPayload(const Bytes& pixels, uint32_t width, uint32_t height) { return byteRunRows(pixels, width, height, false); }
 
-Bytes byteRunPayloadLiteralOnly(const Bytes& pixels, uint32_t width, uint32_t height) {
+Bytes byteRunPayloadLiteralOnly(const Bytes& pixels, uint32_t width, uint32_t height)
+{
     return byteRunRows(pixels, width, height, true);
 }
 
 Bytes fliCopyPayload(const Bytes& pixels) { return pixels; }
 
-Bytes deltaFliPayload(const Bytes& previous, const Bytes& next, uint32_t width, uint32_t height) {
+Bytes deltaFliPayload(const Bytes& previous, const Bytes& next, uint32_t width, uint32_t height)
+{
     requirePicture(previous, width, height, "deltaFliPayload");
     requirePicture(next, width, height, "deltaFliPayload");
     if (height > 0xFFFF) throw std::invalid_argument("deltaFliPayload: height does not fit 16 bits");
@@ -239,7 +250,8 @@ Bytes deltaFliPayload(const Bytes& previous, const Bytes& next, uint32_t width, 
     return out;
 }
 
-Bytes deltaFlcPayload(const Bytes& previous, const Bytes& next, uint32_t width, uint32_t height) {
+Bytes deltaFlcPayload(const Bytes& previous, const Bytes& next, uint32_t width, uint32_t height)
+{
     requirePicture(previous, width, height, "deltaFlcPayload");
     requirePicture(next, width, height, "deltaFlcPayload");
     const size_t pairs = width / 2;
@@ -274,7 +286,8 @@ Bytes deltaFlcPayload(const Bytes& previous, const Bytes& next, uint32_t width, 
     return out;
 }
 
-Bytes colorPayload(const std::vector<PaletteRun>& runs) {
+Bytes colorPayload(const std::vector<PaletteRun>& runs)
+{
     if (runs.size() > 0xFFFF) throw std::invalid_argument("colorPayload: too many packets");
     Bytes out;
     put16(out, static_cast<uint16_t>(runs.size()));
@@ -289,7 +302,8 @@ Bytes colorPayload(const std::vector<PaletteRun>& runs) {
     return out;
 }
 
-Bytes fullPalettePayload(const Bytes& rgb768) {
+Bytes fullPalettePayload(const Bytes& rgb768)
+{
     if (rgb768.size() != 768) throw std::invalid_argument("fullPalettePayload: expected 768 bytes");
     Bytes out;
     put16(out, 1);
@@ -299,13 +313,15 @@ Bytes fullPalettePayload(const Bytes& rgb768) {
     return out;
 }
 
-Bytes color64FromRgb(const Bytes& rgb768) {
+Bytes color64FromRgb(const Bytes& rgb768)
+{
     Bytes scaled = rgb768;
     for (uint8_t& value : scaled) value = static_cast<uint8_t>(value >> 2);
     return fullPalettePayload(scaled);
 }
 
-Bytes stampPayload(uint16_t height, uint16_t width, uint16_t innerType, const Bytes& data) {
+Bytes stampPayload(uint16_t height, uint16_t width, uint16_t innerType, const Bytes& data)
+{
     Bytes out;
     put16(out, height);
     put16(out, width);
@@ -316,27 +332,32 @@ Bytes stampPayload(uint16_t height, uint16_t width, uint16_t innerType, const By
     return out;
 }
 
-Bytes stampByteRunPayload(const Bytes& pixels, uint16_t width, uint16_t height) {
+Bytes stampByteRunPayload(const Bytes& pixels, uint16_t width, uint16_t height)
+{
     return stampPayload(height, width, ChunkType::ByteRun, byteRunPayload(pixels, width, height));
 }
 
-Bytes stampCopyPayload(const Bytes& pixels, uint16_t width, uint16_t height) {
+Bytes stampCopyPayload(const Bytes& pixels, uint16_t width, uint16_t height)
+{
     requirePicture(pixels, width, height, "stampCopyPayload");
     return stampPayload(height, width, ChunkType::FliCopy, pixels);
 }
 
-Bytes stampXlatPayload(uint16_t width, uint16_t height, const Bytes& table256) {
+Bytes stampXlatPayload(uint16_t width, uint16_t height, const Bytes& table256)
+{
     if (table256.size() != 256) throw std::invalid_argument("stampXlatPayload: expected a 256-byte table");
     return stampPayload(height, width, ChunkType::PStamp, table256);
 }
 
-uint32_t Frame::byteSize() const {
+uint32_t Frame::byteSize() const
+{
     size_t size = FrameHeaderSize;
     for (const Bytes& c : chunks) size += c.size();
     return static_cast<uint32_t>(size);
 }
 
-Bytes Frame::build() const {
+Bytes Frame::build() const
+{
     Bytes out;
     put32(out, sizeOverride.value_or(byteSize()));
     put16(out, type);
@@ -348,45 +369,48 @@ Bytes Frame::build() const {
 
 uint16_t FlicFile::writtenFlags() const { return (ring && flags == 0) ? RingFlags : flags; }
 
-uint32_t FlicFile::frameOffset(size_t index) const {
+uint32_t FlicFile::frameOffset(size_t index) const
+{
     if (index > frames.size()) throw std::out_of_range("FlicFile::frameOffset: no frame " + std::to_string(index));
     size_t offset = FlicHeaderSize + prefix.size();
     for (size_t i = 0; i < index; ++i) offset += frames[i].byteSize();
     return static_cast<uint32_t>(offset);
 }
 
-Bytes FlicFile::build() const {
+Bytes FlicFile::build() const
+{
     Bytes body;
     for (const Frame& frame : frames) append(body, frame.build());
     if (ring) append(body, ring->build());
 
     const size_t total = FlicHeaderSize + prefix.size() + body.size() + trailer.size();
-    const uint32_t defaultOframe1 = flc ? static_cast<uint32_t>(FlicHeaderSize + prefix.size())
-                                        : static_cast<uint32_t>(FlicHeaderSize);
+    const uint32_t defaultOframe1 =
+        flc ? static_cast<uint32_t>(FlicHeaderSize + prefix.size()) : static_cast<uint32_t>(FlicHeaderSize);
     Bytes out;
     out.reserve(total);
-    put32(out, static_cast<uint32_t>(total));  // 0 size
-    put16(out, flc ? FlcMagic : FliMagic);     // 4 magic
+    put32(out, static_cast<uint32_t>(total));                                       // 0 size
+    put16(out, flc ? FlcMagic : FliMagic);                                          // 4 magic
     put16(out, frameCountOverride.value_or(static_cast<uint16_t>(frames.size())));  // 6 frames
-    put16(out, width);                         // 8
-    put16(out, height);                        // 10
-    put16(out, depth);                         // 12
-    put16(out, writtenFlags());                // 14
-    put32(out, speed);                         // 16
-    while (out.size() < 38) put8(out, 0);      // reserved, created, creator, updated, updater
-    put16(out, aspectX);                       // 38
-    put16(out, aspectY);                       // 40
-    while (out.size() < 80) put8(out, 0);      // reserved
-    put32(out, oframe1Override.value_or(defaultOframe1));    // 80
-    put32(out, frames.empty() ? 0 : frameOffset(1));         // 84 oframe2
-    while (out.size() < FlicHeaderSize) put8(out, 0);        // reserved
+    put16(out, width);                                                              // 8
+    put16(out, height);                                                             // 10
+    put16(out, depth);                                                              // 12
+    put16(out, writtenFlags());                                                     // 14
+    put32(out, speed);                                                              // 16
+    while (out.size() < 38) put8(out, 0);                                           // reserved, created, creator, updated, updater
+    put16(out, aspectX);                                                            // 38
+    put16(out, aspectY);                                                            // 40
+    while (out.size() < 80) put8(out, 0);                                           // reserved
+    put32(out, oframe1Override.value_or(defaultOframe1));                           // 80
+    put32(out, frames.empty() ? 0 : frameOffset(1));                                // 84 oframe2
+    while (out.size() < FlicHeaderSize) put8(out, 0);                               // reserved
     append(out, prefix);
     append(out, body);
     append(out, trailer);
     return out;
 }
 
-FlicFile animationFile(const Animation& animation) {
+FlicFile animationFile(const Animation& animation)
+{
     const uint32_t w = animation.width;
     const uint32_t h = animation.height;
     if (w > 0xFFFF || h > 0xFFFF) throw std::invalid_argument("buildAnimation: size does not fit 16 bits");

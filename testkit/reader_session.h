@@ -7,8 +7,8 @@
 
 #include "host/nelo_attributes.h"
 #include "module/flic_reader.h"
-#include "tests/support/flic_writer.h"
-#include "tests/support/memory_stream.h"
+#include "testkit/flic_writer.h"
+#include "testkit/memory_stream.h"
 
 namespace flictest {
 

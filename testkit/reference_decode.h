@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tests/support/flic_writer.h"
+#include "testkit/flic_writer.h"
 
 namespace flictest {
 

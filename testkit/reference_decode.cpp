@@ -1,4 +1,4 @@
-#include "tests/support/reference_decode.h"
+#include "testkit/reference_decode.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -12,26 +12,31 @@ namespace {
 
 class Input {
 public:
-    Input(const Bytes& bytes, size_t begin, size_t end) : bytes_(bytes), at_(begin), end_(end) {
+    Input(const Bytes& bytes, size_t begin, size_t end) : bytes_(bytes), at_(begin), end_(end)
+    {
         if (end > bytes.size() || begin > end) fail("payload range outside the data");
     }
     explicit Input(const Bytes& bytes) : Input(bytes, 0, bytes.size()) {}
 
-    uint8_t u8() {
+    uint8_t u8()
+    {
         if (at_ >= end_) fail("read past the payload at byte " + std::to_string(at_));
         return bytes_[at_++];
     }
     int8_t s8() { return static_cast<int8_t>(u8()); }
-    uint16_t u16() {
+    uint16_t u16()
+    {
         const uint8_t low = u8();
         return static_cast<uint16_t>(low | (u8() << 8));
     }
-    uint32_t u32() {
+    uint32_t u32()
+    {
         const uint16_t low = u16();
         return static_cast<uint32_t>(low) | (static_cast<uint32_t>(u16()) << 16);
     }
     // padding: bytes allowed after the data (other tools round chunk sizes up to even).
-    void expectEnd(size_t padding = 0) const {
+    void expectEnd(size_t padding = 0) const
+    {
         if (end_ - at_ > padding) fail(std::to_string(end_ - at_) + " bytes left over");
     }
 
@@ -41,17 +46,20 @@ private:
     size_t end_;
 };
 
-void requireSize(const Bytes& picture, uint32_t width, uint32_t height) {
+void requireSize(const Bytes& picture, uint32_t width, uint32_t height)
+{
     if (picture.size() != static_cast<size_t>(width) * height) fail("picture has the wrong size");
 }
 
 // Writes count bytes at column of row, insisting that they stay inside the row.
-uint8_t* runTarget(Bytes& picture, uint32_t width, size_t row, size_t column, size_t count) {
+uint8_t* runTarget(Bytes& picture, uint32_t width, size_t row, size_t column, size_t count)
+{
     if (column + count > width) fail("run passes the end of row " + std::to_string(row));
     return picture.data() + row * width + column;
 }
 
-Bytes byteRunRows(Input& in, uint32_t width, uint32_t height) {
+Bytes byteRunRows(Input& in, uint32_t width, uint32_t height)
+{
     Bytes picture(static_cast<size_t>(width) * height);
     for (size_t row = 0; row < height; ++row) {
         in.u8();  // packet count, unused
@@ -74,7 +82,8 @@ Bytes byteRunRows(Input& in, uint32_t width, uint32_t height) {
     return picture;
 }
 
-void deltaFli(Bytes& picture, Input& in, uint32_t width, uint32_t height) {
+void deltaFli(Bytes& picture, Input& in, uint32_t width, uint32_t height)
+{
     const size_t first = in.u16();
     const size_t rows = in.u16();
     if (rows == 0) return;
@@ -101,7 +110,8 @@ void deltaFli(Bytes& picture, Input& in, uint32_t width, uint32_t height) {
     }
 }
 
-void deltaFlc(Bytes& picture, Input& in, uint32_t width, uint32_t height) {
+void deltaFlc(Bytes& picture, Input& in, uint32_t width, uint32_t height)
+{
     const size_t groups = in.u16();
     if (groups & 0x8000) fail("DELTA_FLC row count with the top bit set");
     size_t row = 0;
@@ -143,7 +153,8 @@ void deltaFlc(Bytes& picture, Input& in, uint32_t width, uint32_t height) {
     }
 }
 
-void colors(Bytes& palette, Input& in, bool sixBit) {
+void colors(Bytes& palette, Input& in, bool sixBit)
+{
     if (palette.size() != 768) fail("palette must have 768 bytes");
     const int packets = in.u16();
     size_t index = 0;
@@ -162,21 +173,24 @@ void colors(Bytes& palette, Input& in, bool sixBit) {
 
 }  // namespace
 
-Bytes decodeByteRunPayload(const Bytes& payload, uint32_t width, uint32_t height) {
+Bytes decodeByteRunPayload(const Bytes& payload, uint32_t width, uint32_t height)
+{
     Input in(payload);
     Bytes picture = byteRunRows(in, width, height);
     in.expectEnd();
     return picture;
 }
 
-void applyDeltaFli(Bytes& picture, const Bytes& payload, uint32_t width, uint32_t height) {
+void applyDeltaFli(Bytes& picture, const Bytes& payload, uint32_t width, uint32_t height)
+{
     requireSize(picture, width, height);
     Input in(payload);
     deltaFli(picture, in, width, height);
     in.expectEnd();
 }
 
-void applyDeltaFlc(Bytes& picture, const Bytes& payload, uint32_t width, uint32_t height) {
+void applyDeltaFlc(Bytes& picture, const Bytes& payload, uint32_t width, uint32_t height)
+{
     requireSize(picture, width, height);
     Input in(payload);
     deltaFlc(picture, in, width, height);
@@ -187,13 +201,15 @@ void applyDeltaFlc(Bytes& picture, const Bytes& payload, uint32_t width, uint32_
 
 namespace flictest {
 
-void applyColorPayload(Bytes& palette768, const Bytes& payload, bool sixBit) {
+void applyColorPayload(Bytes& palette768, const Bytes& payload, bool sixBit)
+{
     Input in(payload);
     colors(palette768, in, sixBit);
     in.expectEnd();
 }
 
-DecodedFlic decodeFile(const Bytes& file) {
+DecodedFlic decodeFile(const Bytes& file)
+{
     Input header(file, 0, FlicHeaderSize);
     header.u32();
     const uint16_t magic = header.u16();
@@ -226,17 +242,32 @@ DecodedFlic decodeFile(const Bytes& file) {
             Input payload(file, chunkAt + ChunkHeaderSize, chunkAt + size);
             const size_t evenPadding = size % 2 == 0 ? 1 : 0;
             switch (type) {
-                case ChunkType::Color256: colors(palette, payload, false); payload.expectEnd(evenPadding); break;
-                case ChunkType::Color64: colors(palette, payload, true); payload.expectEnd(evenPadding); break;
-                case ChunkType::DeltaFlc: deltaFlc(picture, payload, out.width, out.height); payload.expectEnd(evenPadding); break;
-                case ChunkType::DeltaFli: deltaFli(picture, payload, out.width, out.height); payload.expectEnd(evenPadding); break;
-                case ChunkType::Black: std::fill(picture.begin(), picture.end(), uint8_t{0}); break;
-                case ChunkType::ByteRun: picture = byteRunRows(payload, out.width, out.height); payload.expectEnd(evenPadding); break;
-                case ChunkType::FliCopy:
-                    for (uint8_t& pixel : picture) pixel = payload.u8();
-                    payload.expectEnd(evenPadding);
-                    break;
-                default: break;
+            case ChunkType::Color256:
+                colors(palette, payload, false);
+                payload.expectEnd(evenPadding);
+                break;
+            case ChunkType::Color64:
+                colors(palette, payload, true);
+                payload.expectEnd(evenPadding);
+                break;
+            case ChunkType::DeltaFlc:
+                deltaFlc(picture, payload, out.width, out.height);
+                payload.expectEnd(evenPadding);
+                break;
+            case ChunkType::DeltaFli:
+                deltaFli(picture, payload, out.width, out.height);
+                payload.expectEnd(evenPadding);
+                break;
+            case ChunkType::Black: std::fill(picture.begin(), picture.end(), uint8_t{0}); break;
+            case ChunkType::ByteRun:
+                picture = byteRunRows(payload, out.width, out.height);
+                payload.expectEnd(evenPadding);
+                break;
+            case ChunkType::FliCopy:
+                for (uint8_t& pixel : picture) pixel = payload.u8();
+                payload.expectEnd(evenPadding);
+                break;
+            default: break;
             }
             chunkAt += size;
         }

@@ -1,5 +1,7 @@
 // A NeloStream over bytes in memory that records every call, for checking what the module
-// asks of its host.
+// asks of its host, and fails where it is told to: its open or a chosen resume answers 0,
+// one read is cut short at a chosen position, reads answer 0 from a position or from a call
+// on, or every read delivers at most a few bytes.
 #pragma once
 
 #include <cstddef>
@@ -11,9 +13,19 @@
 #include <vector>
 
 #include "host/nelo_stream.h"
-#include "tests/support/flic_writer.h"
+#include "testkit/flic_writer.h"
 
 namespace flictest {
+
+struct StreamFaults {
+    uint32_t failingOpens = 0;               // this many first open calls answer 0
+    std::optional<uint32_t> failResumeCall;  // this resume call (0-based) answers 0...
+    bool laterResumesFail = false;           // ...and, when set, every later one too
+    uint32_t maxRead = 0;                    // a read delivers at most this many bytes; 0: no cap
+    std::optional<size_t> shortAt;           // the first read that would pass this position stops there
+    std::optional<size_t> endAt;             // the data seem to end here
+    std::optional<uint32_t> zeroFromCall;    // this read call (0-based) and every later one answer 0
+};
 
 class MemoryStream final : public NeloStream {
 public:
@@ -21,9 +33,9 @@ public:
 
     struct Call {
         Op op;
-        int64_t argument = 0;   // open: mode; read: count; seek: position
-        int32_t origin = 0;     // seek only
-        int32_t answer = 0;     // open, resume, read, close
+        int64_t argument = 0;  // open: mode; read: count; seek: position
+        int32_t origin = 0;    // seek only
+        int32_t answer = 0;    // open, resume, read, close
         size_t positionBefore = 0;
 
         std::string text() const;  // the form used by log()
@@ -31,13 +43,14 @@ public:
     };
 
     MemoryStream() = default;
-    explicit MemoryStream(Bytes data) : data_(std::move(data)) {}
+    explicit MemoryStream(Bytes data, const StreamFaults& faults = {}) : faults(faults), data_(std::move(data)) {}
+    MemoryStream(const uint8_t* data, size_t size, const StreamFaults& faults = {}) : MemoryStream(Bytes(data, data + size), faults) {}
 
     // Knobs.
     int32_t openAnswer = 1, resumeAnswer = 1, closeAnswer = 1;
-    std::optional<uint32_t> maxReadSize;        // each read delivers at most this many bytes
-    std::optional<size_t> endAt;                // the data seem to end here
-    std::optional<size_t> failReadsFromCall;    // this read call (0-based) and all later answer 0
+    StreamFaults faults;
+    // Off, the stream keeps no log and so allocates nothing while it is used.
+    bool recording = true;
 
     // NeloStream.
     int32_t open(int32_t mode) override;
@@ -58,6 +71,7 @@ public:
     size_t position() const { return position_; }
     const Bytes& data() const { return data_; }
     size_t bytesDelivered() const { return bytesDelivered_; }
+    bool shortReadHappened() const { return shortSpent_; }
 
     // Counted since construction; clearLog() does not reset them.
     int openCalls() const { return counts_[static_cast<size_t>(Op::Open)]; }
@@ -72,10 +86,12 @@ public:
 private:
     void record(Op op, int64_t argument, int32_t origin, int32_t answer, size_t positionBefore);
     size_t end() const;
+    size_t deliverable(int32_t count, uint32_t call);
 
     Bytes data_;
     size_t position_ = 0;
     size_t bytesDelivered_ = 0;
+    bool shortSpent_ = false;
     std::vector<Call> calls_;
     int counts_[6] = {};
 };

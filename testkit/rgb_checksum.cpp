@@ -1,9 +1,9 @@
-#include "tests/support/rgb_checksum.h"
-
-#include <openssl/evp.h>
+#include "testkit/rgb_checksum.h"
 
 #include <cstdint>
 #include <vector>
+
+#include <openssl/evp.h>
 
 #include "host/nelo_attributes.h"
 

@@ -1,4 +1,4 @@
-#include "fuzz/seed_files.h"
+#include "testkit/seed_files.h"
 
 #include <stdexcept>
 
@@ -86,13 +86,13 @@ Bytes everyFullFrameKind(bool flc)
     file.height = h;
     const Bytes a = picture(w, h, 0), b = picture(w, h, 1), c = picture(w, h, 2);
     const std::vector<flictest::PaletteRun> runs = {{0, {{1, 2, 3}, {4, 5, 6}}}, {10, {{60, 61, 62}}}, {200, {{7, 8, 9}}}};
-    file.frames.push_back(Frame{{chunk(flc ? T::Color256 : T::Color64, flictest::colorPayload(runs)),
-                                 chunk(T::FliCopy, flictest::fliCopyPayload(a))}});
+    file.frames.push_back(
+        Frame{{chunk(flc ? T::Color256 : T::Color64, flictest::colorPayload(runs)), chunk(T::FliCopy, flictest::fliCopyPayload(a))}});
     file.frames.push_back(Frame{{chunk(T::Black, {}), chunk(T::Black, {})}});
     file.frames.push_back(Frame{{chunk(T::ByteRun, flictest::byteRunPayloadLiteralOnly(b, w, h)), chunk(99, {1, 2, 3, 4})}});
     file.frames.push_back(Frame{});
-    file.frames.push_back(Frame{{chunk(T::DeltaFli, flictest::deltaFliPayload(b, c, w, h)),
-                                 chunk(T::DeltaFlc, flictest::deltaFlcPayload(c, a, w, h))}});
+    file.frames.push_back(
+        Frame{{chunk(T::DeltaFli, flictest::deltaFliPayload(b, c, w, h)), chunk(T::DeltaFlc, flictest::deltaFlcPayload(c, a, w, h))}});
     file.ring = Frame{{chunk(T::ByteRun, flictest::byteRunPayload(a, w, h))}};
     return file.build();
 }
@@ -100,8 +100,7 @@ Bytes everyFullFrameKind(bool flc)
 // A prefix chunk before frame 1, found through oframe1.
 Bytes withPrefix()
 {
-    FlicFile file = flictest::animationFile(
-        Animation{true, 7, 5, pictures(7, 5, 3), palette(), true, std::nullopt, 40, false});
+    FlicFile file = flictest::animationFile(Animation{true, 7, 5, pictures(7, 5, 3), palette(), true, std::nullopt, 40, false});
     file.prefix = chunk(0xF100, Bytes(20, 0x33));
     return file.build();
 }

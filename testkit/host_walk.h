@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/hardening/fault_stream.h"
+#include "testkit/memory_stream.h"
 
 namespace flicfuzz {
 
 struct WalkPlan {
-    flichard::Faults faults;
+    flictest::StreamFaults faults;
     bool retryOpen = false;         // a second open after one that answered 0
     bool stampAcrossSteps = false;  // stay in stamp mode while stepping, when there is a stamp
     uint8_t stepPattern = 0;        // bit 0: some steps of 0; bit 1: some of 2; bit 2: some of -1

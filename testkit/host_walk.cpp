@@ -1,4 +1,4 @@
-#include "fuzz/host_walk.h"
+#include "testkit/host_walk.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,7 +14,8 @@ namespace {
 namespace A = NeloAttribute;
 
 constexpr uint32_t ServedIds[] = {A::ImageWidth, A::ImageLength, A::BitsPerSample, A::Compression, A::PhotometricInterpretation,
-                                  A::ColorMap, A::IsAnimation, A::FrameDelay, A::FrameCount, A::AspectX, A::AspectY};
+                                  A::ColorMap,   A::IsAnimation, A::FrameDelay,    A::FrameCount,  A::AspectX,
+                                  A::AspectY};
 constexpr uint32_t UnservedIds[] = {0, 260, 261, 16651, 0xFFFFFFFFu};
 constexpr uintptr_t Untouched = 0x5A5A5A5Au;
 
@@ -52,7 +53,7 @@ private:
         if (result_.violation.empty()) result_.violation = what + " (step " + std::to_string(step_) + ")";
     }
     void identify(NeloFileAnalyzer& analyzer, const uint8_t* data, size_t size);
-    void play(NeloFileReader& reader, flichard::FaultStream& stream);
+    void play(NeloFileReader& reader, flictest::MemoryStream& stream);
     void serve(NeloFileReader& reader, bool stamp);
     void serveRows(NeloFileReader& reader, uint32_t width, uint32_t height);
     void serveBoth(NeloFileReader& reader);
@@ -75,12 +76,13 @@ void Walk::run(const uint8_t* data, size_t size)
     if (!analyzer) return fail("newNeloFileAnalyzer answered null");
     identify(*analyzer, data, size);
 
-    flichard::FaultStream stream(data, size, plan_.faults);
+    flictest::MemoryStream stream(data, size, plan_.faults);
+    stream.recording = false;  // a walk judges answers, not the calls' log
     {
         std::unique_ptr<NeloFileReader> reader(analyzer->createReader(&stream));
         if (!reader) return fail("createReader answered null");
         play(*reader, stream);
-        const uint32_t closesBefore = stream.closeCalls();
+        const int closesBefore = stream.closeCalls();
         reader.reset();
         if (stream.closeCalls() != closesBefore + 1) fail("destruction did not close the stream once");
     }
@@ -89,15 +91,15 @@ void Walk::run(const uint8_t* data, size_t size)
 
 void Walk::identify(NeloFileAnalyzer& analyzer, const uint8_t* data, size_t size)
 {
-    flichard::FaultStream plain(data, size);
+    flictest::MemoryStream plain(data, size);
     result_.identifyAnswer = analyzer.identify(&plain, "FLIC");
     const bool flic = size >= 6 && (data[4] == 0x11 || data[4] == 0x12) && data[5] == 0xAF;
     if (result_.identifyAnswer != (flic ? 2 : 0)) fail("identify answered " + std::to_string(result_.identifyAnswer));
-    flichard::FaultStream other(data, size);
+    flictest::MemoryStream other(data, size);
     if (analyzer.identify(&other, "GIF") != 0) fail("identify accepted another format's name");
 }
 
-void Walk::play(NeloFileReader& reader, flichard::FaultStream& stream)
+void Walk::play(NeloFileReader& reader, flictest::MemoryStream& stream)
 {
     if (reader.open(1) != 0) fail("open with mode 1 did not answer 0");
     int32_t opened = reader.open(0);
@@ -144,7 +146,7 @@ void Walk::play(NeloFileReader& reader, flichard::FaultStream& stream)
 
     if (reader.close() != 1) fail("close did not pass the stream's answer");
     serveBoth(reader);
-    const uint32_t opensBefore = stream.openCalls();
+    const int opensBefore = stream.openCalls();
     if (reader.open(0) != 1) fail("open after close did not answer 1");
     if (stream.openCalls() != opensBefore) fail("open after close called the stream");
 }
@@ -186,7 +188,8 @@ void Walk::serve(NeloFileReader& reader, bool stamp)
         const int32_t answer = reader.getAttribute(id, &cell);
         // Only the stamp's colour cube is made on request, and that allocation may fail.
         const bool mayRefuse = stamp && id == A::ColorMap;
-        if (answer != 1 && !(mayRefuse && answer == 0)) fail("attribute " + std::to_string(id) + " answered " + std::to_string(answer));
+        if (answer != 1 && !(mayRefuse && answer == 0))
+            fail("attribute " + std::to_string(id) + " answered " + std::to_string(answer));
         if (answer != 1) {
             if (cell != Untouched) fail("refused attribute " + std::to_string(id) + " wrote its cell");
             continue;

@@ -1,0 +1,120 @@
+// The one way the chunk decoders take bytes of a chunk.
+//
+// A ChunkInput works on a window [at_, end_) of the input buffer's unread bytes and every
+// take below checks the window first, so no decoder can read a byte that the stream did not
+// deliver, however its counts were crafted.
+//
+// A decoder also takes no more than its chunk's payload: the unread bytes that belong to
+// what follows the chunk are never handed out. Chunks follow one another, so each byte of a
+// frame is decoded once: a crafted chunk cannot have its decoder run on through the chunks
+// after it, each of which would do the same again.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "reader/flic_records.h"
+#include "reader/input_buffer.h"
+
+// A decoder takes its ChunkInput by value and nothing else takes its address, so the
+// compiler keeps the read position in registers; it is handed back to the input buffer
+// before anything that reads the stream, and taken up again after it.
+class ChunkInput {
+public:
+    explicit ChunkInput(InputBuffer& input) : in_(input) { load(); }
+
+    // Called where a row (or row record, or row group) begins: the ordinary refill.
+    void rowStart()
+    {
+        store();
+        in_.refill();
+        load();
+    }
+    // The copy rows' variant: refill only when the row is not all buffered.
+    void rowStartIfShort(uint32_t rowLength)
+    {
+        if (static_cast<uint32_t>(dataEnd_ - at_) < rowLength) rowStart();
+    }
+
+    // Bytes of the chunk that can be taken without reading the stream.
+    uint32_t buffered() const { return static_cast<uint32_t>(end_ - at_); }
+
+    // Makes n contiguous bytes unread, reading on within the row when a long row runs past
+    // what was buffered at its start. False when the data have ended first (or n > Size).
+    [[nodiscard]] bool ensure(uint32_t n) { return buffered() >= n || refillWithinRow(n); }
+
+    [[nodiscard]] bool byte(uint8_t& value)
+    {
+        if (!ensure(1)) return false;
+        value = *at_++;
+        return true;
+    }
+
+    [[nodiscard]] bool word(uint16_t& value)
+    {
+        if (!ensure(2)) return false;
+        value = loadLe16(at_);
+        at_ += 2;
+        return true;
+    }
+
+    // n contiguous bytes (n <= Size), or null when the data end first.
+    [[nodiscard]] const uint8_t* bytes(uint32_t n)
+    {
+        if (!ensure(n)) return nullptr;
+        const uint8_t* taken = at_;
+        at_ += n;
+        return taken;
+    }
+
+    // Passes over n bytes that peek has shown to be buffered.
+    void skip(uint32_t n) { at_ += std::min(n, buffered()); }
+
+    // The next n bytes if they are buffered, without taking them and without reading on.
+    [[nodiscard]] const uint8_t* peek(uint32_t n) const { return buffered() >= n ? at_ : nullptr; }
+
+    // For data longer than the buffer: takes up to n bytes, at least one unless the data
+    // have ended, and answers how many.
+    [[nodiscard]] uint32_t some(uint32_t n, const uint8_t*& taken)
+    {
+        if (!ensure(1)) return 0;
+        const uint32_t count = std::min(n, buffered());
+        taken = at_;
+        at_ += count;
+        return count;
+    }
+
+    // The postage stamp's colour table: tops the buffer up to 256 bytes and answers how much
+    // of the table is there (at most 256 bytes, from the answered pointer). The table is read
+    // where it lies; nothing is taken after it in the chunk.
+    [[nodiscard]] uint32_t stampTable(const uint8_t*& table)
+    {
+        constexpr uint32_t TableSize = 256;
+        store();
+        in_.topUpTo(TableSize);
+        load();
+        table = at_;
+        return std::min(TableSize, buffered());
+    }
+
+private:
+    void load()
+    {
+        at_ = in_.cursor();
+        dataEnd_ = at_ + in_.available();
+        end_ = dataEnd_ - in_.bytesPastChunk();
+    }
+    void store() { in_.handBack(at_, dataEnd_); }
+    bool refillWithinRow(uint32_t n)
+    {
+        store();
+        in_.readOnWithinRow(n);
+        load();
+        return buffered() >= n;
+    }
+
+    InputBuffer& in_;
+    const uint8_t* at_;       // next unread byte
+    const uint8_t* end_;      // end of the chunk's bytes in the buffer
+    const uint8_t* dataEnd_;  // end of all unread bytes, the chunk's and those past it
+};

@@ -1,0 +1,25 @@
+// What the reader takes from the file header, once, at open.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+struct FlicHeader;
+
+struct FlicFacts {
+    static constexpr int32_t BitsPerPixel = 8;
+
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t stride = 0;  // bytes per picture row
+    uint32_t frameCount = 0;
+    uint32_t frameDelay = 0;  // milliseconds
+    uint32_t aspectX = 0;
+    uint32_t aspectY = 0;
+    uint32_t firstFrameOffset = 0;
+    bool isFlc = false;
+    bool hasRingFrame = false;
+
+    // The facts of a FLIC header; none when it is not one.
+    static std::optional<FlicFacts> fromHeader(const FlicHeader& header);
+};

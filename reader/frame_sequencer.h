@@ -1,0 +1,30 @@
+// The walk over frames: where the next frame lies and what its number is, and the decode
+// of one frame's chunks in file order.
+#pragma once
+
+#include <cstdint>
+
+#include "reader/flic_facts.h"
+#include "reader/input_buffer.h"
+#include "reader/served_pictures.h"
+
+class FrameSequencer {
+public:
+    // Frame 1 is next.
+    void start(const FlicFacts& facts);
+
+    // Decodes the frame at nextFrameOffset into the pictures and moves on to the next one
+    // (through the ring frame, or back to frame 1). Answers 0 when no frame stands there.
+    int32_t decodeFrame(const FlicFacts& facts, InputBuffer& input, ServedPictures& pictures);
+
+    uint32_t nextFrame() const { return nextFrame_; }
+    uint32_t secondFrameOffset() const { return secondFrameOffset_; }
+    uint32_t nextFrameOffset() const { return nextFrameOffset_; }
+    // The number of the frame the last decode produced.
+    uint32_t frameShown(const FlicFacts& facts) const { return nextFrame_ == 1 ? facts.frameCount : nextFrame_ - 1; }
+
+private:
+    uint32_t nextFrame_ = 1;
+    uint32_t secondFrameOffset_ = 0;
+    uint32_t nextFrameOffset_ = 0;
+};
