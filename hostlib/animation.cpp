@@ -6,6 +6,7 @@
 #include "host/nelo_attributes.h"
 #include "hostlib/display_name.h"
 #include "hostlib/file_stream.h"
+#include "hostlib/first_frame_check.h"
 #include "hostlib/flic_header.h"
 
 namespace flichost {
@@ -45,7 +46,7 @@ void Animation::start(const LoadedModule& module, const OpenLimits& limits)
     if (info_.identifyAnswer == 0) fail(HostError::Kind::NotFlic, "not a FLIC animation");
     info_.formatName = boundedText(analyzer_->formatName());
     info_.description = boundedText(analyzer_->description());
-    checkClaimedSize(limits);
+    checkBeforeOpen(limits);
 
     reader_.reset(analyzer_->createReader(stream_.get()));
     if (reader_ == nullptr) fail(HostError::Kind::Module, "the module made no reader for it");
@@ -75,19 +76,24 @@ void Animation::start(const LoadedModule& module, const OpenLimits& limits)
 
 // The module allocates the picture the header claims when it opens; a host with a limit
 // looks first.
-void Animation::checkClaimedSize(const OpenLimits& limits)
+void Animation::checkBeforeOpen(const OpenLimits& limits)
 {
-    if (limits.maxPixels == 0) return;
+    if (limits.maxPixels == 0 && !limits.wholeFirstFrame) return;
     std::array<uint8_t, FlicHeaderPeekBytes> bytes{};
     const bool read = stream_->open(0) != 0 &&
                       stream_->read(bytes.data(), static_cast<int32_t>(bytes.size())) == static_cast<int32_t>(bytes.size());
     checkStream();
     const auto facts = peekFlicHeader(bytes.data(), read ? bytes.size() : 0);
     if (!facts) fail(HostError::Kind::BadInput, "the FLIC header is cut short");
-    if (uint64_t{facts->width} * facts->height > limits.maxPixels)
+    if (limits.maxPixels != 0 && uint64_t{facts->width} * facts->height > limits.maxPixels)
         fail(HostError::Kind::BadInput, "the picture is too large (" + std::to_string(facts->width) + " x " +
                                             std::to_string(facts->height) + "; at most " +
                                             std::to_string(limits.maxPixels) + " pixels)");
+    if (limits.wholeFirstFrame) {
+        const auto problem = firstFrameProblem(*stream_);
+        checkStream();
+        if (problem) fail(HostError::Kind::BadInput, *problem);
+    }
 }
 
 Animation::~Animation()

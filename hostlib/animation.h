@@ -40,6 +40,9 @@ struct OpenLimits {
     // Refuse, before the module allocates anything, a header that claims a larger picture.
     // 0: no limit at open (requireExportable still applies MaxPixels).
     uint64_t maxPixels = 0;
+    // Refuse a file whose frame 1 record is cut short or malformed (see first_frame_check.h)
+    // instead of serving what the module makes of it.
+    bool wholeFirstFrame = false;
 };
 
 class Animation {
@@ -80,7 +83,7 @@ private:
     void start(const LoadedModule& module, const OpenLimits& limits);
     [[noreturn]] void fail(HostError::Kind kind, const std::string& reason) const;
     void checkStream() const;
-    void checkClaimedSize(const OpenLimits& limits);
+    void checkBeforeOpen(const OpenLimits& limits);
     uint32_t attribute(uint32_t id) const;
     const void* addressAttribute(uint32_t id) const;
     bool selectStamp(bool on) const;

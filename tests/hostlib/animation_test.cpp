@@ -124,6 +124,10 @@ TEST_F(AnimationTest, FailuresSayWhatKindTheyAre)
     flictest::Bytes twelve(cutHeader.begin(), cutHeader.begin() + 8);
     EXPECT_EQ(failureOf(twelve, {.maxPixels = 100}), HostError::Kind::BadInput) << "too short to tell the size";
     EXPECT_EQ(failureOf(huge.build(), {.maxPixels = 1 << 20}), HostError::Kind::BadInput);
+    flictest::Bytes cutInFrameOne = flictest::buildAnimation(threeFrames());
+    cutInFrameOne.resize(flictest::animationFile(threeFrames()).frameOffset(0) + 30);
+    EXPECT_NO_THROW(open(cutInFrameOne)) << "the module makes out what it can";
+    EXPECT_EQ(failureOf(cutInFrameOne, {.wholeFirstFrame = true}), HostError::Kind::BadInput);
     try {
         open(huge.build(), {.maxPixels = 1 << 20});
     } catch (const HostError& error) {
