@@ -1,7 +1,8 @@
 /* Loads each file through GdkPixbuf every way a viewer does: whole, as an animation played
  * round on a simulated clock, in small pieces, and scaled. Built into the sanitizer builds,
  * so that the loader and the module run under them inside a real GdkPixbuf host.
- * Usage: load_files loaded|refused FILE...; exits 1 when a file does not do as expected. */
+ * Usage: load_files loaded|refused FILE...; exits 1 when a file does not do as expected. A
+ * refusal counts only when it is the FLIC loader's own. */
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <stdio.h>
 #include <string.h>
@@ -59,10 +60,11 @@ int main(int argc, char** argv)
     for (int i = 2; i < argc; ++i) {
         GError* error = NULL;
         const gboolean whole = loadWhole(argv[i], &error);
+        const gboolean ownRefusal = !whole && strstr(error->message, "FLIC: ") != NULL;
         play(argv[i]);
         const gboolean pieces = loadInPieces(argv[i]);
         printf("%s: %s%s\n", argv[i], whole ? "loaded" : "refused: ", whole ? "" : error->message);
-        if (whole != wantLoaded || pieces != wantLoaded) {
+        if (whole != wantLoaded || pieces != wantLoaded || (!whole && !ownRefusal)) {
             printf("  expected it %s (whole %d, in pieces %d)\n", argv[1], whole, pieces);
             ++wrong;
         }
