@@ -3,6 +3,8 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gmodule.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -16,16 +18,27 @@ namespace {
 
 using namespace flicpixbuf;
 
+[[noreturn]] void refuseLargeFile()
+{
+    throw flichost::HostError(flichost::HostError::Kind::BadInput,
+                              "the file is larger than " + std::to_string(MaxFileBytes >> 20) + " MiB");
+}
+
 // The whole of the file, within the loader's limit.
 FileBytes readWholeFile(FILE* file)
 {
     auto bytes = std::make_unique<std::vector<uint8_t>>();
+    // A regular file too large is refused unread; else room for all of it at once, so that
+    // growing never holds the bytes twice.
+    struct stat status {};
+    if (::fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode)) {
+        if (static_cast<uint64_t>(status.st_size) > MaxFileBytes) refuseLargeFile();
+        bytes->reserve(static_cast<size_t>(status.st_size) + 1);
+    }
     std::vector<uint8_t> piece(64 * 1024);
     for (;;) {
         const size_t got = std::fread(piece.data(), 1, piece.size(), file);
-        if (got > MaxFileBytes - bytes->size())
-            throw flichost::HostError(flichost::HostError::Kind::BadInput,
-                                      "the file is larger than " + std::to_string(MaxFileBytes >> 20) + " MiB");
+        if (got > MaxFileBytes - bytes->size()) refuseLargeFile();
         bytes->insert(bytes->end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(got));
         if (got < piece.size()) break;
     }

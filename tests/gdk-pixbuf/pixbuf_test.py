@@ -219,6 +219,17 @@ class BadInput(unittest.TestCase):
             with self.subTest(name):
                 self.assert_refused(FIXTURES / name, message)
 
+    def test_files_over_the_size_limit_are_refused_unread(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            big = Path(scratch) / "big.flc"
+            shutil.copyfile(FIXTURES / "speed-40.flc", big)
+            os.truncate(big, (256 << 20) + 1)  # sparse: costs no disk
+            with self.assertRaises(GLib.Error) as caught:
+                GdkPixbuf.Pixbuf.new_from_file(str(big))
+            self.assertIn("FLIC: the file is larger than 256 MiB", caught.exception.message)
+            os.truncate(big, 256 << 20)
+            self.assertEqual(GdkPixbuf.Pixbuf.new_from_file(str(big)).get_width(), 12, "the limit itself is accepted")
+
     def test_every_hostile_file_is_refused(self):
         require_shared(self)
         for path in sorted((SHARED / "hostile").iterdir()):
