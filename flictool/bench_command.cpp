@@ -2,9 +2,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "flictool/animation.h"
+#include "flictool/host_library.h"
 #include "flictool/commands.h"
-#include "flictool/display_name.h"
 #include "flictool/interrupt.h"
 #include "flictool/tool_error.h"
 

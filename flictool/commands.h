@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "flictool/frame_range.h"
-#include "flictool/module_loader.h"
+#include "flictool/host_library.h"
 
 namespace flictool {
 

@@ -30,16 +30,7 @@ void ContactSheet::place(uint32_t index, const FramePicture& frame)
 {
     const size_t left = (index % columns_) * (tileWidth_ + Gap);
     const size_t top = (index / columns_) * (tileHeight_ + Gap);
-    for (uint32_t y = 0; y < tileHeight_; ++y) {
-        uint8_t* out = rgb_.data() + ((top + y) * width_ + left) * 3;
-        const uint8_t* in = frame.row(y);
-        for (uint32_t x = 0; x < tileWidth_; ++x) {
-            const size_t entry = size_t{in[x]} * 3;
-            *out++ = frame.palette[entry];
-            *out++ = frame.palette[entry + 1];
-            *out++ = frame.palette[entry + 2];
-        }
-    }
+    flichost::writeColours(frame, flichost::PixelLayout::Rgb, rgb_.data() + (top * width_ + left) * 3, size_t{width_} * 3);
 }
 
 }  // namespace flictool

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "flictool/frame_picture.h"
+#include "flictool/host_library.h"
 
 namespace flictool {
 

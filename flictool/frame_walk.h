@@ -5,8 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "flictool/animation.h"
-#include "flictool/frame_picture.h"
+#include "flictool/host_library.h"
 #include "flictool/frame_range.h"
 
 namespace flictool {

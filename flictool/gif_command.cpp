@@ -1,8 +1,7 @@
 #include <iostream>
 
-#include "flictool/animation.h"
+#include "flictool/host_library.h"
 #include "flictool/commands.h"
-#include "flictool/display_name.h"
 #include "flictool/frame_walk.h"
 #include "flictool/gif_writer.h"
 #include "flictool/output_file.h"

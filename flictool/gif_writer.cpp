@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "flictool/display_name.h"
+#include "flictool/host_library.h"
 #include "flictool/tool_error.h"
 
 namespace flictool {

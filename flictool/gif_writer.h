@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "flictool/frame_picture.h"
+#include "flictool/host_library.h"
 #include "flictool/output_file.h"
 
 struct GifFileType;

@@ -3,9 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "flictool/animation.h"
+#include "flictool/host_library.h"
 #include "flictool/commands.h"
-#include "flictool/display_name.h"
 #include "flictool/tool_error.h"
 
 namespace flictool {
@@ -64,8 +63,8 @@ int runInfo(const LoadedModule& module, const InfoOptions& options)
                 printJson(file, animation.info());
             else
                 printText(file, animation.info());
-        } catch (const ToolError& error) {
-            if (error.status() != ExitBadInput) throw;
+        } catch (const HostError& error) {
+            if (exitStatusOf(error) != ExitBadInput) throw;
             std::cout.flush();
             std::fprintf(stderr, "flictool: %s\n", error.what());
             status = ExitBadInput;

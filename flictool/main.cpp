@@ -11,7 +11,7 @@
 #include "flictool/commands.h"
 #include "flictool/default_module_path.h"
 #include "flictool/interrupt.h"
-#include "flictool/module_loader.h"
+#include "flictool/host_library.h"
 #include "flictool/tool_error.h"
 
 using namespace flictool;
@@ -40,7 +40,7 @@ int main(int argc, char** argv)
                  "Exit status: 0 done, 1 bad input file, 2 usage or output error."};
     app.require_subcommand(0, 1);
     std::string modulePath;
-    app.add_option("--module", modulePath, "The module library to load (default: " + defaultModulePath().string() + ")");
+    app.add_option("--module", modulePath, "The module library to load (default: $" + std::string(flichost::ModuleEnvironmentVariable) + " when set, else " + defaultModulePath().string() + ")");
 
     InfoOptions info;
     auto* infoCommand = app.add_subcommand("info", "Print what the module reports about each file");
@@ -96,7 +96,7 @@ int main(int argc, char** argv)
     if (app.get_subcommands().empty()) return usageError("a subcommand is required: info, gif, png, stamp, sheet or bench");
     catchInterrupts();
     try {
-        const LoadedModule module(modulePath.empty() ? defaultModulePath() : std::filesystem::path(modulePath));
+        const LoadedModule module(flichost::modulePath(modulePath, defaultModulePath()));
         if (*infoCommand) return runInfo(module, info);
         if (*gifCommand) {
             gif.frames = rangeOf(gifFrames);
@@ -119,6 +119,9 @@ int main(int argc, char** argv)
     } catch (const ToolError& error) {
         std::fprintf(stderr, "flictool: %s\n", error.what());
         return error.status();
+    } catch (const HostError& error) {
+        std::fprintf(stderr, "flictool: %s\n", error.what());
+        return exitStatusOf(error);
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "flictool: out of memory\n");
         return ExitUsageOrIo;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "flictool/display_name.h"
+#include "flictool/host_library.h"
 #include "flictool/tool_error.h"
 
 namespace flictool {

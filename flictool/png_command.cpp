@@ -7,9 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "flictool/animation.h"
+#include "flictool/host_library.h"
 #include "flictool/commands.h"
-#include "flictool/display_name.h"
 #include "flictool/frame_walk.h"
 #include "flictool/output_file.h"
 #include "flictool/png_writer.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "flictool/display_name.h"
+#include "flictool/host_library.h"
 #include "flictool/tool_error.h"
 
 namespace flictool {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "flictool/frame_picture.h"
+#include "flictool/host_library.h"
 #include "flictool/output_file.h"
 
 namespace flictool {

@@ -1,10 +1,9 @@
 #include <cmath>
 #include <iostream>
 
-#include "flictool/animation.h"
+#include "flictool/host_library.h"
 #include "flictool/commands.h"
 #include "flictool/contact_sheet.h"
-#include "flictool/display_name.h"
 #include "flictool/interrupt.h"
 #include "flictool/output_file.h"
 #include "flictool/png_writer.h"

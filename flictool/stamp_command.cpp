@@ -1,8 +1,7 @@
 #include <iostream>
 
-#include "flictool/animation.h"
+#include "flictool/host_library.h"
 #include "flictool/commands.h"
-#include "flictool/display_name.h"
 #include "flictool/output_file.h"
 #include "flictool/png_writer.h"
 #include "flictool/tool_error.h"

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "hostlib/host_error.h"
+
 namespace flictool {
 
 enum ExitStatus : int {
@@ -21,5 +23,12 @@ public:
 private:
     ExitStatus status_;
 };
+
+// The library's failures as the tool ends on them: a module that does not load is the tool's
+// own problem, everything else is the input file's.
+inline ExitStatus exitStatusOf(const flichost::HostError& error)
+{
+    return error.kind() == flichost::HostError::Kind::Module ? ExitUsageOrIo : ExitBadInput;
+}
 
 }  // namespace flictool

@@ -8,6 +8,12 @@ PACKAGES=(
   libssl-dev nlohmann-json3-dev libcli11-dev libgif-dev libpng-dev
   binutils pkg-config
 )
+# The GDK-Pixbuf loader and its tests (Python GObject, the thumbnailer, Eye of GNOME under Xvfb);
+# FLIC_WITH_DESKTOP=0 leaves them out.
+if [[ "${FLIC_WITH_DESKTOP:-1}" != 0 ]]; then
+  PACKAGES+=(libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin shared-mime-info python3-gi gir1.2-gdkpixbuf-2.0
+             xvfb eog imagemagick dbus-daemon)
+fi
 # The peer decoder and the instruction counter, for bench/ only.
 if [[ "${FLIC_WITH_PEER:-0}" == 1 ]]; then PACKAGES+=(libavformat-dev libavcodec-dev libavutil-dev valgrind); fi
 

@@ -10,14 +10,22 @@ jobs=$(nproc)
 bash scripts/setup.sh
 
 stage() { printf '\n==== %s ====\n' "$*"; }
+# FLIC_WITH_DESKTOP=0: no desktop plug-ins (their packages are not installed either).
+desktop=()
+if [[ "${FLIC_WITH_DESKTOP:-1}" == 0 ]]; then desktop=(-DFLIC_BUILD_GDK_PIXBUF=OFF); fi
 
 stage "GCC build"
-cmake -S . -B build/gcc -G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DFLIC_BUILD_BENCH=ON >/dev/null
+cmake -S . -B build/gcc -G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DFLIC_BUILD_BENCH=ON "${desktop[@]}" >/dev/null
 cmake --build build/gcc -j "$jobs"
 ctest --test-dir build/gcc -j "$jobs" --output-on-failure
 
+if [[ "${FLIC_WITH_DESKTOP:-1}" != 0 && -f desktop/gdk-pixbuf/ci.sh ]]; then
+  stage "GDK-Pixbuf loader: Eye of GNOME under Xvfb"
+  bash desktop/gdk-pixbuf/ci.sh "$root/build/gcc"
+fi
+
 stage "Clang build with AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build/asan -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DFLIC_SANITIZE=ON >/dev/null
+cmake -S . -B build/asan -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DFLIC_SANITIZE=ON "${desktop[@]}" >/dev/null
 cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/asan -j "$jobs" --output-on-failure

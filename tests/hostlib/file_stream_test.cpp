@@ -1,14 +1,14 @@
-// The tool's stream over a real file: full reads, short reads at the end, reads after the end,
+// The file stream over a real file: full reads, short reads at the end, reads after the end,
 // seeks, reopening after close, and refusals for what is not a readable file.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <numeric>
 
-#include "flictool/file_stream.h"
+#include "hostlib/file_stream.h"
 #include "tests/flictool/tool_runner.h"
 
-using flictool::FileStream;
+using flichost::FileStream;
 using namespace flictooltest;
 
 namespace {

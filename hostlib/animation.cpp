@@ -1,12 +1,15 @@
-#include "flictool/animation.h"
+#include "hostlib/animation.h"
 
+#include <array>
 #include <cstring>
 
-#include "flictool/display_name.h"
-#include "flictool/tool_error.h"
 #include "host/nelo_attributes.h"
+#include "hostlib/display_name.h"
+#include "hostlib/file_stream.h"
+#include "hostlib/first_frame_check.h"
+#include "hostlib/flic_header.h"
 
-namespace flictool {
+namespace flichost {
 
 namespace {
 
@@ -19,22 +22,37 @@ std::string boundedText(const char* text)
 
 }  // namespace
 
-Animation::Animation(const LoadedModule& module, const std::filesystem::path& file)
-    : file_(file), stream_(file), analyzer_(module.newAnalyzer())
+Animation::Animation(const LoadedModule& module, const std::filesystem::path& file, const OpenLimits& limits)
+    : name_(displayName(file))
 {
-    if (!stream_.openFile()) fail("cannot read it: " + stream_.error());
+    auto stream = std::make_unique<FileStream>(file);
+    if (!stream->openFile()) fail(HostError::Kind::Io, "cannot read it: " + stream->error());
+    stream_ = std::move(stream);
+    start(module, limits);
+}
 
-    info_.identifyAnswer = analyzer_->identify(&stream_, "FLIC");
+Animation::Animation(const LoadedModule& module, std::unique_ptr<HostStream> stream, std::string name,
+                     const OpenLimits& limits)
+    : name_(std::move(name)), stream_(std::move(stream))
+{
+    start(module, limits);
+}
+
+void Animation::start(const LoadedModule& module, const OpenLimits& limits)
+{
+    analyzer_ = module.newAnalyzer();
+    info_.identifyAnswer = analyzer_->identify(stream_.get(), "FLIC");
     checkStream();
-    if (info_.identifyAnswer == 0) fail("not a FLIC animation");
+    if (info_.identifyAnswer == 0) fail(HostError::Kind::NotFlic, "not a FLIC animation");
     info_.formatName = boundedText(analyzer_->formatName());
     info_.description = boundedText(analyzer_->description());
+    checkBeforeOpen(limits);
 
-    reader_.reset(analyzer_->createReader(&stream_));
-    if (reader_ == nullptr) fail("the module made no reader for it");
+    reader_.reset(analyzer_->createReader(stream_.get()));
+    if (reader_ == nullptr) fail(HostError::Kind::Module, "the module made no reader for it");
     if (reader_->open(0) == 0) {
         checkStream();
-        fail("the FLIC reader cannot open it (damaged or cut-short header)");
+        fail(HostError::Kind::BadInput, "the FLIC reader cannot open it (damaged or cut-short header)");
     }
     checkStream();
 
@@ -48,11 +66,33 @@ Animation::Animation(const LoadedModule& module, const std::filesystem::path& fi
     info_.aspectY = attribute(NeloAttribute::AspectY);
     if (attribute(NeloAttribute::BitsPerSample) != 8 ||
         attribute(NeloAttribute::PhotometricInterpretation) != NeloPhotometricPalette)
-        fail("the module serves it in a form other than 8-bit palette pictures");
+        fail(HostError::Kind::Module, "the module serves it in a form other than 8-bit palette pictures");
     // With a width of 0 every requested width counts as the full one, so no stamp can be told apart.
     if (info_.width > 0 && selectStamp(true)) {
         info_.stamp = StampSize{attribute(NeloAttribute::ImageWidth), attribute(NeloAttribute::ImageLength)};
         selectStamp(false);
+    }
+}
+
+// The module allocates the picture the header claims when it opens; a host with a limit
+// looks first.
+void Animation::checkBeforeOpen(const OpenLimits& limits)
+{
+    if (limits.maxPixels == 0 && !limits.wholeFirstFrame) return;
+    std::array<uint8_t, FlicHeaderPeekBytes> bytes{};
+    const bool read = stream_->open(0) != 0 &&
+                      stream_->read(bytes.data(), static_cast<int32_t>(bytes.size())) == static_cast<int32_t>(bytes.size());
+    checkStream();
+    const auto facts = peekFlicHeader(bytes.data(), read ? bytes.size() : 0);
+    if (!facts) fail(HostError::Kind::BadInput, "the FLIC header is cut short");
+    if (limits.maxPixels != 0 && uint64_t{facts->width} * facts->height > limits.maxPixels)
+        fail(HostError::Kind::BadInput, "the picture is too large (" + std::to_string(facts->width) + " x " +
+                                            std::to_string(facts->height) + "; at most " +
+                                            std::to_string(limits.maxPixels) + " pixels)");
+    if (limits.wholeFirstFrame) {
+        const auto problem = firstFrameProblem(*stream_);
+        checkStream();
+        if (problem) fail(HostError::Kind::BadInput, *problem);
     }
 }
 
@@ -61,20 +101,20 @@ Animation::~Animation()
     if (reader_ != nullptr) reader_->close();
 }
 
-void Animation::fail(const std::string& reason) const
+void Animation::fail(HostError::Kind kind, const std::string& reason) const
 {
-    throw ToolError(ExitBadInput, displayName(file_) + ": " + reason);
+    throw HostError(kind, name_.empty() ? reason : name_ + ": " + reason);
 }
 
 void Animation::checkStream() const
 {
-    if (!stream_.error().empty()) fail(stream_.error());
+    if (!stream_->error().empty()) fail(HostError::Kind::Io, stream_->error());
 }
 
 uint32_t Animation::attribute(uint32_t id) const
 {
     uintptr_t value = 0;
-    if (reader_->getAttribute(id, &value) == 0) fail("the module does not answer attribute " + std::to_string(id));
+    if (reader_->getAttribute(id, &value) == 0) fail(HostError::Kind::Module, "the module does not answer attribute " + std::to_string(id));
     return static_cast<uint32_t>(value);
 }
 
@@ -82,7 +122,7 @@ const void* Animation::addressAttribute(uint32_t id) const
 {
     uintptr_t value = 0;
     if (reader_->getAttribute(id, &value) == 0 || value == 0)
-        fail("the module does not answer attribute " + std::to_string(id));
+        fail(HostError::Kind::Module, "the module does not answer attribute " + std::to_string(id));
     return reinterpret_cast<const void*>(value);
 }
 
@@ -90,16 +130,16 @@ bool Animation::selectStamp(bool on) const
 {
     const uint32_t requested = on ? 0 : info_.width;
     const bool selected = reader_->setAttribute(NeloAttribute::ImageWidth, &requested) != 0;
-    if (!on && !selected) fail("the module does not serve the full picture again after the stamp");
+    if (!on && !selected) fail(HostError::Kind::Module, "the module does not serve the full picture again after the stamp");
     return selected;
 }
 
 void Animation::requireExportable() const
 {
-    if (info_.width == 0 || info_.height == 0) fail("the picture has no pixels");
+    if (info_.width == 0 || info_.height == 0) fail(HostError::Kind::BadInput, "the picture has no pixels");
     if (uint64_t{info_.width} * info_.height > MaxPixels)
-        fail("the picture is too large (" + std::to_string(info_.width) + " x " + std::to_string(info_.height) + ")");
-    if (info_.frameCount == 0) fail("the animation has no frames");
+        fail(HostError::Kind::BadInput, "the picture is too large (" + std::to_string(info_.width) + " x " + std::to_string(info_.height) + ")");
+    if (info_.frameCount == 0) fail(HostError::Kind::BadInput, "the animation has no frames");
 }
 
 void Animation::readRows(uint8_t* destination) const
@@ -121,7 +161,7 @@ void Animation::readFrame(FramePicture& picture) const
 void Animation::advance(uint32_t count)
 {
     if (count == 0) return;
-    if (info_.frameCount == 0) fail("the animation has no frames");
+    if (info_.frameCount == 0) fail(HostError::Kind::BadInput, "the animation has no frames");
     const uint32_t expected = static_cast<uint32_t>((uint64_t{current_} - 1 + count) % info_.frameCount) + 1;
     // Large counts are split so that each fits the module's signed argument.
     int32_t answer = 0;
@@ -129,17 +169,17 @@ void Animation::advance(uint32_t count)
         const uint32_t step = left > 0x40000000u ? 0x40000000u : left;
         answer = reader_->advance(static_cast<int32_t>(step));
         checkStream();
-        if (answer == 0) fail("frame " + std::to_string(expected) + " of " + std::to_string(info_.frameCount) + " cannot be decoded");
+        if (answer == 0) fail(HostError::Kind::BadInput, "frame " + std::to_string(expected) + " of " + std::to_string(info_.frameCount) + " cannot be decoded");
         left -= step;
     }
     current_ = static_cast<uint32_t>(answer);
     if (current_ != expected)
-        fail("the module answered frame " + std::to_string(current_) + " where frame " + std::to_string(expected) + " was due");
+        fail(HostError::Kind::Module, "the module answered frame " + std::to_string(current_) + " where frame " + std::to_string(expected) + " was due");
 }
 
 void Animation::goToFrame(uint32_t target)
 {
-    if (target == 0 || target > info_.frameCount) fail("there is no frame " + std::to_string(target));
+    if (target == 0 || target > info_.frameCount) fail(HostError::Kind::BadInput, "there is no frame " + std::to_string(target));
     advance((target + info_.frameCount - current_) % info_.frameCount);
 }
 
@@ -151,7 +191,7 @@ std::optional<FramePicture> Animation::readStamp() const
     stamp.height = attribute(NeloAttribute::ImageLength);
     if (stamp.width == 0 || stamp.height == 0 || uint64_t{stamp.width} * stamp.height > MaxPixels) {
         selectStamp(false);
-        fail("the postage stamp has an unusable size (" + std::to_string(stamp.width) + " x " + std::to_string(stamp.height) + ")");
+        fail(HostError::Kind::BadInput, "the postage stamp has an unusable size (" + std::to_string(stamp.width) + " x " + std::to_string(stamp.height) + ")");
     }
     stamp.pixels.resize(static_cast<size_t>(stamp.width) * stamp.height);
     for (uint32_t y = 0; y < stamp.height; ++y)
@@ -162,4 +202,4 @@ std::optional<FramePicture> Animation::readStamp() const
     return stamp;
 }
 
-}  // namespace flictool
+}  // namespace flichost

@@ -1,8 +1,8 @@
-#include "flictool/display_name.h"
+#include "hostlib/display_name.h"
 
 #include <cstdio>
 
-namespace flictool {
+namespace flichost {
 
 std::string displayName(const std::filesystem::path& path)
 {
@@ -22,4 +22,4 @@ std::string displayName(const std::filesystem::path& path)
     return shown;
 }
 
-}  // namespace flictool
+}  // namespace flichost

@@ -1,4 +1,4 @@
-#include "flictool/file_stream.h"
+#include "hostlib/file_stream.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace flictool {
+namespace flichost {
 
 FileStream::~FileStream() { close(); }
 
@@ -104,4 +104,4 @@ int32_t FileStream::close()
     return 1;
 }
 
-}  // namespace flictool
+}  // namespace flichost

@@ -1,5 +1,5 @@
 // One FLIC file driven through the module as a host drives it: identify, createReader, open,
-// attributes, rows, advance, the stamp through setAttribute, close and destruction.
+// attributes, rows, palette, advance, the stamp through setAttribute, close and destruction.
 #pragma once
 
 #include <cstdint>
@@ -8,12 +8,13 @@
 #include <optional>
 #include <string>
 
-#include "flictool/file_stream.h"
-#include "flictool/frame_picture.h"
-#include "flictool/module_loader.h"
 #include "host/nelo_file_reader.h"
+#include "hostlib/frame_picture.h"
+#include "hostlib/host_error.h"
+#include "hostlib/host_stream.h"
+#include "hostlib/module_loader.h"
 
-namespace flictool {
+namespace flichost {
 
 struct StampSize {
     uint32_t width = 0;
@@ -35,20 +36,32 @@ struct AnimationInfo {
     std::optional<StampSize> stamp;  // after frame 1
 };
 
+struct OpenLimits {
+    // Refuse, before the module allocates anything, a header that claims a larger picture.
+    // 0: no limit at open (requireExportable still applies MaxPixels).
+    uint64_t maxPixels = 0;
+    // Refuse a file whose frame 1 record is cut short or malformed (see first_frame_check.h)
+    // instead of serving what the module makes of it.
+    bool wholeFirstFrame = false;
+};
+
 class Animation {
 public:
-    // Largest picture the tool copies out of the module; FLIC headers can claim far more.
+    // Largest picture copied out of the module; FLIC headers can claim far more.
     static constexpr uint64_t MaxPixels = uint64_t{4096} * 4096;
 
-    // Every failure throws ToolError naming the file: bad input for a file that cannot be
-    // read, is not FLIC or does not open.
-    Animation(const LoadedModule& module, const std::filesystem::path& file);
+    // Every failure throws HostError, its message starting with the file's name: Io when the
+    // file cannot be read, NotFlic, BadInput when it does not open or is too large.
+    Animation(const LoadedModule& module, const std::filesystem::path& file, const OpenLimits& limits = {});
+    // The same over a stream the animation keeps; name (may be empty) starts the messages.
+    Animation(const LoadedModule& module, std::unique_ptr<HostStream> stream, std::string name,
+              const OpenLimits& limits = {});
     ~Animation();
     Animation(const Animation&) = delete;
     Animation& operator=(const Animation&) = delete;
 
     const AnimationInfo& info() const { return info_; }
-    const std::filesystem::path& file() const { return file_; }
+    const std::string& name() const { return name_; }
     // The 1-based number of the frame in the picture now.
     uint32_t currentFrame() const { return current_; }
 
@@ -56,7 +69,8 @@ public:
     void requireExportable() const;
     // Copies the served frame and its palette out of the module.
     void readFrame(FramePicture& picture) const;
-    // Decodes count more frames (wrapping after the last); throws when the module cannot.
+    // Decodes count more frames (wrapping after the last); throws BadInput when the module
+    // cannot, and the picture is then no longer to be trusted.
     void advance(uint32_t count);
     // Steps forward to frame number target (1-based), wrapping when it lies behind.
     void goToFrame(uint32_t target);
@@ -66,18 +80,20 @@ public:
     void readRows(uint8_t* destination) const;
 
 private:
-    [[noreturn]] void fail(const std::string& reason) const;
+    void start(const LoadedModule& module, const OpenLimits& limits);
+    [[noreturn]] void fail(HostError::Kind kind, const std::string& reason) const;
     void checkStream() const;
+    void checkBeforeOpen(const OpenLimits& limits);
     uint32_t attribute(uint32_t id) const;
     const void* addressAttribute(uint32_t id) const;
     bool selectStamp(bool on) const;
 
-    std::filesystem::path file_;
-    FileStream stream_;
+    std::string name_;
+    std::unique_ptr<HostStream> stream_;
     std::unique_ptr<NeloFileAnalyzer> analyzer_;
     std::unique_ptr<NeloFileReader> reader_;
     AnimationInfo info_;
     uint32_t current_ = 1;
 };
 
-}  // namespace flictool
+}  // namespace flichost

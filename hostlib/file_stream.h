@@ -5,14 +5,14 @@
 #include <filesystem>
 #include <string>
 
-#include "host/nelo_stream.h"
+#include "hostlib/host_stream.h"
 
-namespace flictool {
+namespace flichost {
 
-class FileStream final : public NeloStream {
+class FileStream final : public HostStream {
 public:
     explicit FileStream(std::filesystem::path path) : path_(std::move(path)) {}
-    ~FileStream();
+    ~FileStream() override;
     FileStream(const FileStream&) = delete;
     FileStream& operator=(const FileStream&) = delete;
 
@@ -20,7 +20,7 @@ public:
     // (missing, no permission, a directory or another kind of non-file).
     bool openFile();
     // The last failure of the system, empty when there was none.
-    const std::string& error() const { return error_; }
+    const std::string& error() const override { return error_; }
     const std::filesystem::path& path() const { return path_; }
 
     // NeloStream. open answers nonzero and stands at the first byte; it opens the file again
@@ -45,4 +45,4 @@ private:
     std::string error_;
 };
 
-}  // namespace flictool
+}  // namespace flichost

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <string>
 
-namespace flictool {
+namespace flichost {
 
 // The path with every byte below 0x20 and 0x7F written as \xNN, and backslashes doubled.
 std::string displayName(const std::filesystem::path& path);
 
-}  // namespace flictool
+}  // namespace flichost

@@ -1,20 +1,21 @@
-#include "flictool/module_loader.h"
+#include "hostlib/module_loader.h"
 
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "flictool/display_name.h"
-#include "flictool/tool_error.h"
+#include "hostlib/display_name.h"
+#include "hostlib/host_error.h"
 
-namespace flictool {
+namespace flichost {
 
 namespace {
 
 [[noreturn]] void refuse(const std::filesystem::path& path, const std::string& reason)
 {
-    throw ToolError(ExitUsageOrIo, displayName(path) + ": cannot load the FLIC module: " + reason);
+    throw HostError(HostError::Kind::Module, displayName(path) + ": cannot load the FLIC module: " + reason);
 }
 
 std::string lastDlError()
@@ -24,6 +25,16 @@ std::string lastDlError()
 }
 
 }  // namespace
+
+std::filesystem::path installedModulePath() { return FLIC_INSTALLED_MODULE; }
+
+std::filesystem::path modulePath(const std::filesystem::path& explicitPath, const std::filesystem::path& fallback)
+{
+    if (!explicitPath.empty()) return explicitPath;
+    const char* fromEnvironment = std::getenv(ModuleEnvironmentVariable);
+    if (fromEnvironment != nullptr && *fromEnvironment != '\0') return fromEnvironment;
+    return fallback;
+}
 
 LoadedModule::LoadedModule(const std::filesystem::path& path) : path_(path)
 {
@@ -59,4 +70,4 @@ std::unique_ptr<NeloFileAnalyzer> LoadedModule::newAnalyzer() const
     return analyzer;
 }
 
-}  // namespace flictool
+}  // namespace flichost

@@ -1,0 +1,40 @@
+#include "desktop/gdk-pixbuf/flic_player.h"
+
+#include <new>
+
+#include "desktop/gdk-pixbuf/loader_limits.h"
+#include "desktop/gdk-pixbuf/module_instance.h"
+#include "hostlib/memory_stream.h"
+
+namespace flicpixbuf {
+
+FlicPlayer::FlicPlayer(FileBytes bytes)
+    : bytes_(std::move(bytes)),
+      animation_(flicModule(), std::make_unique<flichost::MemoryStream>(bytes_->data(), bytes_->size()), "",
+                 flichost::OpenLimits{.maxPixels = MaxPixels, .wholeFirstFrame = true})
+{
+    animation_.requireExportable();
+}
+
+GdkPixbuf* FlicPlayer::newFramePixbuf()
+{
+    animation_.readFrame(picture_);
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, static_cast<int>(picture_.width),
+                                       static_cast<int>(picture_.height));
+    if (pixbuf == nullptr) throw std::bad_alloc();
+    flichost::writeColours(picture_, flichost::PixelLayout::Rgb, gdk_pixbuf_get_pixels(pixbuf),
+                           static_cast<size_t>(gdk_pixbuf_get_rowstride(pixbuf)));
+    return pixbuf;
+}
+
+bool FlicPlayer::step(uint32_t count)
+{
+    try {
+        animation_.advance(count);
+        return true;
+    } catch (const flichost::HostError&) {
+        return false;
+    }
+}
+
+}  // namespace flicpixbuf

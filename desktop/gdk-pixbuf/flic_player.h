@@ -1,0 +1,35 @@
+// One reader over the file's bytes, as a viewer plays it: the current frame as a GdkPixbuf and
+// a step to the next. Players share the bytes; each has its own picture.
+#pragma once
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "hostlib/animation.h"
+
+namespace flicpixbuf {
+
+using FileBytes = std::shared_ptr<const std::vector<uint8_t>>;
+
+class FlicPlayer {
+public:
+    // Opens the bytes through the module within the loader's limits; throws HostError.
+    explicit FlicPlayer(FileBytes bytes);
+
+    const flichost::AnimationInfo& info() const { return animation_.info(); }
+    uint32_t currentFrame() const { return animation_.currentFrame(); }
+    // A new RGB pixbuf of the frame now served; throws std::bad_alloc when there is no room.
+    GdkPixbuf* newFramePixbuf();
+    // Decodes count more frames; false when one cannot be decoded (the player is then spent).
+    bool step(uint32_t count);
+
+private:
+    FileBytes bytes_;  // before animation_, which reads them
+    flichost::Animation animation_;
+    flichost::FramePicture picture_;
+};
+
+}  // namespace flicpixbuf

@@ -1,0 +1,112 @@
+#include "desktop/gdk-pixbuf/incremental_load.h"
+
+#include <memory>
+#include <vector>
+
+#include "desktop/gdk-pixbuf/flic_animation.h"
+#include "desktop/gdk-pixbuf/loader_error.h"
+#include "desktop/gdk-pixbuf/loader_limits.h"
+#include "hostlib/flic_header.h"
+
+namespace flicpixbuf {
+
+namespace {
+
+struct Load {
+    GdkPixbufModuleSizeFunc sizeFunc;
+    GdkPixbufModulePreparedFunc preparedFunc;
+    GdkPixbufModuleUpdatedFunc updatedFunc;
+    gpointer userData;
+    std::unique_ptr<std::vector<uint8_t>> bytes = std::make_unique<std::vector<uint8_t>>();
+    bool sizeTold = false;
+    bool sizeOnly = false;  // the caller answered 0 x 0: it wanted the size and nothing more
+};
+
+// Once 12 bytes are in: refuse what is not FLIC or too large, then tell the size.
+bool tellSize(Load& load, GError** error)
+{
+    const auto facts = flichost::peekFlicHeader(load.bytes->data(), load.bytes->size());
+    if (!facts) {
+        setError(error, GDK_PIXBUF_ERROR_UNKNOWN_TYPE, "not a FLIC animation");
+        return false;
+    }
+    if (facts->width == 0 || facts->height == 0) {
+        setError(error, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, "the picture has no pixels");
+        return false;
+    }
+    if (uint64_t{facts->width} * facts->height > MaxPixels) {
+        setError(error, GDK_PIXBUF_ERROR_CORRUPT_IMAGE,
+                 "the picture is too large (" + std::to_string(facts->width) + " x " + std::to_string(facts->height) + ")");
+        return false;
+    }
+    load.sizeTold = true;
+    if (load.sizeFunc == nullptr) return true;
+    int width = static_cast<int>(facts->width), height = static_cast<int>(facts->height);
+    load.sizeFunc(&width, &height, load.userData);
+    if (width == 0 || height == 0) {
+        load.sizeOnly = true;
+        load.bytes.reset();
+    }
+    return true;
+}
+
+}  // namespace
+
+gpointer beginLoad(GdkPixbufModuleSizeFunc sizeFunc, GdkPixbufModulePreparedFunc preparedFunc,
+                   GdkPixbufModuleUpdatedFunc updatedFunc, gpointer userData, GError** error)
+{
+    try {
+        return new Load{sizeFunc, preparedFunc, updatedFunc, userData};
+    } catch (...) {
+        setErrorFromCurrentException(error);
+        return nullptr;
+    }
+}
+
+gboolean loadIncrement(gpointer context, const guchar* bytes, guint size, GError** error)
+{
+    auto& load = *static_cast<Load*>(context);
+    if (load.sizeOnly) return TRUE;
+    if (size > MaxFileBytes - load.bytes->size()) {
+        setError(error, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY,
+                 "the file is larger than " + std::to_string(MaxFileBytes >> 20) + " MiB");
+        return FALSE;
+    }
+    try {
+        load.bytes->insert(load.bytes->end(), bytes, bytes + size);
+    } catch (...) {
+        setErrorFromCurrentException(error);
+        return FALSE;
+    }
+    if (!load.sizeTold && load.bytes->size() >= flichost::FlicHeaderPeekBytes) return tellSize(load, error);
+    return TRUE;
+}
+
+gboolean stopLoad(gpointer context, GError** error)
+{
+    const std::unique_ptr<Load> load(static_cast<Load*>(context));
+    if (load->sizeOnly) {
+        setError(error, GDK_PIXBUF_ERROR_FAILED, "only the size was asked for");
+        return FALSE;
+    }
+    if (!load->sizeTold) {
+        setError(error, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, "the file is too short to be a FLIC animation");
+        return FALSE;
+    }
+    try {
+        // The bytes move into the animation: the file is held once.
+        GdkPixbufAnimation* animation = newFlicAnimation(FileBytes(std::move(load->bytes)));
+        GdkPixbuf* first = gdk_pixbuf_animation_get_static_image(animation);
+        const bool animated = !gdk_pixbuf_animation_is_static_image(animation);
+        if (load->preparedFunc != nullptr) load->preparedFunc(first, animated ? animation : nullptr, load->userData);
+        if (load->updatedFunc != nullptr)
+            load->updatedFunc(first, 0, 0, gdk_pixbuf_get_width(first), gdk_pixbuf_get_height(first), load->userData);
+        g_object_unref(animation);
+        return TRUE;
+    } catch (...) {
+        setErrorFromCurrentException(error);
+        return FALSE;
+    }
+}
+
+}  // namespace flicpixbuf
