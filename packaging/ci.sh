@@ -40,6 +40,10 @@ if grep -rlF -e "$tree" -e "$root" "$stage"; then
   exit 1
 fi
 
+# The unpacked tool loads the module unpacked with it: it looks by the installed layout,
+# relative to its own folder.
+"$stage/usr/bin/flictool" info "$stage/usr/share/flictool/examples/bouncing-ball.flc" >/dev/null
+
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 module="$stage/usr/lib/$multiarch/flic/libflicreader.so"
 consumer="$root/packaging/consumer"
