@@ -12,7 +12,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 shared="$root/../shared/flic"
 jobs=${FLIC_JOBS:-$(nproc)}
 
-rm -rf "$out"
+# Only what this script makes is removed: OUT_DIR may hold other things.
+rm -rf "$out/src" "$out/stage" "$out/consumer-cmake" "$out/consumer-pkg-config" "$out/build.log"
 mkdir -p "$out/src"
 # dpkg-buildpackage writes the packages beside the tree it builds: build a copy inside OUT_DIR.
 tree="$out/src/flic-reader"
