@@ -5,8 +5,7 @@
 
 namespace flictool {
 
-// The module built beside the tool when this is the tool of a build tree, else the module
-// installed beside the installed tool.
+// The module installed with the tool, or else the module of the tool's build tree.
 std::filesystem::path defaultModulePath();
 
 }  // namespace flictool

@@ -32,7 +32,9 @@ OutputFile::OutputFile(std::filesystem::path target) : target_(std::move(target)
         fail(std::strerror(EISDIR));
     }
     const std::filesystem::path directory = target_.has_parent_path() ? target_.parent_path() : ".";
-    const std::string pattern = (directory / ("." + target_.filename().string() + ".tmp-XXXXXX")).string();
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on "." + std::string at -O3.
+    const std::string hidden = std::string(".").append(target_.filename().string()).append(".tmp-XXXXXX");
+    const std::string pattern = (directory / hidden).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = mkstemp(name.data());

@@ -56,7 +56,9 @@ private:
 class PendingFrame {
 public:
     explicit PendingFrame(const std::filesystem::path& target)
-        : temporary_(target.parent_path() / ("." + target.filename().string() + ".part")), target_(target)
+        // Built by appending: GCC 12 warns falsely (-Wrestrict) on "." + std::string at -O3.
+        : temporary_(target.parent_path() / std::string(".").append(target.filename().string()).append(".part")),
+          target_(target)
     {
     }
     ~PendingFrame() { if (!done_) std::remove(temporary_.c_str()); }

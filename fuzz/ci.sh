@@ -10,7 +10,7 @@ reader_seconds=${FLIC_FUZZ_READER_SECONDS:-120}
 identify_seconds=${FLIC_FUZZ_IDENTIFY_SECONDS:-60}
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DFLIC_SANITIZE=ON -DFLIC_BUILD_FUZZERS=ON -DFLIC_BUILD_TOOL=OFF -DFLIC_BUILD_TESTS=OFF >/dev/null
+  -DFLIC_WERROR=ON -DFLIC_SANITIZE=ON -DFLIC_BUILD_FUZZERS=ON -DFLIC_BUILD_TOOL=OFF -DFLIC_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target flic_fuzz_identify flic_fuzz_reader flic_seed_corpus
 
 seeds=$build/seeds

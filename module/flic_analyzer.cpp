@@ -9,7 +9,7 @@
 namespace {
 constexpr char FormatName[] = "FLIC";
 constexpr char Description[] = "Corvane FLI/FLC Reader";
-constexpr char Notice[] = "FLIC reader module. Copyright (c) 2026 the FLIC reader authors. All rights reserved.";
+constexpr char Notice[] = "FLIC reader module. Copyright (c) 2026 the FLIC reader authors. Released under the MIT licence.";
 constexpr char ExtensionFlc[] = "flc";
 constexpr char ExtensionFli[] = "fli";
 constexpr const char* Extensions[] = {ExtensionFlc, ExtensionFli, nullptr};

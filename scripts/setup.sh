@@ -7,6 +7,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev nlohmann-json3-dev libcli11-dev libgif-dev libpng-dev
   binutils pkg-config
+  debhelper dpkg-dev help2man lintian
 )
 # The GDK-Pixbuf loader and its tests (Python GObject, the thumbnailer, Eye of GNOME under Xvfb);
 # FLIC_WITH_DESKTOP=0 leaves them out.

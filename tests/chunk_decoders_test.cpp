@@ -250,9 +250,9 @@ TEST(PictureWriter, NeverWritesOutsideItsTarget)
 {
     Bytes memory(4 + 10 + 4, 0xEE);
     Picture picture(memory.data() + 4, 5, 2);
-    const uint8_t source[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    const Bytes source{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     picture.fill(8, 0x11, 100);
-    picture.copy(9, source, 16);
+    picture.copy(9, source.data(), source.size());
     picture.fillPairs(7, 0x21, 0x22, 50);
     picture.put(10, 0x33);
     picture.put(~uint64_t{0}, 0x33);

@@ -88,7 +88,7 @@ TEST(StampTable, TopUpReadsTheRestOfTheTable)
     for (int i = 0; i < 256; ++i) picture[i] = static_cast<uint8_t>(i);
     file.frames.push_back(Frame{{chunk(ChunkType::FliCopy, picture), chunk(ChunkType::PStamp, stampXlatPayload(256, 1, table))}});
     Bytes bytes = file.build();
-    bytes.resize(bytes.size() - 156);
+    bytes.erase(bytes.end() - 156, bytes.end());
     ReaderSession s(bytes);
     ASSERT_EQ(s.r().open(0), 1);
     Bytes expected(256, 0);
