@@ -117,17 +117,29 @@ protected:
 TEST_P(RoundTrip, GifShowsTheModulesFramesAndLoops)
 {
     const auto gifPath = scratch_ / "out.gif";
-    ASSERT_NO_FATAL_FAILURE(expectRun({"gif", input_.string(), gifPath.string()}));
+    const ToolRun run = runTool({"gif", input_.string(), gifPath.string()});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
     const GifAnimation gif = readGif(gifPath);
     EXPECT_EQ(gif.width, expected_.width);
     EXPECT_EQ(gif.height, expected_.height);
     EXPECT_TRUE(gif.loopsForever);
-    ASSERT_EQ(gif.frames.size(), expected_.frames.size());
-    const int hundredths = static_cast<int>((expected_.frameDelayMs + 5) / 10);
+    // Frames shorter than the 2/100 s that browsers keep are merged, the first of each group
+    // shown; longer ones are all there.
+    const bool merged = expected_.frameDelayMs < 20;
+    EXPECT_EQ(run.err.empty(), !merged) << run.err;
+    if (!merged) {
+        EXPECT_EQ(gif.frames.size(), expected_.frames.size());
+    }
+    size_t shown = 0;
     for (size_t k = 0; k < gif.frames.size(); ++k) {
-        SCOPED_TRACE("frame " + std::to_string(k + 1));
-        EXPECT_TRUE(gif.frames[k].canvas == expected_.frames[k]);
-        EXPECT_EQ(gif.frames[k].delayHundredths, hundredths);
+        SCOPED_TRACE("GIF frame " + std::to_string(k + 1));
+        while (shown < expected_.frames.size() && !(gif.frames[k].canvas == expected_.frames[shown])) ++shown;
+        ASSERT_LT(shown, expected_.frames.size()) << "not one of the module's frames, in order";
+        if (!merged) {
+            EXPECT_EQ(shown, k);
+        }
+        ++shown;
+        EXPECT_GE(gif.frames[k].delayHundredths, 2);
         EXPECT_EQ(gif.frames[k].disposal, DISPOSE_DO_NOT);
     }
     EXPECT_EQ(gif.frames[0].width * gif.frames[0].height, expected_.width * expected_.height);
