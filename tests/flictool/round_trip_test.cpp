@@ -245,3 +245,46 @@ TEST(FrameRanges, GifAndPngTakeOnlyTheFramesAsked)
 }
 
 }  // namespace
+
+namespace {
+
+// Each pixel of an RGB picture as a factor x factor block, the test's own way.
+Rgb enlarged(const Rgb& rgb, uint32_t width, uint32_t height, uint32_t factor)
+{
+    Rgb out;
+    for (uint32_t y = 0; y < height * factor; ++y)
+        for (uint32_t x = 0; x < width * factor; ++x) {
+            const size_t from = (size_t{y / factor} * width + x / factor) * 3;
+            out.insert(out.end(), rgb.begin() + static_cast<std::ptrdiff_t>(from), rgb.begin() + static_cast<std::ptrdiff_t>(from + 3));
+        }
+    return out;
+}
+
+TEST(Scale, EveryPixelBecomesABlockInEveryExport)
+{
+    const ScratchDirectory scratch;
+    const Bytes bytes = paletteChangeFlc();
+    const auto input = scratch / "input.flc";
+    writeBytes(input, bytes);
+    const ModuleFrames expected = moduleFrames(bytes);
+    const uint32_t w = expected.width, h = expected.height;
+
+    ASSERT_EQ(runTool({"gif", input.string(), (scratch / "big.gif").string(), "--scale", "3"}).exitStatus, 0);
+    const GifAnimation gif = readGif(scratch / "big.gif");
+    ASSERT_EQ(gif.frames.size(), expected.frames.size());
+    EXPECT_EQ(gif.width, 3 * w);
+    for (size_t k = 0; k < gif.frames.size(); ++k)
+        EXPECT_TRUE(gif.frames[k].canvas == enlarged(expected.frames[k], w, h, 3)) << "GIF frame " << k + 1;
+
+    ASSERT_EQ(runTool({"png", input.string(), (scratch / "frames").string(), "--scale", "2", "--frames", "3"}).exitStatus, 0);
+    EXPECT_TRUE(readPng(scratch / "frames" / "frame-0003.png").rgb() == enlarged(expected.frames[2], w, h, 2));
+
+    ASSERT_EQ(runTool({"sheet", input.string(), (scratch / "sheet.png").string(), "--scale", "2", "--count", "1"}).exitStatus, 0);
+    EXPECT_TRUE(readPng(scratch / "sheet.png").rgb() == enlarged(expected.frames[0], w, h, 2));
+
+    const ToolRun tooLarge = runTool({"gif", input.string(), (scratch / "huge.gif").string(), "--scale", "17"});
+    EXPECT_EQ(tooLarge.exitStatus, 2);
+    EXPECT_FALSE(std::filesystem::exists(scratch / "huge.gif"));
+}
+
+}  // namespace
