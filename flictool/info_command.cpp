@@ -55,7 +55,7 @@ std::string badFrameName(uint32_t frame, uint32_t frameCount)
 std::string decodedText(const Walk& walk, uint32_t frameCount)
 {
     if (!walk.walked) return "not walked: the picture is too large";
-    if (walk.firstBad == 0) return "all " + std::to_string(frameCount) + " frames";
+    if (walk.firstBad == 0) return frameCount == 1 ? "all of its 1 frame" : "all " + std::to_string(frameCount) + " frames";
     std::string text = std::to_string(walk.decoded) + " of " + std::to_string(frameCount) + " frames; " +
                        badFrameName(walk.firstBad, frameCount) + " fails";
     return walk.reason.empty() ? text : text + ": " + walk.reason;
