@@ -12,7 +12,10 @@ constexpr auto Interval = std::chrono::milliseconds(100);
 }  // namespace
 
 Progress::Progress(std::string label, size_t files)
-    : label_(std::move(label)), files_(files), enabled_(isatty(STDERR_FILENO) == 1)
+    : label_(std::move(label)),
+      files_(files),
+      enabled_(isatty(STDERR_FILENO) == 1),
+      stdoutIsTerminal_(isatty(STDOUT_FILENO) == 1)
 {
 }
 
@@ -61,8 +64,10 @@ void Progress::clearLocked()
 
 void Progress::print(std::FILE* stream, const std::string& text)
 {
+    if (text.empty()) return;
     const std::lock_guard<std::mutex> lock(mutex_);
-    clearLocked();
+    // Lines that go elsewhere than the terminal leave the progress line where it is.
+    if (stream == stderr || stdoutIsTerminal_) clearLocked();
     std::fwrite(text.data(), 1, text.size(), stream);
     std::fflush(stream);
 }

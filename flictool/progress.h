@@ -36,6 +36,7 @@ private:
     std::string label_;
     size_t files_;
     bool enabled_;
+    bool stdoutIsTerminal_;
     std::atomic<size_t> filesDone_{0};
     std::mutex mutex_;
     bool shown_ = false;
