@@ -1,5 +1,7 @@
 #include "flictool/batch.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -18,6 +20,15 @@ struct Outcome {
     std::string out;
     std::string err;
 };
+
+// The cores this process may run on, which a container or taskset can hold below the machine's.
+unsigned usableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 int gravity(int status)
 {
@@ -69,7 +80,7 @@ void JobContext::warn(const std::string& line) { err += "flictool: " + line + "\
 int runJobs(const LoadedModule& module, const std::string& label, const std::vector<Job>& jobs, unsigned parallel,
             const JobFunction& work)
 {
-    if (parallel == 0) parallel = std::max(1u, std::thread::hardware_concurrency());
+    if (parallel == 0) parallel = usableCores();
     const auto threads = static_cast<unsigned>(std::min<size_t>(parallel, jobs.size()));
 
     Progress progress(label, jobs.size());
