@@ -6,8 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <random>
 #include <string>
-#include <vector>
 
 #include "flictool/host_library.h"
 #include "flictool/interrupt.h"
@@ -17,12 +17,22 @@ namespace flictool {
 
 namespace {
 
-// mkstemp makes files for the owner alone; new outputs get the mode that the umask allows.
-mode_t newFileMode()
+// A new file beside `destination` under a name nobody else has, made with mode 0666 so that the
+// system applies the umask (mkstemp would make it for the owner alone, and reading the umask
+// means changing it, which races with the other jobs' files). Answers the descriptor, or -1.
+int createTemporary(const std::filesystem::path& destination, std::string& name)
 {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
+    const std::filesystem::path directory = destination.has_parent_path() ? destination.parent_path() : ".";
+    const std::string stem = (directory / ("." + destination.filename().string() + ".tmp-")).string();
+    static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = stem;
+        for (int i = 0; i < 8; ++i) name += Letters[random() % (sizeof Letters - 1)];
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -115,15 +125,12 @@ void OutputFile::openStream(const std::filesystem::path& path)
 
 void OutputFile::openTemporary(const std::filesystem::path& destination, std::optional<mode_t> keepMode)
 {
-    const std::filesystem::path directory = destination.has_parent_path() ? destination.parent_path() : ".";
-    const std::string pattern = (directory / ("." + destination.filename().string() + ".tmp-XXXXXX")).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = mkostemp(name.data(), O_CLOEXEC);
+    std::string name;
+    const int fd = createTemporary(destination, name);
     if (fd < 0) fail(std::strerror(errno));
-    temporary_ = name.data();
+    temporary_ = name;
     // A replaced file keeps its permissions.
-    fchmod(fd, keepMode.value_or(newFileMode()));
+    if (keepMode) fchmod(fd, *keepMode);
     file_ = fdopen(fd, "wb");
     if (file_ == nullptr) {
         const int reason = errno;
