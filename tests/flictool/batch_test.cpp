@@ -4,6 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
+#include <csignal>
 #include <sstream>
 #include <string>
 
@@ -104,6 +107,22 @@ TEST_F(Batch, PngReplacesAnEarlierExportWhole)
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(scratch_.entries("out/frames"), (std::vector<std::string>{"frame-0001.png", "frame-0002.png", "notes.txt"}));
     EXPECT_NE(run.out.find("removed 2 frames of an earlier export"), std::string::npos) << run.out;
+}
+
+// Ctrl-C while the second file waits for the reader of its FIFO: the first file's output is
+// there, nothing else, and the status is 130.
+TEST_F(Batch, AnInterruptKeepsTheFinishedFilesAndNothingElse)
+{
+    ASSERT_EQ(::mkfifo((scratch_ / "out" / "two.gif").c_str(), 0600), 0);
+    const ToolRun run = runToolAndSignal({"gif", path("one.flc"), path("two.flc"), path("three.flc"), "-o", path("out/{name}.gif"), "-j", "1"},
+                                         "wait_for_partner", SIGINT);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exitStatus, 130) << run.err;
+    EXPECT_EQ(scratch_.entries("out"), (std::vector<std::string>{"one.gif", "two.gif"}));
+    EXPECT_EQ(readGif(scratch_ / "out" / "one.gif").frames.size(), 2u);
+    EXPECT_EQ(run.out.find("three"), std::string::npos) << run.out;
+    ASSERT_FALSE(run.errLines().empty());
+    EXPECT_NE(run.errLines().back().find("interrupted"), std::string::npos) << run.err;
 }
 
 // Options may come after the subcommand and between the files.
