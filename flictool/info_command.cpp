@@ -155,8 +155,9 @@ void infoJob(JobContext& context, bool asJson)
     const Walk walk = walkFrames(animation, layout, context);
     context.out += asJson ? json(context, animation, layout, walk) : text(animation, layout, walk);
     if (walk.firstBad != 0) {
-        std::string message = animation.name() + ": " + badFrameName(walk.firstBad, animation.info().frameCount) + " of " +
-                              std::to_string(animation.info().frameCount) + " cannot be decoded";
+        const uint32_t frames = animation.info().frameCount;
+        std::string message = animation.name() + ": " + badFrameName(walk.firstBad, frames) +
+                              (walk.firstBad > frames ? "" : " of " + std::to_string(frames)) + " cannot be decoded";
         if (!walk.reason.empty()) message += ": " + walk.reason;
         throw HostError(HostError::Kind::BadInput, message);
     }
