@@ -1,4 +1,5 @@
-// The subcommands. Each answers the exit status and throws ToolError on a failure that ends it.
+// The subcommands. Each file's work is one job (see batch.h); a job throws ToolError or
+// HostError on a failure that ends it.
 #pragma once
 
 #include <cstdint>
@@ -6,45 +7,33 @@
 #include <optional>
 #include <vector>
 
+#include "flictool/batch.h"
 #include "flictool/frame_range.h"
 #include "flictool/host_library.h"
 
 namespace flictool {
 
-struct InfoOptions {
-    std::vector<std::filesystem::path> files;
-    bool json = false;
-};
-// Reports a failing file on stderr and goes on with the next; answers 1 when any failed.
-int runInfo(const LoadedModule& module, const InfoOptions& options);
-
-struct GifOptions {
-    std::filesystem::path file;
-    std::filesystem::path output;
+// What every picture export takes.
+struct ExportOptions {
     FrameRange frames;
+    bool partial = false;  // keep the frames before a damaged one instead of writing nothing
+    uint32_t scale = 1;    // nearest-neighbour factor
 };
-int runGif(const LoadedModule& module, const GifOptions& options);
 
-struct PngOptions {
-    std::filesystem::path file;
-    std::filesystem::path outputDirectory;
-    FrameRange frames;
-};
-int runPng(const LoadedModule& module, const PngOptions& options);
+// Prints what the module and the container say about the file, after walking every frame;
+// the file fails when a frame does not decode.
+void infoJob(JobContext& context, bool json);
 
-struct StampOptions {
-    std::filesystem::path file;
-    std::filesystem::path output;
-};
-int runStamp(const LoadedModule& module, const StampOptions& options);
+void gifJob(JobContext& context, const ExportOptions& options);
+void pngJob(JobContext& context, const ExportOptions& options);
+void stampJob(JobContext& context);
 
 struct SheetOptions {
-    std::filesystem::path file;
-    std::filesystem::path output;
+    ExportOptions picture;              // partial and scale; the frames are chosen here
     uint32_t count = 16;                // tiles, at most the frame count
     std::optional<uint32_t> columns;    // default: about a square grid
 };
-int runSheet(const LoadedModule& module, const SheetOptions& options);
+void sheetJob(JobContext& context, const SheetOptions& options);
 
 struct BenchOptions {
     std::filesystem::path file;

@@ -1,24 +1,73 @@
 #include "flictool/frame_walk.h"
 
+#include "flictool/flic_layout.h"
 #include "flictool/interrupt.h"
-#include "flictool/progress.h"
+#include "flictool/nearest_scale.h"
+#include "flictool/tool_error.h"
 
 namespace flictool {
 
-void forEachFrame(Animation& animation, const FrameRange& range, const std::string& label,
-                  const std::function<void(const FramePicture&, uint32_t)>& visit)
+bool advanceOne(Animation& animation)
 {
-    Progress progress(label, range.last - range.first + 1);
-    animation.goToFrame(range.first);
+    try {
+        animation.advance(1);
+        return true;
+    } catch (const HostError& error) {
+        if (error.kind() != HostError::Kind::BadInput) throw;
+        return false;
+    }
+}
+
+void requireScaledSize(const AnimationInfo& info, uint32_t scale, const std::string& shownFile)
+{
+    const uint64_t width = uint64_t{info.width} * scale, height = uint64_t{info.height} * scale;
+    if (width * height > Animation::MaxPixels)
+        throw ToolError(ExitUsageOrIo, shownFile + ": --scale " + std::to_string(scale) + " makes pictures of " +
+                                           std::to_string(width) + " x " + std::to_string(height) + ", more than " +
+                                           std::to_string(Animation::MaxPixels) + " pixels");
+}
+
+FrameRange forEachFrame(Animation& animation, JobContext& context, const ExportOptions& options,
+                        const std::function<void(const FramePicture&, uint32_t)>& visit,
+                        const std::function<bool(uint32_t)>& wanted)
+{
+    animation.requireExportable();
+    const AnimationInfo& info = animation.info();
+    const FrameRange range = resolveFrameRange(options.frames, info.frameCount, animation.name());
+    requireScaledSize(info, options.scale, animation.name());
+    // The module opens a file whose frame 1 is missing without a word; the container tells.
+    const auto layout = readFlicLayout(context.job.input);
+
+    uint32_t visited = 0;
+    auto fault = [&](uint32_t frame) {
+        std::string reason = "frame " + std::to_string(frame) + " of " + std::to_string(info.frameCount) + " cannot be decoded";
+        const std::string why = layout ? layout->whyMissing(frame) : "";
+        if (!why.empty()) reason += ": " + why;
+        if (!options.partial || visited == 0) throw HostError(HostError::Kind::BadInput, animation.name() + ": " + reason);
+        context.partial = true;
+        context.warn(animation.name() + ": " + reason + "; kept frames " + std::to_string(range.first) + "-" + std::to_string(visited));
+        return FrameRange{range.first, visited};
+    };
+
+    if (layout && !layout->hasRecord(1)) return fault(1);
+    // One frame at a time, so that a failure names its frame.
+    for (uint32_t number = animation.currentFrame(); number < range.first; ++number) {
+        stopIfInterrupted();
+        if (!advanceOne(animation)) return fault(number + 1);
+    }
     FramePicture picture;
     for (uint32_t number = range.first;; ++number) {
         stopIfInterrupted();
-        animation.readFrame(picture);
-        visit(picture, number);
-        progress.show(number - range.first + 1);
+        if (!wanted || wanted(number)) {
+            animation.readFrame(picture);
+            visit(options.scale > 1 ? scaleNearest(picture, options.scale) : picture, number);
+        }
+        visited = number;
+        context.progress.frame(number - range.first + 1, range.last - range.first + 1);
         if (number == range.last) break;
-        animation.advance(1);
+        if (!advanceOne(animation)) return fault(number + 1);
     }
+    return range;
 }
 
 }  // namespace flictool

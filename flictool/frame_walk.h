@@ -1,17 +1,30 @@
-// Visits the frames of a range in order, with progress on a terminal and a stop on Ctrl-C.
+// Visits the frames of an export in order, with progress, a stop on Ctrl-C, --scale and
+// --partial: a frame that does not decode ends the walk with a warning when the frames before
+// it are to be kept, and fails the export otherwise.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
-#include "flictool/host_library.h"
+#include "flictool/batch.h"
+#include "flictool/commands.h"
 #include "flictool/frame_range.h"
+#include "flictool/host_library.h"
 
 namespace flictool {
 
-// visit gets each frame with its 1-based number. The range must already be resolved.
-void forEachFrame(Animation& animation, const FrameRange& range, const std::string& label,
-                  const std::function<void(const FramePicture&, uint32_t)>& visit);
+// Decodes the next frame: false when it does not decode; other failures throw.
+bool advanceOne(Animation& animation);
+
+// Throws ToolError (usage) when pictures of the animation scaled by `scale` would be too large.
+void requireScaledSize(const AnimationInfo& info, uint32_t scale, const std::string& shownFile);
+
+// visit gets each frame of options.frames, scaled, with its 1-based number; when `wanted` is
+// given, only the frames it accepts are read and visited, though all are decoded. Answers the
+// range walked: all of it, or with --partial the frames before the first that does not decode.
+FrameRange forEachFrame(Animation& animation, JobContext& context, const ExportOptions& options,
+                        const std::function<void(const FramePicture&, uint32_t)>& visit,
+                        const std::function<bool(uint32_t)>& wanted = {});
 
 }  // namespace flictool

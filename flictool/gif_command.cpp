@@ -1,29 +1,62 @@
-#include <iostream>
+#include <string>
+#include <vector>
 
-#include "flictool/host_library.h"
 #include "flictool/commands.h"
+#include "flictool/flic_layout.h"
 #include "flictool/frame_walk.h"
+#include "flictool/gif_timing.h"
 #include "flictool/gif_writer.h"
+#include "flictool/host_library.h"
 #include "flictool/output_file.h"
 #include "flictool/tool_error.h"
 
 namespace flictool {
 
-int runGif(const LoadedModule& module, const GifOptions& options)
-{
-    Animation animation(module, options.file);
-    animation.requireExportable();
-    const FrameRange range = resolveFrameRange(options.frames, animation.info().frameCount, displayName(options.file));
+namespace {
 
-    OutputFile output(options.output);
+// The warning for a schedule that could not keep every frame at the file's own delay.
+std::string timingWarning(const std::string& name, uint64_t delayTicks, uint32_t frames, size_t shown)
+{
+    if (delayTicks == 0)
+        return name + ": the file gives no frame delay; each frame is shown for " + std::to_string(MinimumGifDelayCs * 10) +
+               " ms, the shortest that browsers keep";
+    if (shown == frames) return "";
+    return name + ": frames of " + std::to_string(roundedMs(delayTicks)) + " ms are shorter than the " + std::to_string(MinimumGifDelayCs * 10) +
+           " ms that browsers show; wrote " + std::to_string(shown) + " of " + std::to_string(frames) +
+           " frames so that it plays at its own speed";
+}
+
+}  // namespace
+
+void gifJob(JobContext& context, const ExportOptions& options)
+{
+    Animation animation(context.module, context.job.input);
+    animation.requireExportable();
+    const AnimationInfo& info = animation.info();
+    const FrameRange range = resolveFrameRange(options.frames, info.frameCount, animation.name());
+    requireScaledSize(info, options.scale, animation.name());
+
+    // The header's own speed, exact: the module's delay is in whole milliseconds.
+    const auto layout = readFlicLayout(context.job.input);
+    const uint64_t delayTicks = layout ? layout->delayTicks() : uint64_t{info.frameDelayMs} * 7;
+    const uint32_t count = range.last - range.first + 1;
+    std::vector<int64_t> delayCs(count, -1);  // -1: merged into the frame before it
+    const auto schedule = gifSchedule(count, delayTicks);
+    for (const ShownFrame& frame : schedule) delayCs[frame.index] = frame.delayCs;
+
+    OutputFile output(context.job.output, context.job.input);
     GifWriter gif(output);
-    const uint32_t delay = animation.info().frameDelayMs;
-    forEachFrame(animation, range, "gif", [&](const FramePicture& frame, uint32_t) { gif.addFrame(frame, delay); });
+    const FrameRange written = forEachFrame(
+        animation, context, options,
+        [&](const FramePicture& frame, uint32_t number) { gif.addFrame(frame, static_cast<uint32_t>(delayCs[number - range.first] * 10)); },
+        [&](uint32_t number) { return delayCs[number - range.first] >= 0; });
     gif.finish();
 
-    std::cout << "wrote " << displayName(options.output) << ": frames " << range.first << "-" << range.last << ", "
-              << animation.info().width << " x " << animation.info().height << "\n";
-    return ExitOk;
+    const std::string warning = timingWarning(animation.name(), delayTicks, count, schedule.size());
+    if (!warning.empty()) context.warn(warning);
+    context.report("wrote " + displayName(context.job.output) + ": frames " + std::to_string(written.first) + "-" +
+                   std::to_string(written.last) + ", " + std::to_string(info.width * options.scale) + " x " +
+                   std::to_string(info.height * options.scale));
 }
 
 }  // namespace flictool

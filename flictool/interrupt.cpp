@@ -1,5 +1,6 @@
 #include "flictool/interrupt.h"
 
+#include <atomic>
 #include <csignal>
 
 #include "flictool/tool_error.h"
@@ -8,9 +9,11 @@ namespace flictool {
 
 namespace {
 
-volatile std::sig_atomic_t interrupted = 0;
+// Read by every worker thread; a lock-free atomic is safe to set from a signal handler.
+std::atomic<bool> interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
-extern "C" void noteSignal(int) { interrupted = 1; }
+extern "C" void noteSignal(int) { interrupted.store(true, std::memory_order_relaxed); }
 
 }  // namespace
 
@@ -22,9 +25,11 @@ void catchInterrupts()
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
+bool wasInterrupted() { return interrupted.load(std::memory_order_relaxed); }
+
 void stopIfInterrupted()
 {
-    if (interrupted != 0) throw ToolError(ExitInterrupted, "interrupted; no output was written");
+    if (wasInterrupted()) throw ToolError(ExitInterrupted, "interrupted; no output was written");
 }
 
 }  // namespace flictool

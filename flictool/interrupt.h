@@ -5,6 +5,7 @@
 namespace flictool {
 
 void catchInterrupts();
+bool wasInterrupted();
 // Throws ToolError (interrupted) once a signal has come.
 void stopIfInterrupted();
 

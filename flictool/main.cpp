@@ -8,15 +8,22 @@
 #include <optional>
 #include <string>
 
+#include "flictool/batch.h"
 #include "flictool/commands.h"
 #include "flictool/default_module_path.h"
-#include "flictool/interrupt.h"
 #include "flictool/host_library.h"
+#include "flictool/interrupt.h"
+#include "flictool/output_pattern.h"
 #include "flictool/tool_error.h"
 
 using namespace flictool;
 
 namespace {
+
+constexpr const char* ExitStatuses =
+    "Exit status: 0 done; 1 a bad input file (missing, unreadable, not FLIC, damaged); 2 a usage or output error;\n"
+    "3 --partial wrote the frames before a damaged one; 130 interrupted. With several files: the gravest of\n"
+    "130, 2, 1, 3, after every file was tried.";
 
 // --frames text checked while parsing, so a bad range is a usage error like any other.
 std::string checkRange(const std::string& text)
@@ -24,53 +31,108 @@ std::string checkRange(const std::string& text)
     return parseFrameRange(text) ? std::string() : "expected A-B, A- or A with 1 <= A <= B, got '" + text + "'";
 }
 
-FrameRange rangeOf(const std::string& text) { return parseFrameRange(text).value_or(FrameRange{}); }
-
 int usageError(const std::string& message)
 {
     std::fprintf(stderr, "flictool: %s (see flictool --help)\n", message.c_str());
     return ExitUsageOrIo;
 }
 
+// The files of a subcommand and where their outputs go.
+struct Files {
+    CLI::App* command = nullptr;
+    std::vector<std::string> arguments;
+    std::string pattern;
+    CLI::Option* patternOption = nullptr;
+    unsigned jobs = 0;
+
+    std::vector<Job> plan() const
+    {
+        if (patternOption == nullptr) {
+            std::vector<Job> jobs;
+            for (const auto& argument : arguments) jobs.push_back(Job{argument, {}});
+            return jobs;
+        }
+        return planJobs(arguments, patternOption->count() > 0 ? std::optional<std::string>(pattern) : std::nullopt);
+    }
+};
+
+void addFiles(CLI::App* command, Files& files, const std::string& output)
+{
+    files.command = command;
+    if (output.empty()) {
+        command->add_option("FILE", files.arguments, "FLIC files")->required();
+    } else {
+        command->add_option("FILE", files.arguments, "FLIC file and " + output + ", or FLIC files with -o")->required();
+        files.patternOption = command->add_option(
+            "-o,--output", files.pattern, "Output for each file: {name} stands for the file's name without its extension");
+    }
+    command->add_option("-j,--jobs", files.jobs, "Files worked on at once (default: one per core)")->check(CLI::Range(1u, 4096u));
+}
+
+struct Export {
+    std::string frames;
+    ExportOptions options;
+
+    ExportOptions resolved() const
+    {
+        ExportOptions resolved = options;
+        resolved.frames = parseFrameRange(frames).value_or(FrameRange{});
+        return resolved;
+    }
+};
+
+void addExport(CLI::App* command, Export& settings, bool withFrames)
+{
+    if (withFrames)
+        command->add_option("--frames", settings.frames, "Frames A-B (1-based), default all")->check(CLI::Validator(checkRange, "A-B"));
+    command->add_flag("--partial", settings.options.partial,
+                      "On a damaged file keep the frames before the first that does not decode (exit status 3)");
+    command->add_option("--scale", settings.options.scale, "Enlarge every pixel to N x N (nearest neighbour)")
+        ->check(CLI::Range(1u, 16u));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    CLI::App app{"Loads the FLIC reader module as a host does and turns FLIC animations (.fli, .flc) into pictures.\n"
-                 "Exit status: 0 done, 1 bad input file, 2 usage or output error."};
+    CLI::App app{"Loads the FLIC reader module as a host does and turns FLIC animations (.fli, .flc) into pictures."};
+    app.footer(ExitStatuses);
     app.require_subcommand(0, 1);
+    // --module may also follow the subcommand.
+    app.fallthrough();
+    app.set_version_flag("--version", std::string("flictool ") + FLICTOOL_VERSION);
     std::string modulePath;
     app.add_option("--module", modulePath, "The module library to load (default: $" + std::string(flichost::ModuleEnvironmentVariable) + " when set, else " + defaultModulePath().string() + ")");
 
-    InfoOptions info;
-    auto* infoCommand = app.add_subcommand("info", "Print what the module reports about each file");
-    infoCommand->add_option("FILE", info.files, "FLIC files")->required();
-    infoCommand->add_flag("--json", info.json, "One JSON object per file, one a line");
+    Files infoFiles;
+    bool infoJson = false;
+    auto* infoCommand = app.add_subcommand("info", "Walk each file through the module and print what it reports");
+    addFiles(infoCommand, infoFiles, "");
+    infoCommand->add_flag("--json", infoJson, "One JSON object per file, one a line");
 
-    GifOptions gif;
-    std::string gifFrames;
+    Files gifFiles;
+    Export gif;
     auto* gifCommand = app.add_subcommand("gif", "Write an animated GIF that loops forever");
-    gifCommand->add_option("FILE", gif.file, "FLIC file")->required();
-    gifCommand->add_option("OUT", gif.output, "GIF to write")->required();
-    gifCommand->add_option("--frames", gifFrames, "Frames A-B (1-based), default all")->check(CLI::Validator(checkRange, "A-B"));
+    addFiles(gifCommand, gifFiles, "the GIF to write ('-': standard output)");
+    addExport(gifCommand, gif, true);
 
-    PngOptions png;
-    std::string pngFrames;
+    Files pngFiles;
+    Export png;
     auto* pngCommand = app.add_subcommand("png", "Write each frame as an 8-bit palette PNG, frame-0001.png and on");
-    pngCommand->add_option("FILE", png.file, "FLIC file")->required();
-    pngCommand->add_option("OUTDIR", png.outputDirectory, "Directory for the frames (made when missing)")->required();
-    pngCommand->add_option("--frames", pngFrames, "Frames A-B (1-based), default all")->check(CLI::Validator(checkRange, "A-B"));
+    addFiles(pngCommand, pngFiles, "the directory for the frames (made when missing; earlier frames in it are removed)");
+    addExport(pngCommand, png, true);
 
-    StampOptions stamp;
+    Files stampFiles;
     auto* stampCommand = app.add_subcommand("stamp", "Write the postage stamp as a palette PNG with the colour cube");
-    stampCommand->add_option("FILE", stamp.file, "FLIC file")->required();
-    stampCommand->add_option("OUT", stamp.output, "PNG to write")->required();
+    addFiles(stampCommand, stampFiles, "the PNG to write");
 
+    Files sheetFiles;
+    Export sheetExport;
     SheetOptions sheet;
     uint32_t sheetColumns = 0;
     auto* sheetCommand = app.add_subcommand("sheet", "Write one PNG with a grid of evenly spaced frames");
-    sheetCommand->add_option("FILE", sheet.file, "FLIC file")->required();
-    sheetCommand->add_option("OUT", sheet.output, "PNG to write")->required();
+    addFiles(sheetCommand, sheetFiles, "the PNG to write");
+    addExport(sheetCommand, sheetExport, false);
     sheetCommand->add_option("--count", sheet.count, "Number of frames shown")->capture_default_str()->check(CLI::Range(1u, 4096u));
     auto* columnsOption = sheetCommand->add_option("--columns", sheetColumns, "Tiles per row (default: a square grid)")
                               ->check(CLI::Range(1u, 4096u));
@@ -89,6 +151,8 @@ int main(int argc, char** argv)
         return app.exit(help);
     } catch (const CLI::CallForAllHelp& help) {
         return app.exit(help);
+    } catch (const CLI::CallForVersion& version) {
+        return app.exit(version);
     } catch (const CLI::ParseError& error) {
         return usageError(error.what());
     }
@@ -96,26 +160,34 @@ int main(int argc, char** argv)
     if (app.get_subcommands().empty()) return usageError("a subcommand is required: info, gif, png, stamp, sheet or bench");
     catchInterrupts();
     try {
-        const LoadedModule module(flichost::modulePath(modulePath, defaultModulePath()));
-        if (*infoCommand) return runInfo(module, info);
-        if (*gifCommand) {
-            gif.frames = rangeOf(gifFrames);
-            return runGif(module, gif);
-        }
-        if (*pngCommand) {
-            png.frames = rangeOf(pngFrames);
-            return runPng(module, png);
-        }
-        if (*stampCommand) return runStamp(module, stamp);
-        if (*sheetCommand) {
+        // Each subcommand: its files, its label and one file's work.
+        const Files* files = nullptr;
+        JobFunction work;
+        if (*infoCommand) {
+            files = &infoFiles;
+            work = [&](JobContext& context) { infoJob(context, infoJson); };
+        } else if (*gifCommand) {
+            files = &gifFiles;
+            work = [options = gif.resolved()](JobContext& context) { gifJob(context, options); };
+        } else if (*pngCommand) {
+            files = &pngFiles;
+            work = [options = png.resolved()](JobContext& context) { pngJob(context, options); };
+        } else if (*stampCommand) {
+            files = &stampFiles;
+            work = [](JobContext& context) { stampJob(context); };
+        } else if (*sheetCommand) {
+            files = &sheetFiles;
+            sheet.picture = sheetExport.resolved();
             if (columnsOption->count() > 0) sheet.columns = sheetColumns;
-            return runSheet(module, sheet);
+            work = [&](JobContext& context) { sheetJob(context, sheet); };
         }
-        if (*benchCommand) {
-            if (benchFramesOption->count() > 0) bench.frames = benchFrames;
-            return runBench(module, bench);
-        }
-        return usageError("a subcommand is required: info, gif, png, stamp, sheet or bench");
+        std::vector<Job> jobs;
+        if (files != nullptr) jobs = files->plan();
+
+        const LoadedModule module(flichost::modulePath(modulePath, defaultModulePath()));
+        if (files != nullptr) return runJobs(module, files->command->get_name(), jobs, files->jobs, work);
+        if (benchFramesOption->count() > 0) bench.frames = benchFrames;
+        return runBench(module, bench);
     } catch (const ToolError& error) {
         std::fprintf(stderr, "flictool: %s\n", error.what());
         return error.status();

@@ -1,46 +1,136 @@
 #include "flictool/output_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <random>
 #include <string>
-#include <vector>
 
 #include "flictool/host_library.h"
+#include "flictool/interrupt.h"
 #include "flictool/tool_error.h"
 
 namespace flictool {
 
 namespace {
 
-// mkstemp makes files for the owner alone; outputs get the mode that the umask allows.
-mode_t outputMode()
+// A new file beside `destination` under a name nobody else has, made with mode 0666 so that the
+// system applies the umask (mkstemp would make it for the owner alone, and reading the umask
+// means changing it, which races with the other jobs' files). Answers the descriptor, or -1.
+int createTemporary(const std::filesystem::path& destination, std::string& name)
 {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
+    const std::filesystem::path directory = destination.has_parent_path() ? destination.parent_path() : ".";
+    const std::string stem = (directory / ("." + destination.filename().string() + ".tmp-")).string();
+    static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = stem;
+        for (int i = 0; i < 8; ++i) name += Letters[random() % (sizeof Letters - 1)];
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+std::optional<struct stat> statOf(const std::filesystem::path& input)
+{
+    struct stat status {};
+    if (input.empty() || ::stat(input.c_str(), &status) != 0) return std::nullopt;
+    return status;
+}
+
+// The path with every symbolic link along its last component followed, whether or not the
+// final target exists yet; the chain is bounded as the system bounds it.
+std::filesystem::path followLinks(std::filesystem::path path, int& error)
+{
+    error = 0;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+        std::error_code failure;
+        const std::filesystem::path next = std::filesystem::read_symlink(path, failure);
+        if (failure) {
+            error = failure.value();
+            return path;
+        }
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    error = ELOOP;
+    return path;
 }
 
 }  // namespace
 
-OutputFile::OutputFile(std::filesystem::path target) : target_(std::move(target))
+OutputFile::OutputFile(std::filesystem::path target, const std::filesystem::path& input, Publish publish)
+    : target_(std::move(target)), publish_(publish)
 {
-    std::error_code error;
-    if (std::filesystem::is_directory(target_, error)) {
-        fail(std::strerror(EISDIR));
+    const auto inputStatus = statOf(input);
+    if (target_ == "-") {
+        struct stat status {};
+        if (::fstat(STDOUT_FILENO, &status) != 0) fail(std::strerror(errno));
+        if (inputStatus && sameFile(status, *inputStatus)) fail("standard output is the input file");
+        if (isatty(STDOUT_FILENO) == 1) fail("standard output is a terminal; redirect it to a file or a pipe");
+        standardOutput_ = true;
+        const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) fail(std::strerror(errno));
+        file_ = fdopen(fd, "wb");
+        if (file_ == nullptr) {
+            const int reason = errno;
+            ::close(fd);
+            fail(std::strerror(reason));
+        }
+        return;
     }
-    const std::filesystem::path directory = target_.has_parent_path() ? target_.parent_path() : ".";
-    // Built by appending: GCC 12 warns falsely (-Wrestrict) on "." + std::string at -O3.
-    const std::string hidden = std::string(".").append(target_.filename().string()).append(".tmp-XXXXXX");
-    const std::string pattern = (directory / hidden).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
+
+    int linkError = 0;
+    destination_ = followLinks(target_, linkError);
+    if (linkError != 0) fail(std::strerror(linkError));
+    struct stat status {};
+    if (::stat(destination_.c_str(), &status) != 0) {
+        if (errno != ENOENT) fail(std::strerror(errno));
+        openTemporary(destination_, std::nullopt);
+        return;
+    }
+    if (inputStatus && sameFile(status, *inputStatus)) fail("it is the input file; choose another output");
+    if (S_ISDIR(status.st_mode)) fail(std::strerror(EISDIR));
+    if (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode)) {
+        openStream(destination_);
+    } else if (S_ISREG(status.st_mode)) {
+        openTemporary(destination_, status.st_mode & 07777);
+    } else {
+        fail("it is neither a regular file, a character device nor a FIFO");
+    }
+}
+
+// Devices and pipes take the bytes as they come; renaming a file over them would replace the
+// device node or the pipe instead of writing to it.
+void OutputFile::openStream(const std::filesystem::path& path)
+{
+    int fd = -1;
+    // Opening a FIFO waits for its reader; Ctrl-C ends the wait.
+    while ((fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC)) < 0 && errno == EINTR) stopIfInterrupted();
     if (fd < 0) fail(std::strerror(errno));
-    temporary_ = name.data();
-    fchmod(fd, outputMode());
+    file_ = fdopen(fd, "wb");
+    if (file_ == nullptr) {
+        const int reason = errno;
+        ::close(fd);
+        fail(std::strerror(reason));
+    }
+}
+
+void OutputFile::openTemporary(const std::filesystem::path& destination, std::optional<mode_t> keepMode)
+{
+    std::string name;
+    const int fd = createTemporary(destination, name);
+    if (fd < 0) fail(std::strerror(errno));
+    temporary_ = name;
+    // A replaced file keeps its permissions.
+    if (keepMode) fchmod(fd, *keepMode);
     file_ = fdopen(fd, "wb");
     if (file_ == nullptr) {
         const int reason = errno;
@@ -52,7 +142,7 @@ OutputFile::OutputFile(std::filesystem::path target) : target_(std::move(target)
 OutputFile::~OutputFile()
 {
     if (file_ != nullptr) std::fclose(file_);
-    if (!committed_ && !temporary_.empty()) ::unlink(temporary_.c_str());
+    if (!published_ && !temporary_.empty()) ::unlink(temporary_.c_str());
 }
 
 int OutputFile::descriptor() const { return file_ != nullptr ? fileno(file_) : -1; }
@@ -63,6 +153,7 @@ void OutputFile::fail(const std::string& reason)
     file_ = nullptr;
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
     temporary_.clear();
+    // The user's path, never the temporary one.
     throw ToolError(ExitUsageOrIo, displayName(target_) + ": cannot write it: " + reason);
 }
 
@@ -75,8 +166,15 @@ void OutputFile::commit()
         file_ = nullptr;
         if (!flushed || !closed) fail(std::strerror(flushed ? errno : reason));
     }
-    if (std::rename(temporary_.c_str(), target_.c_str()) != 0) fail(std::strerror(errno));
-    committed_ = true;
+    finished_ = true;
+    if (publish_ == Publish::OnCommit) publish();
+}
+
+void OutputFile::publish()
+{
+    if (!finished_ || published_) return;
+    if (!temporary_.empty() && std::rename(temporary_.c_str(), destination_.c_str()) != 0) fail(std::strerror(errno));
+    published_ = true;
 }
 
 }  // namespace flictool

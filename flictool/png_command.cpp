@@ -3,13 +3,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <memory>
+#include <regex>
+#include <set>
+#include <string>
 #include <vector>
 
-#include "flictool/host_library.h"
 #include "flictool/commands.h"
 #include "flictool/frame_walk.h"
+#include "flictool/host_library.h"
 #include "flictool/output_file.h"
 #include "flictool/png_writer.h"
 #include "flictool/tool_error.h"
@@ -25,11 +27,18 @@ std::string frameName(uint32_t number)
     return name;
 }
 
+bool isFrameName(const std::string& name)
+{
+    static const std::regex pattern("frame-[0-9]{4,}\\.png");
+    return std::regex_match(name, pattern);
+}
+
 // A directory that this run made is removed again when the export fails.
 class OutputDirectory {
 public:
     explicit OutputDirectory(const std::filesystem::path& path) : path_(path)
     {
+        if (path == "-") throw ToolError(ExitUsageOrIo, "png writes a directory of frames, not standard output");
         if (::mkdir(path.c_str(), 0777) == 0) {
             made_ = true;
         } else if (errno != EEXIST || !std::filesystem::is_directory(path)) {
@@ -51,58 +60,44 @@ private:
     bool kept_ = false;
 };
 
-// Each frame is written under a temporary name as it comes; all are renamed together at the end,
-// so a failure at frame k leaves none of frames 1 to k - 1 either.
-class PendingFrame {
-public:
-    explicit PendingFrame(const std::filesystem::path& target)
-        // Built by appending: GCC 12 warns falsely (-Wrestrict) on "." + std::string at -O3.
-        : temporary_(target.parent_path() / std::string(".").append(target.filename().string()).append(".part")),
-          target_(target)
-    {
+// Frames of an earlier export that this one did not write would pass for part of it.
+size_t removeStaleFrames(const std::filesystem::path& directory, const std::set<std::string>& written)
+{
+    size_t removed = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+        const std::string name = entry.path().filename().string();
+        if (!isFrameName(name) || written.count(name) > 0 || entry.is_directory(error)) continue;
+        if (::unlink(entry.path().c_str()) == 0) ++removed;
     }
-    ~PendingFrame() { if (!done_) std::remove(temporary_.c_str()); }
-    PendingFrame(const PendingFrame&) = delete;
-    PendingFrame& operator=(const PendingFrame&) = delete;
-
-    const std::filesystem::path& temporary() const { return temporary_; }
-    void moveIntoPlace()
-    {
-        if (std::rename(temporary_.c_str(), target_.c_str()) != 0)
-            throw ToolError(ExitUsageOrIo, displayName(target_) + ": cannot write it: " + std::strerror(errno));
-        done_ = true;
-    }
-
-private:
-    std::filesystem::path temporary_;
-    std::filesystem::path target_;
-    bool done_ = false;
-};
+    return removed;
+}
 
 }  // namespace
 
-int runPng(const LoadedModule& module, const PngOptions& options)
+void pngJob(JobContext& context, const ExportOptions& options)
 {
-    Animation animation(module, options.file);
-    animation.requireExportable();
-    const FrameRange range = resolveFrameRange(options.frames, animation.info().frameCount, displayName(options.file));
+    Animation animation(context.module, context.job.input);
+    const std::filesystem::path& directoryPath = context.job.output;
+    OutputDirectory directory(directoryPath);
 
-    OutputDirectory directory(options.outputDirectory);
-    std::vector<std::unique_ptr<PendingFrame>> pending;
-    forEachFrame(animation, range, "png", [&](const FramePicture& frame, uint32_t number) {
-        const std::filesystem::path target = options.outputDirectory / frameName(number);
-        // The frame goes to its own temporary file first; OutputFile renames it to the
-        // pending name, which becomes the final one only when every frame is there.
-        pending.push_back(std::make_unique<PendingFrame>(target));
-        OutputFile output(pending.back()->temporary());
-        writePalettePng(output, frame);
+    // Every frame is finished under a temporary name as it comes, and all are renamed together
+    // at the end, so a failure at frame k leaves none of frames 1 to k - 1 either.
+    std::vector<std::unique_ptr<OutputFile>> frames;
+    std::set<std::string> names;
+    const FrameRange written = forEachFrame(animation, context, options, [&](const FramePicture& frame, uint32_t number) {
+        names.insert(frameName(number));
+        frames.push_back(std::make_unique<OutputFile>(directoryPath / frameName(number), context.job.input, OutputFile::Publish::Later));
+        writePalettePng(*frames.back(), frame);
     });
-    for (auto& frame : pending) frame->moveIntoPlace();
+    for (auto& frame : frames) frame->publish();
     directory.keep();
+    const size_t stale = removeStaleFrames(directoryPath, names);
 
-    std::cout << "wrote " << displayName(options.outputDirectory / frameName(range.first)) << " to "
-              << frameName(range.last) << " (" << pending.size() << " frames)\n";
-    return ExitOk;
+    std::string line = "wrote " + displayName(directoryPath / frameName(written.first)) + " to " + frameName(written.last) +
+                       " (" + std::to_string(frames.size()) + " frames)";
+    if (stale > 0) line += "; removed " + std::to_string(stale) + " frames of an earlier export";
+    context.report(line);
 }
 
 }  // namespace flictool

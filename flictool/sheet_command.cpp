@@ -1,13 +1,13 @@
+#include <algorithm>
 #include <cmath>
-#include <iostream>
+#include <string>
 
-#include "flictool/host_library.h"
 #include "flictool/commands.h"
 #include "flictool/contact_sheet.h"
-#include "flictool/interrupt.h"
+#include "flictool/frame_walk.h"
+#include "flictool/host_library.h"
 #include "flictool/output_file.h"
 #include "flictool/png_writer.h"
-#include "flictool/progress.h"
 #include "flictool/tool_error.h"
 
 namespace flictool {
@@ -20,39 +20,63 @@ uint32_t squareColumns(uint32_t tiles)
     return columns == 0 ? 1 : columns;
 }
 
+struct Layout {
+    std::vector<uint32_t> frames;
+    uint32_t columns = 1;
+};
+
+Layout plan(uint32_t frameCount, const SheetOptions& options)
+{
+    Layout layout;
+    layout.frames = evenlySpacedFrames(frameCount, options.count);
+    const auto tiles = static_cast<uint32_t>(layout.frames.size());
+    layout.columns = std::min(options.columns.value_or(squareColumns(tiles)), tiles);
+    return layout;
+}
+
 }  // namespace
 
-int runSheet(const LoadedModule& module, const SheetOptions& options)
+void sheetJob(JobContext& context, const SheetOptions& options)
 {
-    Animation animation(module, options.file);
-    animation.requireExportable();
-    const AnimationInfo& info = animation.info();
-    const std::vector<uint32_t> frames = evenlySpacedFrames(info.frameCount, options.count);
-    const auto tiles = static_cast<uint32_t>(frames.size());
-    uint32_t columns = options.columns.value_or(squareColumns(tiles));
-    if (columns > tiles) columns = tiles;
+    auto animation = std::make_unique<Animation>(context.module, context.job.input);
+    animation->requireExportable();
+    const AnimationInfo info = animation->info();
+    const uint32_t scale = options.picture.scale;
+    requireScaledSize(info, scale, animation->name());
+    const uint32_t tileWidth = info.width * scale, tileHeight = info.height * scale;
 
-    const uint64_t rows = (tiles + columns - 1) / columns;
-    const uint64_t sheetPixels = (uint64_t{columns} * (info.width + ContactSheet::Gap)) * (rows * (info.height + ContactSheet::Gap));
+    Layout layout = plan(info.frameCount, options);
+    const auto tiles = static_cast<uint32_t>(layout.frames.size());
+    const uint64_t rows = (tiles + layout.columns - 1) / layout.columns;
+    const uint64_t sheetPixels =
+        (uint64_t{layout.columns} * (tileWidth + ContactSheet::Gap)) * (rows * (tileHeight + ContactSheet::Gap));
     if (sheetPixels > Animation::MaxPixels)
-        throw ToolError(ExitUsageOrIo, displayName(options.output) + ": the sheet would be too large; lower --count");
+        throw ToolError(ExitUsageOrIo, displayName(context.job.output) + ": the sheet would be too large; lower --count");
 
-    ContactSheet sheet(info.width, info.height, tiles, columns);
-    Progress progress("sheet", info.frameCount);
-    FramePicture picture;
-    for (uint32_t index = 0; index < tiles; ++index) {
-        stopIfInterrupted();
-        animation.goToFrame(frames[index]);
-        animation.readFrame(picture);
-        sheet.place(index, picture);
-        progress.show(frames[index]);
+    // The walk goes through every frame up to the last tile, so that a damaged one is found
+    // where it is; with --partial the tiles are spread again over the frames before it.
+    auto placeTiles = [&](Animation& source, const Layout& chosen, ContactSheet& sheet) {
+        ExportOptions walk = options.picture;
+        walk.frames = FrameRange{1, chosen.frames.back()};
+        size_t next = 0;
+        return forEachFrame(
+            source, context, walk, [&](const FramePicture& frame, uint32_t) { sheet.place(static_cast<uint32_t>(next++), frame); },
+            [&](uint32_t number) { return next < chosen.frames.size() && chosen.frames[next] == number; });
+    };
+    auto sheet = std::make_unique<ContactSheet>(tileWidth, tileHeight, tiles, layout.columns);
+    const FrameRange walked = placeTiles(*animation, layout, *sheet);
+    if (walked.last < layout.frames.back()) {
+        layout = plan(walked.last, options);
+        animation = std::make_unique<Animation>(context.module, context.job.input);
+        sheet = std::make_unique<ContactSheet>(tileWidth, tileHeight, static_cast<uint32_t>(layout.frames.size()), layout.columns);
+        placeTiles(*animation, layout, *sheet);
     }
 
-    OutputFile output(options.output);
-    writeRgbPng(output, sheet.width(), sheet.height(), sheet.rgb());
-    std::cout << "wrote " << displayName(options.output) << ": " << tiles << " frames in " << columns << " columns, "
-              << sheet.width() << " x " << sheet.height() << "\n";
-    return ExitOk;
+    OutputFile output(context.job.output, context.job.input);
+    writeRgbPng(output, sheet->width(), sheet->height(), sheet->rgb());
+    context.report("wrote " + displayName(context.job.output) + ": " + std::to_string(layout.frames.size()) + " frames in " +
+                   std::to_string(layout.columns) + " columns, " + std::to_string(sheet->width()) + " x " +
+                   std::to_string(sheet->height()));
 }
 
 }  // namespace flictool

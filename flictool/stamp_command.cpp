@@ -1,24 +1,21 @@
-#include <iostream>
-
-#include "flictool/host_library.h"
 #include "flictool/commands.h"
+#include "flictool/host_library.h"
 #include "flictool/output_file.h"
 #include "flictool/png_writer.h"
 #include "flictool/tool_error.h"
 
 namespace flictool {
 
-int runStamp(const LoadedModule& module, const StampOptions& options)
+void stampJob(JobContext& context)
 {
-    const Animation animation(module, options.file);
+    const Animation animation(context.module, context.job.input);
     const auto stamp = animation.readStamp();
-    if (!stamp) throw ToolError(ExitBadInput, displayName(options.file) + ": it has no postage stamp");
+    if (!stamp) throw ToolError(ExitBadInput, animation.name() + ": it has no postage stamp");
 
-    OutputFile output(options.output);
+    OutputFile output(context.job.output, context.job.input);
     writePalettePng(output, *stamp);
-    std::cout << "wrote " << displayName(options.output) << ": postage stamp, " << stamp->width << " x "
-              << stamp->height << "\n";
-    return ExitOk;
+    context.report("wrote " + displayName(context.job.output) + ": postage stamp, " + std::to_string(stamp->width) + " x " +
+                   std::to_string(stamp->height));
 }
 
 }  // namespace flictool

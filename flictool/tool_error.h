@@ -12,6 +12,7 @@ enum ExitStatus : int {
     ExitOk = 0,
     ExitBadInput = 1,   // the input file is missing, unreadable, not FLIC or damaged
     ExitUsageOrIo = 2,  // bad arguments, the module cannot be loaded, an output cannot be written
+    ExitPartial = 3,    // --partial: the frames before a damaged one were written
     ExitInterrupted = 130,
 };
 

@@ -1,17 +1,25 @@
 #!/usr/bin/env bash
-# Sets up and builds everything, then shows what the module makes of an animation:
-# the bundled example, or the FLIC file given as the first argument. The pictures go to ./out/.
+# Sets up, builds the module, the tool and the example, then shows what the module makes of an animation:
+# the bundled example, or the FLIC file given as the first argument (taken from the caller's
+# folder). The pictures go to out/ in the project, or to $FLIC_OUT_DIR.
 set -euo pipefail
+# Paths given by the caller are taken from the caller's folder, before the script moves.
+caller=$PWD
+absolute() { case $1 in /*) printf '%s' "$1" ;; *) printf '%s/%s' "$caller" "$1" ;; esac; }
+input=
+if (($# > 0)); then input=$(absolute "$1"); fi
+out=out
+if [[ -n ${FLIC_OUT_DIR:-} ]]; then out=$(absolute "$FLIC_OUT_DIR"); fi
+
 cd "$(dirname "$0")/.."
 build=${FLIC_BUILD_DIR:-build/gcc}
-out=${FLIC_OUT_DIR:-out}
 bash scripts/setup.sh
 cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ >/dev/null
-cmake --build "$build" -j "$(nproc)"
+# Only what the pictures need: the module, the tool and the example animation.
+cmake --build "$build" -j "$(nproc)" --target flicreader flictool example_animation
 
 tool="$build/flictool/flictool"
-if (($# > 0)); then
-  input=$1
+if [[ -n $input ]]; then
   name=$(basename -- "$input")
   name=${name%.*}
 else

@@ -19,6 +19,7 @@ Bytes threeFrames(bool withStamp)
     Animation animation;
     animation.width = 8;
     animation.height = 4;
+    animation.speed = 100;
     animation.palette768 = Bytes(768, 90);
     for (uint8_t k = 0; k < 3; ++k) animation.pictures.push_back(Bytes(32, k));
     if (withStamp) animation.stampChunk = chunk(ChunkType::PStamp, stampCopyPayload(Bytes(4, 7), 2, 2));

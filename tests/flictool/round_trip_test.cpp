@@ -117,17 +117,29 @@ protected:
 TEST_P(RoundTrip, GifShowsTheModulesFramesAndLoops)
 {
     const auto gifPath = scratch_ / "out.gif";
-    ASSERT_NO_FATAL_FAILURE(expectRun({"gif", input_.string(), gifPath.string()}));
+    const ToolRun run = runTool({"gif", input_.string(), gifPath.string()});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
     const GifAnimation gif = readGif(gifPath);
     EXPECT_EQ(gif.width, expected_.width);
     EXPECT_EQ(gif.height, expected_.height);
     EXPECT_TRUE(gif.loopsForever);
-    ASSERT_EQ(gif.frames.size(), expected_.frames.size());
-    const int hundredths = static_cast<int>((expected_.frameDelayMs + 5) / 10);
+    // Frames shorter than the 2/100 s that browsers keep are merged, the first of each group
+    // shown; longer ones are all there.
+    const bool merged = expected_.frameDelayMs < 20;
+    EXPECT_EQ(run.err.empty(), !merged) << run.err;
+    if (!merged) {
+        EXPECT_EQ(gif.frames.size(), expected_.frames.size());
+    }
+    size_t shown = 0;
     for (size_t k = 0; k < gif.frames.size(); ++k) {
-        SCOPED_TRACE("frame " + std::to_string(k + 1));
-        EXPECT_TRUE(gif.frames[k].canvas == expected_.frames[k]);
-        EXPECT_EQ(gif.frames[k].delayHundredths, hundredths);
+        SCOPED_TRACE("GIF frame " + std::to_string(k + 1));
+        while (shown < expected_.frames.size() && !(gif.frames[k].canvas == expected_.frames[shown])) ++shown;
+        ASSERT_LT(shown, expected_.frames.size()) << "not one of the module's frames, in order";
+        if (!merged) {
+            EXPECT_EQ(shown, k);
+        }
+        ++shown;
+        EXPECT_GE(gif.frames[k].delayHundredths, 2);
         EXPECT_EQ(gif.frames[k].disposal, DISPOSE_DO_NOT);
     }
     EXPECT_EQ(gif.frames[0].width * gif.frames[0].height, expected_.width * expected_.height);
@@ -230,6 +242,49 @@ TEST(FrameRanges, GifAndPngTakeOnlyTheFramesAsked)
     ASSERT_EQ(pngRun.exitStatus, 0) << pngRun.err;
     EXPECT_EQ(scratch.entries("frames"), (std::vector<std::string>{"frame-0005.png", "frame-0006.png"}));
     EXPECT_TRUE(readPng(scratch / "frames" / "frame-0006.png").rgb() == expected.frames[5]);
+}
+
+}  // namespace
+
+namespace {
+
+// Each pixel of an RGB picture as a factor x factor block, the test's own way.
+Rgb enlarged(const Rgb& rgb, uint32_t width, uint32_t height, uint32_t factor)
+{
+    Rgb out;
+    for (uint32_t y = 0; y < height * factor; ++y)
+        for (uint32_t x = 0; x < width * factor; ++x) {
+            const size_t from = (size_t{y / factor} * width + x / factor) * 3;
+            out.insert(out.end(), rgb.begin() + static_cast<std::ptrdiff_t>(from), rgb.begin() + static_cast<std::ptrdiff_t>(from + 3));
+        }
+    return out;
+}
+
+TEST(Scale, EveryPixelBecomesABlockInEveryExport)
+{
+    const ScratchDirectory scratch;
+    const Bytes bytes = paletteChangeFlc();
+    const auto input = scratch / "input.flc";
+    writeBytes(input, bytes);
+    const ModuleFrames expected = moduleFrames(bytes);
+    const uint32_t w = expected.width, h = expected.height;
+
+    ASSERT_EQ(runTool({"gif", input.string(), (scratch / "big.gif").string(), "--scale", "3"}).exitStatus, 0);
+    const GifAnimation gif = readGif(scratch / "big.gif");
+    ASSERT_EQ(gif.frames.size(), expected.frames.size());
+    EXPECT_EQ(gif.width, 3 * w);
+    for (size_t k = 0; k < gif.frames.size(); ++k)
+        EXPECT_TRUE(gif.frames[k].canvas == enlarged(expected.frames[k], w, h, 3)) << "GIF frame " << k + 1;
+
+    ASSERT_EQ(runTool({"png", input.string(), (scratch / "frames").string(), "--scale", "2", "--frames", "3"}).exitStatus, 0);
+    EXPECT_TRUE(readPng(scratch / "frames" / "frame-0003.png").rgb() == enlarged(expected.frames[2], w, h, 2));
+
+    ASSERT_EQ(runTool({"sheet", input.string(), (scratch / "sheet.png").string(), "--scale", "2", "--count", "1"}).exitStatus, 0);
+    EXPECT_TRUE(readPng(scratch / "sheet.png").rgb() == enlarged(expected.frames[0], w, h, 2));
+
+    const ToolRun tooLarge = runTool({"gif", input.string(), (scratch / "huge.gif").string(), "--scale", "17"});
+    EXPECT_EQ(tooLarge.exitStatus, 2);
+    EXPECT_FALSE(std::filesystem::exists(scratch / "huge.gif"));
 }
 
 }  // namespace

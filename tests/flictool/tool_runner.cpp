@@ -1,6 +1,7 @@
 #include "tests/flictool/tool_runner.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
@@ -35,7 +37,10 @@ std::vector<std::string> ToolRun::errLines() const
     return lines;
 }
 
-ToolRun runTool(const std::vector<std::string>& arguments)
+namespace {
+
+// Runs the tool; `whileRunning`, when given, gets its process id before the wait.
+ToolRun run(const std::vector<std::string>& arguments, const std::function<void(pid_t)>& whileRunning)
 {
     const ScratchDirectory capture;
     const std::string outPath = (capture / "stdout").string(), errPath = (capture / "stderr").string();
@@ -55,16 +60,30 @@ ToolRun runTool(const std::vector<std::string>& arguments)
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) throw std::runtime_error("cannot start " + words[0]);
+    if (whileRunning) whileRunning(pid);
 
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    ToolRun run;
-    if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
-    run.out = slurp(outPath);
-    run.err = slurp(errPath);
-    return run;
+    ToolRun result;
+    if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    result.out = slurp(outPath);
+    result.err = slurp(errPath);
+    return result;
+}
+
+}  // namespace
+
+ToolRun runTool(const std::vector<std::string>& arguments) { return run(arguments, {}); }
+
+ToolRun runToolAndSignal(const std::vector<std::string>& arguments, const std::string& waitChannel, int signal)
+{
+    return run(arguments, [&](pid_t pid) {
+        const std::string channel = "/proc/" + std::to_string(pid) + "/wchan";
+        for (int tries = 0; tries < 2000 && slurp(channel) != waitChannel; ++tries) usleep(5000);
+        kill(pid, signal);
+    });
 }
 
 ScratchDirectory::ScratchDirectory()

@@ -17,6 +17,9 @@ struct ToolRun {
 
 // Runs FLICTOOL_PATH with the arguments; stdin is /dev/null, stdout and stderr are files.
 ToolRun runTool(const std::vector<std::string>& arguments);
+// The same, sending `signal` once the tool waits in the kernel at `waitChannel` (as
+// /proc/PID/wchan names it; "wait_for_partner" is a FIFO's open), or after 10 s.
+ToolRun runToolAndSignal(const std::vector<std::string>& arguments, const std::string& waitChannel, int signal);
 
 // A fresh directory under the system's temporary directory, removed with its content.
 class ScratchDirectory {

@@ -1,0 +1,132 @@
+#include "flictool/batch.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include "flictool/interrupt.h"
+
+namespace flictool {
+
+namespace {
+
+struct Outcome {
+    bool finished = false;
+    int status = ExitOk;
+    std::string out;
+    std::string err;
+};
+
+// The cores this process may run on, which a container or taskset can hold below the machine's.
+unsigned usableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+int gravity(int status)
+{
+    switch (status) {
+    case ExitInterrupted: return 4;
+    case ExitUsageOrIo: return 3;
+    case ExitBadInput: return 2;
+    case ExitPartial: return 1;
+    default: return 0;
+    }
+}
+
+Outcome runOne(const LoadedModule& module, const Job& job, Progress& progress, const JobFunction& work)
+{
+    JobContext context{module, job, progress, {}, {}, false};
+    Outcome outcome;
+    try {
+        stopIfInterrupted();
+        work(context);
+        outcome.status = context.partial ? ExitPartial : ExitOk;
+    } catch (const ToolError& error) {
+        outcome.status = error.status();
+        if (error.status() != ExitInterrupted) context.warn(error.what());
+    } catch (const HostError& error) {
+        outcome.status = exitStatusOf(error);
+        context.warn(error.what());
+    } catch (const std::bad_alloc&) {
+        outcome.status = ExitUsageOrIo;
+        context.warn(displayName(job.input) + ": out of memory");
+    } catch (const std::exception& error) {
+        outcome.status = ExitUsageOrIo;
+        context.warn(displayName(job.input) + ": " + error.what());
+    }
+    outcome.out = std::move(context.out);
+    outcome.err = std::move(context.err);
+    outcome.finished = true;
+    return outcome;
+}
+
+}  // namespace
+
+void JobContext::report(const std::string& line)
+{
+    (job.output == "-" ? err : out) += line + "\n";
+}
+
+void JobContext::warn(const std::string& line) { err += "flictool: " + line + "\n"; }
+
+int runJobs(const LoadedModule& module, const std::string& label, const std::vector<Job>& jobs, unsigned parallel,
+            const JobFunction& work)
+{
+    if (parallel == 0) parallel = usableCores();
+    const auto threads = static_cast<unsigned>(std::min<size_t>(parallel, jobs.size()));
+
+    Progress progress(label, jobs.size());
+    std::vector<Outcome> outcomes(jobs.size());
+    std::mutex mutex;
+    size_t printed = 0;
+    std::atomic<size_t> next{0};
+
+    auto worker = [&] {
+        for (size_t index; (index = next++) < jobs.size();) {
+            if (wasInterrupted()) break;
+            Outcome outcome = runOne(module, jobs[index], progress, work);
+            progress.fileDone();
+            const std::lock_guard<std::mutex> lock(mutex);
+            outcomes[index] = std::move(outcome);
+            for (; printed < outcomes.size() && outcomes[printed].finished; ++printed) {
+                progress.print(stdout, outcomes[printed].out);
+                progress.print(stderr, outcomes[printed].err);
+            }
+        }
+    };
+    if (threads <= 1) {
+        worker();
+    } else {
+        std::vector<std::thread> pool;
+        for (unsigned i = 0; i < threads; ++i) pool.emplace_back(worker);
+        for (auto& thread : pool) thread.join();
+    }
+
+    // After an interrupt, files that finished behind one that did not are still told.
+    for (size_t index = printed; index < outcomes.size(); ++index) {
+        if (!outcomes[index].finished) continue;
+        progress.print(stdout, outcomes[index].out);
+        progress.print(stderr, outcomes[index].err);
+    }
+
+    int status = ExitOk;
+    for (const auto& outcome : outcomes) {
+        if (gravity(outcome.status) > gravity(status)) status = outcome.status;
+    }
+    if (wasInterrupted()) {
+        progress.print(stderr, jobs.size() > 1 ? "flictool: interrupted; only the outputs reported above were written\n"
+                                               : "flictool: interrupted; no output was written\n");
+        return ExitInterrupted;
+    }
+    return status;
+}
+
+}  // namespace flictool

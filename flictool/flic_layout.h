@@ -1,0 +1,58 @@
+// The container of a FLIC file as the tool reads it for itself, beside the module: the header's
+// claims (file size, frame count, exact speed) and the frame records that really follow one
+// another, so that the tool can say why a frame does not decode and time its outputs exactly.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace flictool {
+
+struct FrameRecord {
+    uint64_t offset = 0;
+    uint32_t size = 0;  // as the record claims it
+};
+
+// Ticks of 1/7000 s (see FlicLayout) to the nearest millisecond.
+inline uint64_t roundedMs(uint64_t ticks) { return (ticks * 2 + 7) / 14; }
+
+struct FlicLayout {
+    // Delays in ticks of 1/7000 s, which count both kinds' units exactly: 1/70 s is 100
+    // ticks, 1 ms is 7 and 1/100 s is 70.
+    static constexpr uint64_t TicksPerSecond = 7000;
+
+    uint64_t fileSize = 0;        // as it is on disk
+    uint32_t headerFileSize = 0;  // as the header claims it
+    bool flc = false;
+    uint32_t frames = 0;          // the header's count, the ring frame not counted
+    bool ringFrame = false;
+    uint32_t speed = 0;           // FLC: milliseconds; FLI: 1/70 s
+    uint64_t firstFrameOffset = 0;
+
+    // The frame records that follow one another from frame 1, up to the header's count and
+    // the ring frame; recordCount counts them all, those beyond included.
+    std::vector<FrameRecord> records;
+    uint64_t recordCount = 0;
+    // Where the walk ended and why, when it ended before the end of the file.
+    uint64_t stopOffset = 0;
+    std::string stopReason;
+
+    uint64_t delayTicks() const { return flc ? uint64_t{speed} * 7 : uint64_t{speed} * 100; }
+    // The delay to the nearest millisecond.
+    uint64_t delayMsRounded() const { return roundedMs(delayTicks()); }
+    // Frame records beyond the header's count and the ring frame.
+    uint64_t extraRecords() const;
+    // Whether the record of frame `frame` (1-based; frames + 1 is the ring frame) is there.
+    bool hasRecord(uint32_t frame) const { return frame >= 1 && frame <= records.size(); }
+    // Why frame `frame` cannot be decoded, as far as the container tells; empty when its
+    // record is there.
+    std::string whyMissing(uint32_t frame) const;
+};
+
+// Nothing when the file cannot be read or has no FLIC header.
+std::optional<FlicLayout> readFlicLayout(const std::filesystem::path& file);
+
+}  // namespace flictool

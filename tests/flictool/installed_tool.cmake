@@ -1,0 +1,20 @@
+# The installed tool finds the module installed beside it, wherever the tree is installed:
+# installs the build into a fresh prefix and runs the tool from there without FLIC_READER_MODULE.
+# Variables: BUILD_DIR, PREFIX, EXAMPLE.
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${PREFIX}" OUTPUT_QUIET RESULT_VARIABLE installed)
+if(NOT installed EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${installed}")
+endif()
+set(ENV{FLIC_READER_MODULE} "")
+execute_process(COMMAND "${PREFIX}/bin/flictool" --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
+string(REGEX MATCH "else [^ )]*libflicreader.so" default "${help}")
+string(FIND "${default}" "else ${PREFIX}/" inside)
+if(NOT inside EQUAL 0)
+  message(FATAL_ERROR "the installed tool's default module is not under ${PREFIX}: '${default}'")
+endif()
+execute_process(COMMAND "${PREFIX}/bin/flictool" info "${EXAMPLE}" OUTPUT_VARIABLE info ERROR_VARIABLE error RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT info MATCHES "frames: +40")
+  message(FATAL_ERROR "the installed tool failed (${status}): ${error}")
+endif()
+file(REMOVE_RECURSE "${PREFIX}")

@@ -1,0 +1,194 @@
+// Where an output goes, by what its path names: files are replaced whole, links are followed,
+// devices, FIFOs and standard output are written straight through, and the input itself is
+// refused before anything is written.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "tests/flictool/tool_runner.h"
+#include "tests/support/flic_writer.h"
+
+using namespace flictest;
+using namespace flictooltest;
+
+namespace {
+
+Bytes smallAnimation()
+{
+    Animation animation;
+    animation.width = 8;
+    animation.height = 4;
+    animation.speed = 100;
+    animation.palette768 = Bytes(768, 70);
+    for (uint8_t k = 0; k < 3; ++k) animation.pictures.push_back(Bytes(32, static_cast<uint8_t>(k * 40)));
+    return buildAnimation(animation);
+}
+
+std::string slurp(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+mode_t kindOf(const std::filesystem::path& path)
+{
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 ? (status.st_mode & S_IFMT) : 0;
+}
+
+struct Target {
+    std::string name;
+    // Makes the output place in the scratch directory and answers the output argument, or
+    // nothing when this machine cannot have it.
+    std::function<std::optional<std::string>(const ScratchDirectory&)> prepare;
+    int exitStatus;
+    // Checks what is there afterwards; `gif` holds the bytes that a plain file receives.
+    std::function<void(const ScratchDirectory&, const ToolRun&, const std::string& gif)> check;
+};
+
+void PrintTo(const Target& value, std::ostream* out) { *out << value.name; }
+
+class OutputTargets : public ::testing::TestWithParam<Target> {};
+
+TEST_P(OutputTargets, WriteWithoutDestroying)
+{
+    const ScratchDirectory scratch;
+    const auto input = scratch / "input.flc";
+    writeBytes(input, smallAnimation());
+    const std::string inputBytes = slurp(input);
+    const ToolRun reference = runTool({"gif", input.string(), (scratch / "reference.gif").string()});
+    ASSERT_EQ(reference.exitStatus, 0) << reference.err;
+    const std::string gif = slurp(scratch / "reference.gif");
+    ASSERT_FALSE(gif.empty());
+
+    const auto output = GetParam().prepare(scratch);
+    if (!output) GTEST_SKIP() << GetParam().name << ": not available on this machine (mknod not permitted, or no /dev/full)";
+    const ToolRun run = runTool({"gif", input.string(), *output});
+    EXPECT_EQ(run.signal, 0);
+    ASSERT_EQ(run.exitStatus, GetParam().exitStatus) << run.err;
+    GetParam().check(scratch, run, gif);
+    EXPECT_EQ(slurp(input), inputBytes) << "the input changed";
+    for (const auto& name : scratch.entries()) EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gif, OutputTargets,
+    ::testing::Values(
+        Target{"NewFile", [](const ScratchDirectory& s) { return (s / "new.gif").string(); }, 0,
+               [](const ScratchDirectory& s, const ToolRun&, const std::string& gif) { EXPECT_EQ(slurp(s / "new.gif"), gif); }},
+        Target{"ExistingFileKeepsItsMode",
+               [](const ScratchDirectory& s) {
+                   writeBytes(s / "old.gif", Bytes{'o', 'l', 'd'});
+                   ::chmod((s / "old.gif").c_str(), 0640);
+                   return (s / "old.gif").string();
+               },
+               0,
+               [](const ScratchDirectory& s, const ToolRun&, const std::string& gif) {
+                   EXPECT_EQ(slurp(s / "old.gif"), gif);
+                   struct stat status {};
+                   ASSERT_EQ(::stat((s / "old.gif").c_str(), &status), 0);
+                   EXPECT_EQ(status.st_mode & 0777, 0640u);
+               }},
+        Target{"SymlinkReplacesItsTarget",
+               [](const ScratchDirectory& s) {
+                   std::filesystem::create_directory(s / "real");
+                   writeBytes(s / "real" / "kept.gif", Bytes{'o', 'l', 'd'});
+                   std::filesystem::create_symlink("real/kept.gif", s / "link.gif");
+                   return (s / "link.gif").string();
+               },
+               0,
+               [](const ScratchDirectory& s, const ToolRun&, const std::string& gif) {
+                   EXPECT_EQ(kindOf(s / "link.gif"), static_cast<mode_t>(S_IFLNK));
+                   EXPECT_EQ(slurp(s / "real" / "kept.gif"), gif);
+                   EXPECT_EQ(s.entries("real"), std::vector<std::string>{"kept.gif"});
+               }},
+        Target{"DanglingSymlinkMakesItsTarget",
+               [](const ScratchDirectory& s) {
+                   std::filesystem::create_symlink("made.gif", s / "link.gif");
+                   return (s / "link.gif").string();
+               },
+               0,
+               [](const ScratchDirectory& s, const ToolRun&, const std::string& gif) {
+                   EXPECT_EQ(kindOf(s / "link.gif"), static_cast<mode_t>(S_IFLNK));
+                   EXPECT_EQ(slurp(s / "made.gif"), gif);
+               }},
+        Target{"CharacterDeviceStaysADevice",
+               [](const ScratchDirectory& s) {
+                   // A null device of our own, so that the system's node is never at stake.
+                   if (::mknod((s / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) return std::optional<std::string>();
+                   return std::optional<std::string>((s / "null").string());
+               },
+               0,
+               [](const ScratchDirectory& s, const ToolRun& run, const std::string&) {
+                   EXPECT_EQ(kindOf(s / "null"), static_cast<mode_t>(S_IFCHR));
+                   EXPECT_NE(run.out.find("wrote " + (s / "null").string()), std::string::npos) << run.out;
+               }},
+        Target{"StandardOutputGetsTheBytes", [](const ScratchDirectory&) { return std::string("-"); }, 0,
+               [](const ScratchDirectory& s, const ToolRun& run, const std::string& gif) {
+                   EXPECT_EQ(run.out, gif);
+                   EXPECT_NE(run.err.find("wrote -"), std::string::npos) << run.err;
+                   EXPECT_FALSE(std::filesystem::exists(s / "-"));
+               }},
+        Target{"TheInputItselfIsRefused", [](const ScratchDirectory& s) { return (s / "input.flc").string(); }, 2,
+               [](const ScratchDirectory& s, const ToolRun& run, const std::string&) {
+                   EXPECT_NE(run.err.find((s / "input.flc").string() + ": cannot write it: it is the input file"), std::string::npos)
+                       << run.err;
+               }},
+        Target{"ALinkToTheInputIsRefused",
+               [](const ScratchDirectory& s) {
+                   std::filesystem::create_symlink("input.flc", s / "alias.gif");
+                   return (s / "alias.gif").string();
+               },
+               2,
+               [](const ScratchDirectory& s, const ToolRun& run, const std::string&) {
+                   EXPECT_NE(run.err.find((s / "alias.gif").string()), std::string::npos) << run.err;
+                   EXPECT_EQ(kindOf(s / "alias.gif"), static_cast<mode_t>(S_IFLNK));
+               }},
+        Target{"FullDeviceFailsNamingIt",
+               [](const ScratchDirectory&) {
+                   if (kindOf("/dev/full") != S_IFCHR) return std::optional<std::string>();
+                   return std::optional<std::string>("/dev/full");
+               },
+               2,
+               [](const ScratchDirectory&, const ToolRun& run, const std::string&) {
+                   ASSERT_EQ(run.errLines().size(), 1u) << run.err;
+                   EXPECT_EQ(run.errLines()[0].rfind("flictool: /dev/full: cannot write it", 0), 0u) << run.err;
+                   EXPECT_EQ(kindOf("/dev/full"), static_cast<mode_t>(S_IFCHR));
+               }}),
+    [](const ::testing::TestParamInfo<Target>& info) { return info.param.name; });
+
+// A FIFO needs its reader running while the tool writes, so it has a test of its own.
+TEST(OutputTargetFifo, IsWrittenStraightThrough)
+{
+    const ScratchDirectory scratch;
+    const auto input = scratch / "input.flc";
+    writeBytes(input, smallAnimation());
+    ASSERT_EQ(runTool({"gif", input.string(), (scratch / "reference.gif").string()}).exitStatus, 0);
+    ASSERT_EQ(::mkfifo((scratch / "pipe").c_str(), 0600), 0) << std::strerror(errno);
+
+    const auto pipe = scratch / "pipe";
+    std::string received;
+    std::thread reader([&] { received = slurp(pipe); });
+    const ToolRun run = runTool({"gif", input.string(), pipe.string()});
+    // Should the tool never have opened the pipe, this open releases the waiting reader.
+    const int release = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    if (release >= 0) ::close(release);
+    reader.join();
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(received, slurp(scratch / "reference.gif"));
+    EXPECT_EQ(kindOf(scratch / "pipe"), static_cast<mode_t>(S_IFIFO));
+}
+
+}  // namespace
