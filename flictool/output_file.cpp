@@ -23,7 +23,8 @@ namespace {
 int createTemporary(const std::filesystem::path& destination, std::string& name)
 {
     const std::filesystem::path directory = destination.has_parent_path() ? destination.parent_path() : ".";
-    const std::string stem = (directory / ("." + destination.filename().string() + ".tmp-")).string();
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on "." + std::string at -O3.
+    const std::string stem = (directory / std::string(".").append(destination.filename().string()).append(".tmp-")).string();
     static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     thread_local std::mt19937_64 random{std::random_device{}()};
     for (int attempt = 0; attempt < 100; ++attempt) {

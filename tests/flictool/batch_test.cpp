@@ -12,7 +12,7 @@
 
 #include "tests/flictool/image_readback.h"
 #include "tests/flictool/tool_runner.h"
-#include "tests/support/flic_writer.h"
+#include "testkit/flic_writer.h"
 
 using namespace flictest;
 using namespace flictooltest;

@@ -9,8 +9,8 @@
 #include "tests/flictool/image_readback.h"
 #include "tests/flictool/module_frames.h"
 #include "tests/flictool/tool_runner.h"
-#include "tests/support/flic_writer.h"
-#include "tests/support/shared_files.h"
+#include "testkit/flic_writer.h"
+#include "testkit/shared_files.h"
 
 using namespace flictest;
 using namespace flictooltest;

@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "tests/flictool/tool_runner.h"
-#include "tests/support/flic_writer.h"
+#include "testkit/flic_writer.h"
 
 using namespace flictest;
 using namespace flictooltest;

@@ -11,7 +11,7 @@
 #include "flictool/gif_timing.h"
 #include "tests/flictool/image_readback.h"
 #include "tests/flictool/tool_runner.h"
-#include "tests/support/shared_files.h"
+#include "testkit/shared_files.h"
 
 using namespace flictest;
 using namespace flictooltest;
