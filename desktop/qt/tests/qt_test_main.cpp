@@ -4,6 +4,19 @@
 
 #include <gtest/gtest.h>
 
+// Qt 5's offscreen platform never frees the screen and cursor it makes at start; the leak
+// checker of the sanitizer build is told so. (Without that build nothing calls this.)
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libqoffscreen.so\n"
+           "leak:QScreen::QScreen\n"
+           "leak:QPlatformScreen::QPlatformScreen\n"
+           "leak:QWindowSystemInterface::handleScreenAdded\n"
+           "leak:QPlatformCursor::QPlatformCursor\n"
+           "leak:QtSharedPointer::ExternalRefCountData::getAndRef\n"
+           "leak:QObject::QObject\n";
+}
+
 namespace {
 void setDefault(const char* name, const char* value)
 {
