@@ -7,9 +7,13 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev nlohmann-json3-dev libcli11-dev libgif-dev libpng-dev
   binutils pkg-config
+  qt6-base-dev qtbase5-dev
 )
 # The peer decoder and the instruction counter, for bench/ only.
 if [[ "${FLIC_WITH_PEER:-0}" == 1 ]]; then PACKAGES+=(libavformat-dev libavcodec-dev libavutil-dev valgrind); fi
+
+# Gwenview, a real Qt 5 program, plays a FLIC file through the Qt plug-in: in CI, or on request.
+if [[ "${CI:-}" == true || "${FLIC_WITH_GWENVIEW:-0}" == 1 ]]; then PACKAGES+=(gwenview xvfb imagemagick python3); fi
 
 missing=()
 for package in "${PACKAGES[@]}"; do

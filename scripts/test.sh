@@ -22,6 +22,11 @@ cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/asan -j "$jobs" --output-on-failure
 
+if [[ -f desktop/qt/ci.sh ]]; then
+  stage "Qt 5 plug-in in a real program: Gwenview under Xvfb"
+  bash desktop/qt/ci.sh "$root/build/gcc"
+fi
+
 if [[ -d tests/hardening ]]; then
   stage "Clang build with ThreadSanitizer: readers on many threads"
   cmake -S . -B build/tsan -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DFLIC_TSAN=ON -DFLIC_BUILD_TOOL=OFF >/dev/null
