@@ -70,8 +70,12 @@ std::unique_ptr<flichost::HostStream> FlicHandler::openStream()
 {
     QIODevice* input = device();
     if (input->isSequential()) {
-        if (buffered_.isEmpty()) {
-            buffered_ = input->read(MaxFileBytes + 1);
+        // In pieces, so that a short pipe costs no more than its bytes.
+        constexpr qint64 Piece = 64 * 1024;
+        while (!bufferedAll_) {
+            const QByteArray piece = input->read(Piece);
+            bufferedAll_ = piece.isEmpty();
+            buffered_ += piece;
             if (buffered_.size() > MaxFileBytes) {
                 buffered_.clear();
                 refuse("the file is larger than 256 MiB");

@@ -54,6 +54,7 @@ private:
     std::string name_;  // the file's name where the device is a file, for messages
     std::unique_ptr<flichost::LoadedModule> module_;
     QByteArray buffered_;  // a sequential device's bytes, read once
+    bool bufferedAll_ = false;
     qint64 start_ = -1;    // where the picture starts on a seekable device
     std::unique_ptr<flichost::Animation> animation_;
     bool broken_ = false;  // the file cannot be opened at all: every later call says so at once
