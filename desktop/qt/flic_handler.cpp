@@ -55,8 +55,8 @@ void FlicHandler::refuse(const std::string& reason) const
 // The library's errors name the file already; others (no memory) get its name here.
 QString FlicHandler::describe(const std::exception& error) const
 {
-    const bool named = dynamic_cast<const flichost::HostError*>(&error) != nullptr;
-    return fromStd(named ? std::string(error.what()) : this->named(error.what()));
+    const bool fromLibrary = dynamic_cast<const flichost::HostError*>(&error) != nullptr;
+    return fromStd(fromLibrary ? std::string(error.what()) : named(error.what()));
 }
 
 bool FlicHandler::fail(const QString& reason)
