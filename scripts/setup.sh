@@ -9,14 +9,18 @@ PACKAGES=(
   binutils pkg-config
   debhelper dpkg-dev help2man lintian
 )
-# The GDK-Pixbuf loader and its tests (Python GObject, the thumbnailer, Eye of GNOME under Xvfb);
-# FLIC_WITH_DESKTOP=0 leaves them out.
+# The desktop plug-ins and their tests: the GDK-Pixbuf loader (Python GObject, the thumbnailer,
+# Eye of GNOME under Xvfb) and the Qt 5 and Qt 6 image plug-ins. FLIC_WITH_DESKTOP=0 leaves
+# them out.
 if [[ "${FLIC_WITH_DESKTOP:-1}" != 0 ]]; then
   PACKAGES+=(libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin shared-mime-info python3-gi gir1.2-gdkpixbuf-2.0
-             xvfb eog imagemagick dbus-daemon)
+             xvfb eog imagemagick dbus-daemon qt6-base-dev qtbase5-dev)
 fi
 # The peer decoder and the instruction counter, for bench/ only.
 if [[ "${FLIC_WITH_PEER:-0}" == 1 ]]; then PACKAGES+=(libavformat-dev libavcodec-dev libavutil-dev valgrind); fi
+
+# Gwenview, a real Qt 5 program, plays a FLIC file through the Qt plug-in: in CI, or on request.
+if [[ "${CI:-}" == true || "${FLIC_WITH_GWENVIEW:-0}" == 1 ]]; then PACKAGES+=(gwenview xvfb imagemagick python3); fi
 
 missing=()
 for package in "${PACKAGES[@]}"; do

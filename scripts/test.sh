@@ -13,7 +13,7 @@ bash scripts/setup.sh
 stage() { printf '\n==== %s ====\n' "$*"; }
 # FLIC_WITH_DESKTOP=0: no desktop plug-ins (their packages are not installed either).
 desktop=()
-if [[ "${FLIC_WITH_DESKTOP:-1}" == 0 ]]; then desktop=(-DFLIC_BUILD_GDK_PIXBUF=OFF); fi
+if [[ "${FLIC_WITH_DESKTOP:-1}" == 0 ]]; then desktop=(-DFLIC_BUILD_GDK_PIXBUF=OFF -DFLIC_BUILD_QT_PLUGINS=OFF); fi
 
 stage "GCC build"
 cmake -S . -B build/gcc -G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DFLIC_WERROR=ON -DFLIC_BUILD_BENCH=ON "${desktop[@]}" >/dev/null
@@ -30,6 +30,11 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=
 cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/asan -j "$jobs" --output-on-failure
+
+if [[ "${FLIC_WITH_DESKTOP:-1}" != 0 && -f desktop/qt/ci.sh ]]; then
+  stage "Qt 5 plug-in in a real program: Gwenview under Xvfb"
+  bash desktop/qt/ci.sh "$root/build/gcc"
+fi
 
 if [[ -d tests/hardening ]]; then
   stage "Clang build with ThreadSanitizer: readers on many threads"

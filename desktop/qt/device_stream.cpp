@@ -1,0 +1,38 @@
+#include "desktop/qt/device_stream.h"
+
+int32_t DeviceStream::open(int32_t /*mode*/)
+{
+    return seek(0, 0);
+}
+
+int32_t DeviceStream::read(void* destination, int32_t count)
+{
+    if (destination == nullptr || count <= 0) return 0;
+    auto* target = static_cast<char*>(destination);
+    int32_t got = 0;
+    while (got < count) {
+        const qint64 n = device_->read(target + got, count - got);
+        if (n < 0) {
+            error_ = "cannot read the device: " + device_->errorString().toStdString();
+            break;
+        }
+        if (n == 0) break;
+        got += static_cast<int32_t>(n);
+    }
+    return got;
+}
+
+int32_t DeviceStream::seek(uint32_t position, int32_t origin)
+{
+    qint64 target = 0;
+    switch (origin) {
+    case 0: target = start_ + position; break;
+    case 1: target = device_->pos() + static_cast<int32_t>(position); break;
+    case 2: target = device_->size() + static_cast<int32_t>(position); break;
+    default: return 0;
+    }
+    if (target < start_) return 0;
+    // Past the end the device stays at its end: reads there find nothing, as they should.
+    if (target > device_->size()) target = device_->size();
+    return device_->seek(target) ? 1 : 0;
+}

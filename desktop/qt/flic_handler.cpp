@@ -1,0 +1,245 @@
+#include "desktop/qt/flic_handler.h"
+
+#include <QFileDevice>
+#include <QImage>
+#include <QLoggingCategory>
+#include <QRect>
+#include <QSize>
+#include <QVariant>
+#include <QVector>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+
+#include "desktop/qt/device_stream.h"
+#include "hostlib/display_name.h"
+#include "hostlib/memory_stream.h"
+
+// Qt's image reader has only a generic error text; the reason goes to this category.
+Q_LOGGING_CATEGORY(lcFlic, "flic.qt")
+
+namespace {
+
+constexpr qint64 MagicBytes = 6;
+
+QString fromStd(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+FlicHandler::~FlicHandler() = default;
+
+QByteArray FlicHandler::formatByContent(QIODevice* device)
+{
+    if (device == nullptr || !device->isReadable()) return {};
+    const QByteArray head = device->peek(MagicBytes);
+    if (head.size() < MagicBytes) return {};
+    const unsigned magic = static_cast<unsigned char>(head[4]) | (static_cast<unsigned char>(head[5]) << 8);
+    if (magic == 0xAF12) return "flc";
+    if (magic == 0xAF11) return "fli";
+    return {};
+}
+
+std::string FlicHandler::named(const std::string& reason) const
+{
+    return name_.empty() ? reason : name_ + ": " + reason;
+}
+
+void FlicHandler::refuse(const std::string& reason) const
+{
+    throw flichost::HostError(flichost::HostError::Kind::BadInput, named(reason));
+}
+
+// The library's errors name the file already; others (no memory) get its name here.
+QString FlicHandler::describe(const std::exception& error) const
+{
+    const bool fromLibrary = dynamic_cast<const flichost::HostError*>(&error) != nullptr;
+    return fromStd(fromLibrary ? std::string(error.what()) : named(error.what()));
+}
+
+bool FlicHandler::fail(const QString& reason)
+{
+    qCWarning(lcFlic, "%s", qUtf8Printable(reason));
+    return false;
+}
+
+// A seekable device is read where it stands; a sequential one is read into memory once.
+std::unique_ptr<flichost::HostStream> FlicHandler::openStream()
+{
+    QIODevice* input = device();
+    if (input->isSequential()) {
+        // In pieces, so that a short pipe costs no more than its bytes.
+        constexpr qint64 Piece = 64 * 1024;
+        while (!bufferedAll_) {
+            const QByteArray piece = input->read(Piece);
+            bufferedAll_ = piece.isEmpty();
+            buffered_ += piece;
+            if (buffered_.size() > MaxFileBytes) {
+                buffered_.clear();
+                refuse("the file is larger than 256 MiB");
+            }
+        }
+        return std::make_unique<flichost::MemoryStream>(reinterpret_cast<const uint8_t*>(buffered_.constData()),
+                                                        static_cast<size_t>(buffered_.size()));
+    }
+    if (start_ < 0) start_ = input->pos();
+    if (input->size() - start_ > MaxFileBytes)
+        refuse("the file is larger than 256 MiB");
+    // The module looks at the first bytes before it opens the stream.
+    if (!input->seek(start_)) refuse("the device cannot be read from the start");
+    return std::make_unique<DeviceStream>(input, start_);
+}
+
+bool FlicHandler::ensureOpen()
+{
+    if (animation_ != nullptr) return true;
+    if (broken_) return false;
+    try {
+        if (device() == nullptr || !device()->isReadable()) refuse("the device cannot be read");
+        if (auto* file = qobject_cast<QFileDevice*>(device()); file != nullptr && name_.empty())
+            name_ = flichost::displayName(file->fileName().toStdString());
+        if (module_ == nullptr) module_ = std::make_unique<flichost::LoadedModule>(flichost::modulePath());
+        // The limit refuses a claimed picture before the module allocates it.
+        animation_ = std::make_unique<flichost::Animation>(*module_, openStream(), name_,
+                                                           flichost::OpenLimits{flichost::Animation::MaxPixels});
+        animation_->requireExportable();
+    } catch (const std::exception& error) {
+        animation_.reset();
+        broken_ = true;
+        return fail(describe(error));
+    }
+    if (!opened_) {
+        opened_ = true;
+        frames_ = animation_->info().frameCount;
+    }
+    return true;
+}
+
+// Brings the module's picture to frame next_ (0-based). False at the end of the animation,
+// which comes early when a frame cannot be decoded: the frames before it go on playing.
+bool FlicHandler::prepareNextFrame()
+{
+    if ((opened_ && next_ >= frames_) || !ensureOpen() || next_ >= frames_) return false;
+    const uint32_t target = next_ + 1;
+    // Going back opens the file again: no broken ring frame or later frame stands in the way.
+    if (animation_->currentFrame() > target) {
+        animation_.reset();
+        if (!ensureOpen()) return false;
+    }
+    while (animation_->currentFrame() < target) {
+        const uint32_t frame = animation_->currentFrame() + 1;
+        try {
+            animation_->advance(1);
+        } catch (const std::exception& error) {
+            animation_.reset();
+            frames_ = frame - 1;
+            return fail(describe(error) + QStringLiteral("; the animation ends after frame %1").arg(frames_));
+        }
+    }
+    return true;
+}
+
+bool FlicHandler::canRead() const
+{
+    // Before the file is opened only its first bytes are looked at, and left unread.
+    if (!opened_ && !broken_) return !formatByContent(device()).isEmpty();
+    return const_cast<FlicHandler*>(this)->prepareNextFrame();
+}
+
+bool FlicHandler::read(QImage* image)
+{
+    if (image == nullptr || !prepareNextFrame()) return false;
+    try {
+        flichost::FramePicture picture;
+        animation_->readFrame(picture);
+        const QSize size(static_cast<int>(picture.width), static_cast<int>(picture.height));
+        QImage frame;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+        // Honours QImageReader::allocationLimit.
+        if (!QImageIOHandler::allocateImage(size, QImage::Format_Indexed8, &frame))
+            return fail(fromStd(named("the picture is over the allocation limit")));
+#else
+        frame = QImage(size, QImage::Format_Indexed8);
+        if (frame.isNull()) return fail(fromStd(named("no memory for the picture")));
+#endif
+        for (uint32_t y = 0; y < picture.height; ++y)
+            std::memcpy(frame.scanLine(static_cast<int>(y)), picture.row(y), picture.width);
+        QVector<QRgb> colours(256);
+        for (int entry = 0; entry < 256; ++entry)
+            colours[entry] = qRgb(picture.palette[entry * 3], picture.palette[entry * 3 + 1], picture.palette[entry * 3 + 2]);
+        frame.setColorTable(colours);
+        // Dots per metre carry the pixel aspect: aspectX pixels across are as long as aspectY down.
+        const auto& info = animation_->info();
+        if (info.aspectX != 0 && info.aspectY != 0 && info.aspectX != info.aspectY) {
+            const qint64 dotsY = qint64{frame.dotsPerMeterX()} * info.aspectY / info.aspectX;
+            frame.setDotsPerMeterY(static_cast<int>(std::clamp<qint64>(dotsY, 1, INT_MAX)));
+        }
+        *image = frame;
+    } catch (const std::exception& error) {
+        return fail(describe(error));
+    }
+    ++next_;
+    return true;
+}
+
+bool FlicHandler::supportsOption(ImageOption option) const
+{
+    return option == Size || option == Animation || option == ImageFormat;
+}
+
+QVariant FlicHandler::option(ImageOption option) const
+{
+    if (option == ImageFormat) return QImage::Format_Indexed8;
+    if (option != Size && option != Animation) return {};
+    if (!const_cast<FlicHandler*>(this)->ensureOpen()) return {};
+    const auto& info = animation_->info();
+    if (option == Animation) return frames_ > 1;
+    return QSize(static_cast<int>(info.width), static_cast<int>(info.height));
+}
+
+int FlicHandler::imageCount() const
+{
+    if (!const_cast<FlicHandler*>(this)->ensureOpen()) return 0;
+    return static_cast<int>(frames_);
+}
+
+int FlicHandler::nextImageDelay() const
+{
+    if (!const_cast<FlicHandler*>(this)->ensureOpen()) return 0;
+    const uint32_t delay = animation_->info().frameDelayMs;
+    return delay < static_cast<uint32_t>(MinDelayMs) ? MinDelayMs : static_cast<int>(qMin<uint32_t>(delay, INT_MAX));
+}
+
+// The animation loops for ever; a single picture has nothing to repeat.
+int FlicHandler::loopCount() const
+{
+    return imageCount() > 1 ? -1 : 0;
+}
+
+bool FlicHandler::jumpToNextImage()
+{
+    if (!ensureOpen() || next_ >= frames_) return false;
+    ++next_;
+    return true;
+}
+
+bool FlicHandler::jumpToImage(int imageNumber)
+{
+    if (!ensureOpen() || imageNumber < 0 || static_cast<uint32_t>(imageNumber) >= frames_) return false;
+    next_ = static_cast<uint32_t>(imageNumber);
+    return true;
+}
+
+// The frame read last, as Qt's own animation handlers count: -1 before the first.
+int FlicHandler::currentImageNumber() const
+{
+    return static_cast<int>(next_) - 1;
+}
+
+QRect FlicHandler::currentImageRect() const
+{
+    if (!const_cast<FlicHandler*>(this)->ensureOpen()) return {};
+    return QRect(0, 0, static_cast<int>(animation_->info().width), static_cast<int>(animation_->info().height));
+}

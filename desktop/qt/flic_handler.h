@@ -1,0 +1,64 @@
+// Reads a FLIC animation for Qt, frame after frame, through the FLIC module.
+#pragma once
+
+#include <QImageIOHandler>
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "hostlib/animation.h"
+#include "hostlib/module_loader.h"
+
+class FlicHandler final : public QImageIOHandler {
+public:
+    // The largest file read, on any device: a sequential device is held in memory whole.
+    static constexpr qint64 MaxFileBytes = qint64{256} * 1024 * 1024;
+    // Delays below this (0 among them) are served as this: at most 100 frames a second, and
+    // a host's timer never spins.
+    static constexpr int MinDelayMs = 10;
+
+    FlicHandler() = default;
+    ~FlicHandler() override;
+
+    // "flc" or "fli" by the magic at offset 4 of the device's first bytes, left unread;
+    // empty when they are not FLIC's.
+    static QByteArray formatByContent(QIODevice* device);
+
+    bool canRead() const override;
+    bool read(QImage* image) override;
+
+    bool supportsOption(ImageOption option) const override;
+    QVariant option(ImageOption option) const override;
+
+    int imageCount() const override;
+    int nextImageDelay() const override;
+    int loopCount() const override;
+    bool jumpToNextImage() override;
+    bool jumpToImage(int imageNumber) override;
+    int currentImageNumber() const override;
+    QRect currentImageRect() const override;
+
+private:
+    bool ensureOpen();
+    bool prepareNextFrame();
+    std::unique_ptr<flichost::HostStream> openStream();
+    std::string named(const std::string& reason) const;
+    [[noreturn]] void refuse(const std::string& reason) const;
+    QString describe(const std::exception& error) const;
+    bool fail(const QString& reason);
+
+    std::string name_;  // the file's name where the device is a file, for messages
+    std::unique_ptr<flichost::LoadedModule> module_;
+    QByteArray buffered_;  // a sequential device's bytes, read once
+    bool bufferedAll_ = false;
+    qint64 start_ = -1;    // where the picture starts on a seekable device
+    std::unique_ptr<flichost::Animation> animation_;
+    bool broken_ = false;  // the file cannot be opened at all: every later call says so at once
+    bool opened_ = false;
+    uint32_t frames_ = 0;  // the frame count, lowered to the frames before one that cannot be decoded
+    uint32_t next_ = 0;    // 0-based number of the frame read() serves next
+};

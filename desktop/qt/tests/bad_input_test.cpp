@@ -1,0 +1,178 @@
+// Input that must not be shown: damaged and crafted files, files cut short, data that are
+// not FLIC, files and pictures over the limits. read() answers false, the reason is logged,
+// and nothing crashes.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+
+#include "desktop/qt/tests/qt_test_kit.h"
+#include "tests/support/flic_writer.h"
+#include "tests/support/shared_files.h"
+
+using namespace qtflic;
+
+namespace {
+
+flictest::Bytes stripes(uint32_t width, uint32_t height, uint8_t shift)
+{
+    flictest::Bytes pixels(size_t{width} * height);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i / width * 3 + shift);
+    return pixels;
+}
+
+flictest::Animation animation(uint32_t width, uint32_t height, int frames)
+{
+    flictest::Animation a;
+    a.width = width;
+    a.height = height;
+    a.speed = 40;
+    a.palette768 = flictest::Bytes(768, 0x55);
+    for (int k = 0; k < frames; ++k) a.pictures.push_back(stripes(width, height, static_cast<uint8_t>(k)));
+    return a;
+}
+
+// Reads every frame read() serves, with no canRead() in the way, and a bound.
+int readUntilFailure(QImageReader& reader, int bound)
+{
+    int served = 0;
+    while (served < bound && !reader.read().isNull()) ++served;
+    return served;
+}
+
+struct BadFile {
+    const char* name;
+    flictest::Bytes bytes;
+    const char* reason;  // what the logged warning says
+};
+
+std::vector<BadFile> badFiles()
+{
+    const flictest::Bytes good = flictest::buildAnimation(animation(16, 8, 2));
+    flictest::FlicFile noFrames = flictest::animationFile(animation(16, 8, 1));
+    noFrames.frameCountOverride = 0;
+    flictest::FlicFile huge = flictest::animationFile(animation(16, 8, 1));
+    huge.width = 5000;
+    huge.height = 4000;
+    return {
+        {"zeros", flictest::Bytes(200, 0), "not a FLIC animation"},
+        {"text", {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0, 0, 0}, "not a FLIC animation"},
+        {"header cut short", flictest::Bytes(good.begin(), good.begin() + 20), "cannot open it"},
+        {"magic only", flictest::Bytes(good.begin(), good.begin() + 6), "cut short"},
+        {"no frames", noFrames.build(), "no frames"},
+        {"picture too large", huge.build(), "too large (5000 x 4000"},
+    };
+}
+
+}  // namespace
+
+TEST(BadInput, EachBadFileFailsToReadWithItsReasonLogged)
+{
+    for (const auto& file : badFiles()) {
+        SCOPED_TRACE(file.name);
+        QBuffer buffer;
+        buffer.setData(toQt(file.bytes));
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        CaughtWarnings warnings;
+        QImageReader reader(&buffer, "flc");
+        EXPECT_TRUE(reader.read().isNull());
+        EXPECT_EQ(reader.error(), QImageReader::InvalidDataError);
+        EXPECT_FALSE(reader.errorString().isEmpty());
+        EXPECT_TRUE(warnings.all().contains(file.reason)) << warnings.all().toStdString();
+        EXPECT_FALSE(reader.canRead()) << "a file that failed stays failed";
+        EXPECT_EQ(reader.imageCount(), 0);
+    }
+}
+
+TEST(BadInput, DataThatAreNotFlicAreNotTakenForFlicByContent)
+{
+    QBuffer buffer;
+    buffer.setData(QByteArray(64, 'x'));
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    QImageReader reader(&buffer);
+    EXPECT_FALSE(reader.canRead());
+    EXPECT_NE(reader.format(), QByteArray("flc"));
+    EXPECT_NE(reader.format(), QByteArray("fli"));
+}
+
+TEST(BadInput, AFrameThatCannotBeDecodedEndsTheAnimationBeforeIt)
+{
+    flictest::FlicFile file = flictest::animationFile(animation(16, 8, 4));
+    file.frames[2].type = 0x1234;  // frame 3 is no frame
+    QBuffer buffer;
+    buffer.setData(toQt(file.build()));
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    CaughtWarnings warnings;
+    QImageReader reader(&buffer);
+    EXPECT_EQ(reader.imageCount(), 4) << "the header's count until a frame fails";
+    const std::vector<QImage> frames = readFrames(reader);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_TRUE(warnings.all().contains("frame 3 of 4 cannot be decoded; the animation ends after frame 2"))
+        << warnings.all().toStdString();
+    EXPECT_EQ(reader.imageCount(), 2);
+    EXPECT_TRUE(reader.read().isNull());
+
+    // Played again, the frames before the broken one come round as before.
+    ASSERT_TRUE(reader.jumpToImage(0));
+    EXPECT_EQ(readFrames(reader), frames);
+    EXPECT_FALSE(reader.jumpToImage(2));
+}
+
+TEST(BadInput, FilesOverTheSizeLimitAreRefusedOnEitherKindOfDevice)
+{
+    const QByteArray head = toQt(flictest::buildAnimation(animation(16, 8, 2)));
+    for (const bool sequential : {false, true}) {
+        SCOPED_TRACE(sequential ? "sequential" : "seekable");
+        for (const qint64 size : {qint64{256} << 20, (qint64{256} << 20) + 1}) {
+            HugeDevice device(head, size, sequential);
+            CaughtWarnings warnings;
+            QImageReader reader(&device, "flc");
+            const bool accepted = !reader.read().isNull();
+            EXPECT_EQ(accepted, size <= (qint64{256} << 20)) << "size " << size;
+            if (!accepted) {
+                EXPECT_TRUE(warnings.all().contains("larger than 256 MiB")) << warnings.all().toStdString();
+            }
+        }
+    }
+}
+
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+TEST(BadInput, PicturesOverQtsAllocationLimitAreRefused)
+{
+    const QByteArray bytes = toQt(flictest::buildAnimation(animation(2048, 1024, 1)));
+    const int previous = QImageReader::allocationLimit();
+    // Qt counts 4 bytes a pixel whatever the format: 8 MiB here.
+    for (const int limitMiB : {1, 16}) {
+        SCOPED_TRACE(limitMiB);
+        QImageReader::setAllocationLimit(limitMiB);
+        QBuffer buffer;
+        buffer.setData(bytes);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        CaughtWarnings warnings;
+        QImageReader reader(&buffer);
+        EXPECT_EQ(reader.read().isNull(), limitMiB == 1);
+        if (limitMiB == 1) {
+            EXPECT_TRUE(warnings.all().contains("the picture is over the allocation limit")) << warnings.all().toStdString();
+        }
+    }
+    QImageReader::setAllocationLimit(previous);
+}
+#endif
+
+TEST(HostileFiles, EachEndsInAnErrorAndNoneCrashes)
+{
+    FLIC_REQUIRE_SHARED_FILES();
+    const auto files = flictest::filesIn(flictest::sharedFlicDir() / "hostile");
+    ASSERT_FALSE(files.empty());
+    for (const auto& path : files) {
+        SCOPED_TRACE(path.filename().string());
+        QImageReader reader(QString::fromStdString(path.string()));
+        const int count = reader.imageCount();
+        ASSERT_GE(count, 0);
+        const int served = readUntilFailure(reader, 70000);
+        EXPECT_LE(served, count) << "no more frames than the header names";
+        EXPECT_EQ(reader.imageCount(), served) << "the count drops to the frames that decode";
+        EXPECT_NE(reader.error(), QImageReader::UnknownError);
+        EXPECT_FALSE(reader.errorString().isEmpty());
+        EXPECT_FALSE(reader.canRead());
+    }
+}
