@@ -34,6 +34,7 @@ struct WalkResult {
     uint32_t frameCount = 0;
     std::vector<int32_t> advanceAnswers;
     uint64_t digest = 0;    // of every answer, row and palette served, in order
+    uint32_t readCalls = 0;  // the reader's reads of its stream
     std::string violation;  // the first answer a reader may not give; empty when none
 };
 
