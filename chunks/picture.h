@@ -115,8 +115,8 @@ public:
 private:
     void noteChange(uint64_t offset, uint64_t count)
     {
-        changedBegin_ = std::min(changedBegin_, offset);
-        changedEnd_ = std::max(changedEnd_, offset + count);
+        if (offset < changedBegin_) changedBegin_ = offset;
+        if (offset + count > changedEnd_) changedEnd_ = offset + count;
     }
 
     // How many of count bytes from offset on lie inside the target.
