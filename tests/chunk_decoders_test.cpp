@@ -125,6 +125,10 @@ INSTANTIATE_TEST_SUITE_P(
         ChunkCase{"BlackThenDeltaFlc", 4, 2,
                   {chunk(ChunkType::Black, {}), chunk(ChunkType::DeltaFlc, {1, 0, 0xFF, 0xFF, 1, 0, 2, 0xFF, 7, 8})},
                   {0, 0, 0, 0, 0, 0, 7, 8}},
+        ChunkCase{"BlackClearsScatteredDrawing", 4, 3,
+                  {chunk(ChunkType::Black, {}), chunk(ChunkType::DeltaFli, {0, 0, 1, 0, 1, 1, 0x01, 9}),
+                   chunk(ChunkType::DeltaFli, {2, 0, 1, 0, 1, 3, 0x01, 8}), chunk(ChunkType::Black, {})},
+                  repeat(0, 12)},
         ChunkCase{"BlackAfterBlackAfterDrawingStillClears", 2, 1,
                   {chunk(ChunkType::Black, {}), chunk(ChunkType::FliCopy, {3, 4}), chunk(ChunkType::Black, {})}, {0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });

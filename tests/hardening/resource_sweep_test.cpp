@@ -23,9 +23,10 @@ using namespace flictest;
 namespace {
 // The input buffer, the palettes and what a host walk needs besides the picture.
 constexpr uint64_t Slack = 64 * 1024;
-// A step may clear the picture once for each BLACK chunk that it decodes (at most 16 a frame,
-// each clearing only what was drawn since the last) and write the stamp once.
-constexpr uint64_t PicturesWrittenPerStep = 17;
+// At most, a step clears the picture once for each BLACK chunk it decodes (16 a frame, each
+// clearing only what was drawn since the last) and writes the stamp once: 17 pictures. Each
+// case states what it may write.
+constexpr uint64_t MostPicturesWrittenPerStep = 17;
 // Each byte of a chunk writes at most this many bytes (a pair packet of DELTA_FLC: 256 for 4).
 constexpr uint64_t BytesWrittenPerFileByte = 256;
 constexpr int Steps = 6;
@@ -45,6 +46,7 @@ struct ResourceCase {
     friend void PrintTo(const ResourceCase& c, std::ostream* os) { *os << c.name; }
     std::function<Bytes()> file;
     bool opens;
+    uint64_t picturesPerStep;  // how many pictures' bytes a step may write, besides the file's share
 };
 
 struct Figures {
@@ -92,7 +94,8 @@ TEST_P(ResourceSweep, WorkAndMemoryFollowTheFile)
     EXPECT_EQ(opened, GetParam().opens);
     EXPECT_LE(f.openAllocated, 2 * f.picture + Slack);  // the picture and frame 1's stamp
     EXPECT_LE(f.stepAllocated, f.picture + Slack);
-    EXPECT_LE(f.stepWritten, PicturesWrittenPerStep * f.picture + BytesWrittenPerFileByte * file.size() + Slack);
+    ASSERT_LE(GetParam().picturesPerStep, MostPicturesWrittenPerStep);
+    EXPECT_LE(f.stepWritten, GetParam().picturesPerStep * f.picture + BytesWrittenPerFileByte * file.size() + Slack);
     // Against the picture and the file together, so that a tiny picture's few bytes do not look large.
     const double scale = static_cast<double>(f.picture + file.size());
     worstWritten = std::max(worstWritten, static_cast<double>(f.stepWritten) / scale);
@@ -112,14 +115,14 @@ INSTANTIATE_TEST_SUITE_P(
                          f.frames.push_back(Frame{{chunk(ChunkType::Black, {})}});
                          return f.build();
                      },
-                     false},
+                     false, 0},
         ResourceCase{"BudgetPictureOfBlacks",
                      [] {
                          FlicFile f = sized(16384, 16384);
                          for (int i = 0; i < 2; ++i) f.frames.push_back(Frame{std::vector<Bytes>(60, chunk(ChunkType::Black, {}))});
                          return f.build();
                      },
-                     true},
+                     true, 0},
         ResourceCase{"BlacksBetweenPixelsAtBothEnds",
                      [] {
                          FlicFile f = sized(1024, 1024);
@@ -133,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                          f.frames.push_back(frame);
                          return f.build();
                      },
-                     true},
+                     true, 16},
         ResourceCase{"FrameOfSizeZero",
                      [] {
                          FlicFile f = sized(4096, 4096);
@@ -143,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                          f.frames.push_back(empty);
                          return f.build();
                      },
-                     true},
+                     true, 0},
         ResourceCase{"ManyStampsOfThePicturesSize",
                      [] {
                          FlicFile f = sized(2048, 2048);
@@ -151,21 +154,21 @@ INSTANTIATE_TEST_SUITE_P(
                          f.frames.push_back(Frame{{deltaFliPixel(7, 3)}});
                          return f.build();
                      },
-                     true},
+                     true, 1},
         ResourceCase{"HugeStampOnATinyPicture",
                      [] {
                          FlicFile f = sized(1, 1);
                          f.frames.push_back(Frame{{chunk(ChunkType::PStamp, stampPayload(65535, 65535, 18, Bytes(4, 1)))}});
                          return f.build();
                      },
-                     true},
+                     true, 0},
         ResourceCase{"StampsOfGrowingSize",
                      [] {
                          FlicFile f = sized(1024, 1024);
                          for (uint16_t side : {16, 256, 1024}) f.frames.push_back(Frame{{chunk(ChunkType::PStamp, stampPayload(side, side, 18, Bytes(4, 1)))}});
                          return f.build();
                      },
-                     true},
+                     true, 0},
         ResourceCase{"ChunksOfSizeZero",
                      [] {
                          FlicFile f = sized(4096, 4096);
@@ -174,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                          f.frames.push_back(frame);
                          return f.build();
                      },
-                     true}),
+                     true, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 #ifdef FLIC_COUNT_WRITES
