@@ -2,6 +2,9 @@
 // to the target, so no count or offset in a file can reach outside it.
 //
 // Offsets are 64-bit so that row and column arithmetic from 16-bit file fields cannot wrap.
+//
+// The writer also keeps the span of bytes written since the target was last all 0, so that
+// a clear costs only that span, and nothing when nothing was written.
 #pragma once
 
 #include <algorithm>
@@ -21,10 +24,19 @@ public:
     uint32_t rows() const { return rows_; }
     uint64_t rowStart(uint64_t row) const { return row * rowLength_; }
 
+    // Every byte becomes 0. The target must have been all 0 when this writer was made.
+    void clear()
+    {
+        if (changedBegin_ < changedEnd_) std::memset(pixels_ + changedBegin_, 0, changedEnd_ - changedBegin_);
+        changedBegin_ = UINT64_MAX;
+        changedEnd_ = 0;
+    }
+
     void fill(uint64_t offset, uint8_t value, uint64_t count)
     {
         count = clip(offset, count);
         if (count == 0) return;
+        noteChange(offset, count);
         uint8_t* out = pixels_ + offset;
         // Most runs are a few bytes: two overlapping stores beat a call.
         if (count <= 16) {
@@ -49,6 +61,7 @@ public:
     {
         count = clip(offset, count);
         if (count == 0) return;
+        noteChange(offset, count);
         uint8_t* out = pixels_ + offset;
         if (count <= 16) {
             uint64_t head, tail;
@@ -76,7 +89,9 @@ public:
 
     void put(uint64_t offset, uint8_t value)
     {
-        if (offset < size_) pixels_[offset] = value;
+        if (offset >= size_) return;
+        noteChange(offset, 1);
+        pixels_[offset] = value;
     }
 
     // The pair (first, second) `pairs` times from offset on, first byte at the lower address.
@@ -84,6 +99,7 @@ public:
     {
         const uint64_t count = clip(offset, 2 * pairs);
         if (count == 0) return;
+        noteChange(offset, count);
         uint8_t* out = pixels_ + offset;
         if (first == second) {
             std::memset(out, first, count);
@@ -97,6 +113,12 @@ public:
     }
 
 private:
+    void noteChange(uint64_t offset, uint64_t count)
+    {
+        if (offset < changedBegin_) changedBegin_ = offset;
+        if (offset + count > changedEnd_) changedEnd_ = offset + count;
+    }
+
     // How many of count bytes from offset on lie inside the target.
     uint64_t clip(uint64_t offset, uint64_t count) const
     {
@@ -108,4 +130,6 @@ private:
     uint64_t size_;
     uint32_t rowLength_;
     uint32_t rows_;
+    uint64_t changedBegin_ = UINT64_MAX;  // the bytes written since the target was all 0;
+    uint64_t changedEnd_ = 0;             // none while begin is past end
 };

@@ -8,10 +8,9 @@
 //                            18 XLAT256: 256-byte table, picture index -> cube index
 //   stamp data
 //
-// Each chunk replaces the stamp. The new buffer starts cleared, so bytes the chunk does
-// not write (unknown inner type, data cut short, a stamp larger than the picture) are 0,
-// and so are the table entries that a short read did not deliver. When the allocation
-// fails the reader has no stamp and decoding goes on.
+// Each chunk decoded replaces the stamp (which chunks are skipped, the served pictures say).
+// The new buffer starts cleared, so bytes the chunk does not write (unknown inner type, data
+// cut short) are 0, and so are the table entries that a short read did not deliver.
 #include <cstring>
 
 #include "chunks/chunk_decoders.h"

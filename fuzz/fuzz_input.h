@@ -30,7 +30,7 @@ struct FuzzInput {
 FuzzInput splitTrailer(const uint8_t* data, size_t size);
 std::vector<uint8_t> withTrailer(std::vector<uint8_t> file, const Knobs& knobs);
 
-// Headers may claim up to 65535 x 65535 (a 4 GB picture, allocated lazily). A fuzzer's
+// The reader accepts pictures of up to 2^28 pixels (256 MB, allocated lazily). A fuzzer's
 // malloc and RSS limits would report those as findings although the reader is right to try,
 // so the reader target skips headers that claim more than this many pixels.
 constexpr uint64_t MaxFuzzPicture = uint64_t{4} << 20;

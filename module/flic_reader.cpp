@@ -17,9 +17,8 @@ int32_t FlicReader::open(int32_t mode)
     if (stream_->open(0) == 0) return 0;
 
     uint8_t headerBytes[FlicHeader::Size];
-    const std::optional<FlicFacts> facts = input_.readRecord(headerBytes) == FlicHeader::Size
-                                               ? FlicFacts::fromHeader(FlicHeader::parse(headerBytes))
-                                               : std::nullopt;
+    const std::optional<FlicFacts> facts =
+        input_.readRecord(headerBytes) == FlicHeader::Size ? FlicFacts::fromHeader(FlicHeader::parse(headerBytes)) : std::nullopt;
     if (!facts) {
         state_ = State::Refused;
         return 0;

@@ -12,7 +12,7 @@ uintptr_t address(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
 int32_t FlicReader::getAttribute(uint32_t id, uintptr_t* value)
 {
-    if (state_ != State::Open) return 0;
+    if (state_ != State::Open || value == nullptr) return 0;
     uintptr_t answer;
     switch (id) {
     case NeloAttribute::ImageWidth: answer = pictures_.servedWidth(); break;
@@ -39,12 +39,12 @@ int32_t FlicReader::getAttribute(uint32_t id, uintptr_t* value)
 
 int32_t FlicReader::setAttribute(uint32_t id, const uint32_t* value)
 {
-    if (id != NeloAttribute::ImageWidth || state_ != State::Open) return 0;
+    if (id != NeloAttribute::ImageWidth || state_ != State::Open || value == nullptr) return 0;
     return pictures_.select(*value);
 }
 
 int32_t FlicReader::readRow(int32_t row, void* destination)
 {
-    if (state_ != State::Open) return 0;
+    if (state_ != State::Open || destination == nullptr) return 0;
     return pictures_.readRow(row, destination);
 }

@@ -1,10 +1,13 @@
 #include "reader/flic_facts.h"
 
+#include <algorithm>
+
 #include "reader/flic_records.h"
 
 std::optional<FlicFacts> FlicFacts::fromHeader(const FlicHeader& header)
 {
     if (!isFlicMagic(header.magic)) return std::nullopt;
+    if (uint64_t{header.width} * header.height > MaxPixels) return std::nullopt;
     FlicFacts facts;
     facts.width = header.width;
     facts.height = header.height;
@@ -14,7 +17,9 @@ std::optional<FlicFacts> FlicFacts::fromHeader(const FlicHeader& header)
     facts.aspectY = header.aspecty;
     facts.hasRingFrame = header.flags == 3;
     facts.isFlc = header.magic == FlcMagic;
-    facts.frameDelay = facts.isFlc ? header.speed : header.speed * 1000u / 70u;
+    // FLI counts in 1/70 s; the product is taken in 64 bits and saturates.
+    const uint64_t delay = facts.isFlc ? header.speed : uint64_t{header.speed} * 1000 / 70;
+    facts.frameDelay = static_cast<uint32_t>(std::min<uint64_t>(delay, UINT32_MAX));
     // Some writers leave oframe1 unset; frame 1 then follows the header, as in an FLI file.
     facts.firstFrameOffset = facts.isFlc && header.oframe1 != 0 ? header.oframe1 : FlicHeader::Size;
     return facts;

@@ -8,6 +8,8 @@ struct FlicHeader;
 
 struct FlicFacts {
     static constexpr int32_t BitsPerPixel = 8;
+    // Larger pictures are refused: a header of a few bytes could otherwise claim 4 GB.
+    static constexpr uint64_t MaxPixels = uint64_t{1} << 28;
 
     uint32_t width = 0;
     uint32_t height = 0;
@@ -20,6 +22,6 @@ struct FlicFacts {
     bool isFlc = false;
     bool hasRingFrame = false;
 
-    // The facts of a FLIC header; none when it is not one.
+    // The facts of a FLIC header; none when it is not one, or claims more than MaxPixels.
     static std::optional<FlicFacts> fromHeader(const FlicHeader& header);
 };

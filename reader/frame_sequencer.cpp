@@ -5,51 +5,72 @@
 #include "reader/flic_records.h"
 
 namespace {
-// A BLACK chunk or a postage stamp costs a whole picture (a clear, a translation) for a few
-// bytes of file; real frames carry one or two. Past this many in one frame they are skipped,
-// so that a crafted frame of thousands cannot take hours.
-constexpr uint32_t WholePictureChunksPerFrame = 16;
+// A BLACK chunk clears what was drawn since the picture was last black, which a few bytes of
+// file can spread over the whole picture; real frames carry one. Past this many in one frame
+// they are skipped, so that a crafted frame of thousands cannot take hours.
+constexpr uint32_t BlackChunksPerFrame = 16;
+// A postage stamp costs a translation of the whole picture; a frame carries one at most.
+constexpr uint32_t StampsPerFrame = 1;
+constexpr uint16_t PrefixType = 0xF100;
 }  // namespace
 
 void FrameSequencer::start(const FlicFacts& facts)
 {
     nextFrame_ = 1;
+    firstFrameOffset_ = facts.firstFrameOffset;
     secondFrameOffset_ = 0;
-    nextFrameOffset_ = facts.firstFrameOffset;
+    nextFrameOffset_ = firstFrameOffset_;
+}
+
+uint32_t FrameSequencer::readFrameHeader(InputBuffer& input, uint32_t position, FrameHeader& frame)
+{
+    input.seek(position);
+    // A short read leaves zeros: a short frame header is then no frame.
+    uint8_t bytes[FrameHeader::Size];
+    const uint32_t delivered = input.readRecord(bytes);
+    frame = FrameHeader::parse(bytes);
+    return delivered;
 }
 
 int32_t FrameSequencer::decodeFrame(const FlicFacts& facts, InputBuffer& input, ServedPictures& pictures)
 {
-    const uint32_t framePosition = nextFrameOffset_;
-    input.seek(framePosition);
-    // A short read leaves zeros: a short frame header is then no frame.
-    uint8_t frameBytes[FrameHeader::Size];
-    const uint32_t frameBytesRead = input.readRecord(frameBytes);
+    uint32_t framePosition = nextFrameOffset_;
+    FrameHeader frame;
+    const uint32_t frameBytesRead = readFrameHeader(input, framePosition, frame);
     // A one-frame file that ends after frame 1 has nothing more to show: the picture stays
     // frame 1's, as it would if a record stood there.
     if (frameBytesRead == 0 && facts.frameCount == 1 && secondFrameOffset_ != 0) return 1;
-    const FrameHeader frame = FrameHeader::parse(frameBytes);
-    if (frame.type != FrameType) return 0;
+    // Writers that leave oframe1 at 0 may still put a prefix record before frame 1; frame 1
+    // is the record after it.
+    if (frame.type == PrefixType && secondFrameOffset_ == 0 && frame.size >= FrameHeader::Size &&
+        framePosition + frame.size > framePosition) {
+        framePosition += frame.size;
+        readFrameHeader(input, framePosition, frame);
+        if (frame.type == FrameType) firstFrameOffset_ = framePosition;
+    }
+    // Smaller than its own header it cannot be a frame, and taken literally a size of 0 would
+    // show the same frame for ever.
+    if (frame.type != FrameType || frame.size < FrameHeader::Size) return 0;
 
     nextFrame_ += 1;
     if (nextFrame_ > facts.frameCount) nextFrame_ = 1;
 
     if (secondFrameOffset_ == 0) {
-        secondFrameOffset_ = facts.firstFrameOffset + frame.size;
+        secondFrameOffset_ = firstFrameOffset_ + frame.size;
         nextFrameOffset_ = secondFrameOffset_;
     } else if (facts.frameCount == 1) {
         return 1;
     } else if (nextFrame_ == 2) {
         nextFrameOffset_ = secondFrameOffset_;
     } else if (nextFrame_ == 1 && !facts.hasRingFrame) {
-        nextFrameOffset_ = facts.firstFrameOffset;
+        nextFrameOffset_ = firstFrameOffset_;
     } else {
         nextFrameOffset_ = framePosition + frame.size;
     }
 
     uint32_t chunkPosition = framePosition + FrameHeader::Size;
-    Picture picture = pictures.picture();
-    uint32_t wholePictureChunks = 0;
+    Picture& picture = pictures.picture();
+    uint32_t blackChunks = 0, stamps = 0;
     for (uint32_t left = frame.chunks; left != 0; --left) {
         // A short read leaves zeros: a short chunk header is then a chunk too small to be one.
         uint8_t chunkBytes[ChunkHeader::Size];
@@ -71,12 +92,12 @@ int32_t FrameSequencer::decodeFrame(const FlicFacts& facts, InputBuffer& input, 
         case ChunkType::DeltaFlc: decodeDeltaFlc(bytes, picture); break;
         case ChunkType::DeltaFli: decodeDeltaFli(bytes, picture); break;
         case ChunkType::Black:
-            if (++wholePictureChunks <= WholePictureChunksPerFrame) decodeBlack(picture);
+            if (++blackChunks <= BlackChunksPerFrame) decodeBlack(picture);
             break;
         case ChunkType::ByteRun: decodeByteRunRows(bytes, picture); break;
         case ChunkType::FliCopy: decodeCopyRows(bytes, picture); break;
         case ChunkType::PStamp:
-            if (++wholePictureChunks <= WholePictureChunksPerFrame) decodePostageStamp(bytes, pictures);
+            if (++stamps <= StampsPerFrame) decodePostageStamp(bytes, pictures);
             break;
         default: break;
         }

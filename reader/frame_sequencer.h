@@ -8,6 +8,8 @@
 #include "reader/input_buffer.h"
 #include "reader/served_pictures.h"
 
+struct FrameHeader;
+
 class FrameSequencer {
 public:
     // Frame 1 is next.
@@ -18,13 +20,19 @@ public:
     int32_t decodeFrame(const FlicFacts& facts, InputBuffer& input, ServedPictures& pictures);
 
     uint32_t nextFrame() const { return nextFrame_; }
+    // Where frame 1 lies: where the header says, or past a prefix record standing there.
+    uint32_t firstFrameOffset() const { return firstFrameOffset_; }
     uint32_t secondFrameOffset() const { return secondFrameOffset_; }
     uint32_t nextFrameOffset() const { return nextFrameOffset_; }
     // The number of the frame the last decode produced.
     uint32_t frameShown(const FlicFacts& facts) const { return nextFrame_ == 1 ? facts.frameCount : nextFrame_ - 1; }
 
 private:
+    // Reads the frame header at position; answers the bytes the stream delivered.
+    static uint32_t readFrameHeader(InputBuffer& input, uint32_t position, FrameHeader& frame);
+
     uint32_t nextFrame_ = 1;
+    uint32_t firstFrameOffset_ = 0;
     uint32_t secondFrameOffset_ = 0;
     uint32_t nextFrameOffset_ = 0;
 };

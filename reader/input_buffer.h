@@ -33,7 +33,10 @@ public:
     uint32_t readRecord(uint8_t (&record)[N])
     {
         std::memset(record, 0, N);
-        return delivered(stream_->read(record, static_cast<int32_t>(N)), N);
+        const uint32_t got = delivered(stream_->read(record, static_cast<int32_t>(N)), N);
+        // Whatever a lying answer left behind is not taken either.
+        if (got == 0) std::memset(record, 0, N);
+        return got;
     }
     void seek(uint32_t position) { stream_->seek(position, 0); }
 
@@ -67,11 +70,12 @@ public:
     void startWindowForTest(uint32_t offset, uint32_t unread, bool moreInput);
 
 private:
-    // A stream answers 0 to count; anything else is taken as the nearest of the two.
+    // A stream answers 0 to count. An answer above the count says nothing of what was
+    // written, so it ends the data as 0 would; a negative one is 0 too.
     static uint32_t delivered(int32_t answer, uint32_t count)
     {
-        if (answer <= 0) return 0;
-        return static_cast<uint32_t>(answer) < count ? static_cast<uint32_t>(answer) : count;
+        if (answer <= 0 || static_cast<uint32_t>(answer) > count) return 0;
+        return static_cast<uint32_t>(answer);
     }
 
     struct Free {

@@ -1,6 +1,7 @@
 #include "reader/served_pictures.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 // At least one byte, so that a picture of no pixels still has a buffer.
@@ -29,17 +30,17 @@ bool ServedPictures::allocate(uint32_t width, uint32_t height)
     picture_.reset(cleared(uint64_t{width} * height));
     width_ = width;
     height_ = height;
+    pictureWriter_ = Picture(picture_.get(), picture_ != nullptr ? width : 0, picture_ != nullptr ? height : 0);
     return palette_ != nullptr && picture_ != nullptr;
 }
 
 std::optional<Picture> ServedPictures::replaceStamp(uint16_t width, uint16_t height)
 {
-    stamp_.reset(cleared(uint64_t{width} * height));
-    if (stamp_ == nullptr) {
-        stampWidth_ = stampHeight_ = 0;
-        servingStamp_ = false;
-        return std::nullopt;
-    }
+    if (width > width_ || height > height_) return std::nullopt;
+    if (stamp_ != nullptr && (width != stampWidth_ || height != stampHeight_)) return std::nullopt;
+    Buffer fresh(cleared(uint64_t{width} * height));
+    if (fresh == nullptr) return std::nullopt;
+    stamp_ = std::move(fresh);
     stampWidth_ = width;
     stampHeight_ = height;
     return Picture(stamp_.get(), width, height);

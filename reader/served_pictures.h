@@ -19,14 +19,17 @@ public:
     bool allocate(uint32_t width, uint32_t height);
     bool allocated() const { return picture_ != nullptr; }
 
-    // The decoders' targets.
-    Picture picture() { return Picture(picture_.get(), width_, height_); }
+    // The decoders' targets. The picture's writer lives as long as the picture, so that it
+    // knows what was drawn since the picture was last all 0.
+    Picture& picture() { return pictureWriter_; }
     Picture palette() { return Picture(palette_.get(), PaletteSize, 1); }
     const uint8_t* picturePixels() const { return picture_.get(); }
     uint64_t pictureSize() const { return uint64_t{width_} * height_; }
 
-    // A new, cleared stamp in place of the old one, as the target of its decoder. When it
-    // cannot be allocated the reader has no stamp and serves the picture.
+    // A new, cleared stamp in place of the old one, as the target of its decoder; none when
+    // the chunk is to be skipped. The stamp a host was told about keeps its size: a stamp
+    // larger than the picture, one of another size than the stamp already there, and one
+    // that cannot be allocated are skipped, and the old stamp stays as it was.
     std::optional<Picture> replaceStamp(uint16_t width, uint16_t height);
     bool hasStamp() const { return stamp_ != nullptr; }
     const uint8_t* stampPixels() const { return stamp_.get(); }
@@ -56,6 +59,7 @@ private:
     using Buffer = std::unique_ptr<uint8_t[], Free>;
 
     Buffer picture_, palette_, stamp_, cube_;
+    Picture pictureWriter_{nullptr, 0, 0};
     uint32_t width_ = 0, height_ = 0;
     uint32_t stampWidth_ = 0, stampHeight_ = 0;
     bool servingStamp_ = false;

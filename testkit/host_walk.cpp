@@ -85,6 +85,7 @@ void Walk::run(const uint8_t* data, size_t size)
         const int closesBefore = stream.closeCalls();
         reader.reset();
         if (stream.closeCalls() != closesBefore + 1) fail("destruction did not close the stream once");
+        result_.readCalls = static_cast<uint32_t>(stream.readCalls());
     }
     result_.digest = digest_.value;
 }

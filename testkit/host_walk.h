@@ -33,8 +33,9 @@ struct WalkResult {
     int32_t openAnswer = 0;
     uint32_t frameCount = 0;
     std::vector<int32_t> advanceAnswers;
-    uint64_t digest = 0;    // of every answer, row and palette served, in order
-    std::string violation;  // the first answer a reader may not give; empty when none
+    uint64_t digest = 0;     // of every answer, row and palette served, in order
+    uint32_t readCalls = 0;  // the reader's reads of its stream
+    std::string violation;   // the first answer a reader may not give; empty when none
 };
 
 WalkResult hostWalk(const uint8_t* data, size_t size, const WalkPlan& plan = {}, const WalkLimits& limits = {});

@@ -64,12 +64,18 @@ size_t MemoryStream::deliverable(int32_t count, uint32_t call)
 int32_t MemoryStream::read(void* destination, int32_t count)
 {
     const size_t before = position_;
-    const size_t n = deliverable(count, static_cast<uint32_t>(readCalls()));
+    const auto call = static_cast<uint32_t>(readCalls());
+    const ReadLie lie = !faults.lieAtCall || *faults.lieAtCall == call ? faults.lie : ReadLie::None;
+    const size_t n = lie == ReadLie::Zero ? 0 : deliverable(count, call);
     if (n > 0) std::memcpy(destination, data_.data() + position_, n);
     position_ += n;
     bytesDelivered_ += n;
-    record(Op::Read, count, 0, static_cast<int32_t>(n), before);
-    return static_cast<int32_t>(n);
+    int32_t answer = static_cast<int32_t>(n);
+    if (lie == ReadLie::AboveCount) answer = count + 1;
+    if (lie == ReadLie::Negative) answer = -1;
+    if (lie == ReadLie::OneShort && n > 0) answer -= 1;
+    record(Op::Read, count, 0, answer, before);
+    return answer;
 }
 
 int32_t MemoryStream::seek(uint32_t position, int32_t origin)

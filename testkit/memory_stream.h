@@ -17,6 +17,15 @@
 
 namespace flictest {
 
+// What a read answers other than the bytes it copied.
+enum class ReadLie {
+    None,
+    Zero,        // copies nothing and answers 0
+    AboveCount,  // copies what it would, answers count + 1
+    Negative,    // copies what it would, answers -1
+    OneShort,    // copies what it would, answers one less
+};
+
 struct StreamFaults {
     uint32_t failingOpens = 0;               // this many first open calls answer 0
     std::optional<uint32_t> failResumeCall;  // this resume call (0-based) answers 0...
@@ -25,6 +34,8 @@ struct StreamFaults {
     std::optional<size_t> shortAt;           // the first read that would pass this position stops there
     std::optional<size_t> endAt;             // the data seem to end here
     std::optional<uint32_t> zeroFromCall;    // this read call (0-based) and every later one answer 0
+    ReadLie lie = ReadLie::None;             // told by this read call (0-based), or every one when unset
+    std::optional<uint32_t> lieAtCall;
 };
 
 class MemoryStream final : public NeloStream {

@@ -74,6 +74,18 @@ TEST(Attribute, CompressionNamesTheKindWithAConstantText)
     }
 }
 
+// Once each of these crashed the host.
+TEST(Attribute, NullPointersAnswerZero)
+{
+    ReaderSession s(pictureFile(true, true).build());
+    ASSERT_EQ(s.r().open(0), 1);
+    for (uint32_t id : {A::ImageWidth, A::ColorMap, A::FrameCount}) EXPECT_EQ(s.r().getAttribute(id, nullptr), 0) << id;
+    EXPECT_EQ(s.r().setAttribute(A::ImageWidth, nullptr), 0);
+    EXPECT_FALSE(s.r().pictures().servingStamp());
+    EXPECT_EQ(s.r().readRow(0, nullptr), 0);
+    EXPECT_EQ(s.picture(), Pixels);
+}
+
 TEST(Attribute, UnservedIdsLeaveTheCellAlone)
 {
     ReaderSession s(pictureFile(true, false).build());

@@ -65,6 +65,7 @@ struct IdentifyCase {
     const char* requested;
     int32_t answer;
     std::vector<std::string> calls;
+    StreamFaults faults = {};
 };
 
 class Identify : public ::testing::TestWithParam<IdentifyCase> {};
@@ -72,7 +73,7 @@ class Identify : public ::testing::TestWithParam<IdentifyCase> {};
 TEST_P(Identify, AnswersByMagicAndName)
 {
     const IdentifyCase& c = GetParam();
-    MemoryStream stream(c.start);
+    MemoryStream stream(c.start, c.faults);
     FlicAnalyzer analyzer;
     EXPECT_EQ(analyzer.identify(&stream, c.requested), c.answer);
     EXPECT_EQ(stream.log(), c.calls);
@@ -81,6 +82,12 @@ TEST_P(Identify, AnswersByMagicAndName)
 const Bytes FlcStart = {0, 0, 0, 0, 0x12, 0xAF};
 const Bytes FliStart = {0, 0, 0, 0, 0x11, 0xAF};
 const std::vector<std::string> OneRead = {"read(6)=6"};
+StreamFaults lying(ReadLie lie)
+{
+    StreamFaults faults;
+    faults.lie = lie;
+    return faults;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Identify,
@@ -92,6 +99,9 @@ INSTANTIATE_TEST_SUITE_P(
         IdentifyCase{"MagicBigEndianIsNotFlic", {0, 0, 0, 0, 0xAF, 0x12}, nullptr, 0, OneRead},
         IdentifyCase{"OtherMagic", {0, 0, 0, 0, 0x13, 0xAF}, nullptr, 0, OneRead},
         IdentifyCase{"FiveBytesOnly", {0, 0, 0, 0, 0x12}, nullptr, 0, {"read(6)=5"}},
+        // The magic is all there, but the stream answers that only five bytes are.
+        IdentifyCase{"SixBytesWrittenFiveAnswered", FlcStart, nullptr, 0, {"read(6)=5"}, lying(ReadLie::OneShort)},
+        IdentifyCase{"AnswerAboveTheCount", FlcStart, nullptr, 0, {"read(6)=7"}, lying(ReadLie::AboveCount)},
         IdentifyCase{"EmptyStream", {}, nullptr, 0, {"read(6)=0"}},
         IdentifyCase{"LowerCaseNameReadsNothing", FlcStart, "flic", 0, {}},
         IdentifyCase{"ShorterNameReadsNothing", FlcStart, "FLI", 0, {}},

@@ -103,7 +103,12 @@ INSTANTIATE_TEST_SUITE_P(
         ChunkCase{"StopsAtTheEndOfItsChunk", 4, 2, {chunk(ChunkType::ByteRun, {0x00, 0x04, 0x01, 0x00, 0x04, 0x02}, 6 + 3)},
                   {1, 1, 1, 1, S, S, S, S}},
         ChunkCase{"LiteralCutShortWritesNothingOfIt", 4, 1, {chunk(ChunkType::ByteRun, {0x00, 0x01, 0x05, 0xFD, 0x01})},
-                  {5, S, S, S}}),
+                  {5, S, S, S}},
+        // Row 0 ends on a run split at 127; row 1's record starts with bytes that could pass
+        // for one more packet of the same value. The merge must stop at the row's end.
+        ChunkCase{"SplitRunEndingTheRowIsNotMergedWithTheNext", 254, 2,
+                  {chunk(ChunkType::ByteRun, {0x02, 0x7F, 0x02, 0x7F, 0x02, 0x02, 0x02, 0x09, 0x7F, 0x08, 0x7D, 0x07})},
+                  join({repeat(2, 254), repeat(9, 2), repeat(8, 127), repeat(7, 125)})}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -120,6 +125,10 @@ INSTANTIATE_TEST_SUITE_P(
         ChunkCase{"BlackThenDeltaFlc", 4, 2,
                   {chunk(ChunkType::Black, {}), chunk(ChunkType::DeltaFlc, {1, 0, 0xFF, 0xFF, 1, 0, 2, 0xFF, 7, 8})},
                   {0, 0, 0, 0, 0, 0, 7, 8}},
+        ChunkCase{"BlackClearsScatteredDrawing", 4, 3,
+                  {chunk(ChunkType::Black, {}), chunk(ChunkType::DeltaFli, {0, 0, 1, 0, 1, 1, 0x01, 9}),
+                   chunk(ChunkType::DeltaFli, {2, 0, 1, 0, 1, 3, 0x01, 8}), chunk(ChunkType::Black, {})},
+                  repeat(0, 12)},
         ChunkCase{"BlackAfterBlackAfterDrawingStillClears", 2, 1,
                   {chunk(ChunkType::Black, {}), chunk(ChunkType::FliCopy, {3, 4}), chunk(ChunkType::Black, {})}, {0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -178,6 +187,9 @@ INSTANTIATE_TEST_SUITE_P(
                       return v;
                   }()},
         ChunkCase{"RowCountZeroChangesNothing", 2, 1, {chunk(ChunkType::DeltaFlc, {0, 0, 1, 0, 0, 1, 9, 9})}, repeat(S, 2)},
+        // Read signed, 0x8001 would be no group at all.
+        ChunkCase{"RowCountIsUnsigned", 4, 2, {chunk(ChunkType::DeltaFlc, {0x01, 0x80, 0x07, 0x80, 0x00, 0x00})},
+                  {S, S, S, 7, S, S, S, S}},
         ChunkCase{"SkipPastTheBottomEndsTheChunk", 2, 2, {chunk(ChunkType::DeltaFlc, {2, 0, 0x00, 0xC0, 0x01, 0x00, 0x00, 0x01, 5, 5})},
                   repeat(S, 4)},
         ChunkCase{"LastByteOnARowPastTheBottomIsDropped", 2, 1,

@@ -147,6 +147,26 @@ TEST(FrameDecode, ARecordThatIsNotAFrameFailsAndChangesNothing)
     }
 }
 
+// A frame whose size field is below its own 16 bytes once replayed the same place for ever:
+// a 240-byte file played as 65535 frames. It is not a frame.
+TEST(FrameDecode, FrameSmallerThanItsHeaderIsNotAFrame)
+{
+    for (uint32_t size : {0u, 1u, 15u}) {
+        FlicFile file = framesOfSizes({30, 30}, std::nullopt);
+        file.frames[1].sizeOverride = size;
+        ReaderSession s(file.build());
+        ASSERT_EQ(s.r().open(0), 1) << "size " << size;
+        EXPECT_EQ(s.r().advance(1), 0) << "size " << size;
+        EXPECT_EQ(s.r().sequencer().nextFrameOffset(), 158u) << "size " << size;
+    }
+    FlicFile first = framesOfSizes({30, 30}, std::nullopt);
+    first.frames[0].sizeOverride = 0;
+    ReaderSession s(first.build());
+    ASSERT_EQ(s.r().open(0), 1);
+    EXPECT_EQ(s.r().sequencer().secondFrameOffset(), 0u);
+    EXPECT_EQ(s.r().advance(1), 0);
+}
+
 // Once a size below the chunk header's own 6 bytes made a frame decode the same chunk
 // thousands of times; such a chunk now ends the frame.
 TEST(FrameDecode, ChunkSmallerThanItsHeaderEndsTheFrame)

@@ -1,6 +1,7 @@
 // The input buffer: when it reads, how much, and what it keeps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 
 #include "reader/input_buffer.h"
@@ -136,4 +137,40 @@ TEST(ChunkReset, FliCopyRefillsOnlyWhenARowIsShort)
                                                         "read(4096)=4096", "read(4000)=4000", "read(4000)=1904", "seek(10150)",
                                                         "suspend"}));
     EXPECT_EQ(s.picture(), pixels);
+}
+
+// A row exactly as long as the buffer: the chunk's first fill holds row 0 whole, so row 0 is
+// copied without a refill, and row 1 refills once.
+TEST(ChunkReset, FliCopyRowAsLongAsTheBuffer)
+{
+    const uint32_t width = 4096, height = 2;
+    Bytes pixels(width * height);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 5 + i / 4096);
+    FlicFile file;
+    file.width = width;
+    file.height = height;
+    file.frames.push_back(Frame{{chunk(flictest::ChunkType::FliCopy, pixels)}});
+    ReaderSession s(file.build());
+    ASSERT_EQ(s.r().open(0), 1);
+    EXPECT_EQ(s.stream.log(), (std::vector<std::string>{"open(0)=1", "read(128)=128", "seek(128)", "read(16)=16", "read(6)=6",
+                                                        "read(4096)=4096", "read(4096)=4096", "seek(8342)", "suspend"}));
+    EXPECT_EQ(s.picture(), pixels);
+}
+
+// A chunk whose payload is all in the buffer gives nothing more to read on for: the row that
+// it cuts short keeps what came, and the stream is not asked again.
+TEST(ChunkReset, NoReadingOnOnceTheChunkIsAllBuffered)
+{
+    FlicFile file;
+    file.width = 100;
+    file.height = 1;
+    file.frames.push_back(Frame{{chunk(flictest::ChunkType::FliCopy, Bytes(50, 7))}});
+    file.trailer = Bytes(5000, 9);
+    ReaderSession s(file.build());
+    ASSERT_EQ(s.r().open(0), 1);
+    EXPECT_EQ(s.stream.log(), (std::vector<std::string>{"open(0)=1", "read(128)=128", "seek(128)", "read(16)=16", "read(6)=6",
+                                                        "read(4096)=4096", "seek(200)", "suspend"}));
+    Bytes expected(100, 0);
+    std::fill(expected.begin(), expected.begin() + 50, 7);
+    EXPECT_EQ(s.picture(), expected);
 }

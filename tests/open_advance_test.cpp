@@ -69,7 +69,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, FrameDelay,
                          ::testing::Values(DelayCase{false, 1, 14}, DelayCase{false, 4, 57}, DelayCase{false, 5, 71},
                                            DelayCase{false, 7, 100}, DelayCase{false, 0, 0},
                                            DelayCase{false, 0x10000, 936228},  // bytes 18 and 19 belong to speed
-                                           DelayCase{true, 5, 5}, DelayCase{true, 0x10000, 0x10000}));
+                                           DelayCase{true, 5, 5}, DelayCase{true, 0x10000, 0x10000},
+                                           // Once the product wrapped at 32 bits (to 10 ms); now it is exact, or saturates.
+                                           DelayCase{false, 0x00418938, 61356685}, DelayCase{false, 0xFFFFFFFF, 0xFFFFFFFF},
+                                           DelayCase{true, 0xFFFFFFFF, 0xFFFFFFFF}));
 
 struct RingCase {
     uint16_t flags;
@@ -113,6 +116,34 @@ TEST(Open, FrameOnePositionByKind)
     ASSERT_EQ(c.r().open(0), 1);
     EXPECT_EQ(c.r().facts().firstFrameOffset, 128u);
     EXPECT_EQ(c.picture(), Bytes(6, 1));
+}
+
+// Once such a file never showed a frame: the prefix record at 128 is not a frame.
+TEST(Open, APrefixRecordWhereOframe1IsZeroIsSteppedOver)
+{
+    FlicFile file = numberedFrames(3);
+    file.prefix = chunk(0xF100, Bytes(20, 0x55));
+    file.oframe1Override = 0;
+    ReaderSession s(file.build());
+    ASSERT_EQ(s.r().open(0), 1);
+    EXPECT_EQ(s.picture(), Bytes(6, 1));
+    EXPECT_EQ(s.r().sequencer().firstFrameOffset(), 128u + 26u);
+    // Without a ring frame the way back to frame 1 goes past the prefix too.
+    for (int frame : {2, 3, 1, 2}) {
+        EXPECT_EQ(s.r().advance(1), frame);
+        EXPECT_EQ(s.picture(), Bytes(6, static_cast<uint8_t>(frame)));
+    }
+}
+
+TEST(Open, APictureAtTheBudgetIsServed)
+{
+    FlicFile file;
+    file.width = 16384;
+    file.height = 16384;
+    file.frames.push_back(Frame{{chunk(ChunkType::Black, {})}});
+    ReaderSession s(file.build());
+    ASSERT_EQ(s.r().open(0), 1);
+    EXPECT_EQ(s.attribute(NeloAttribute::ImageLength), 16384u);
 }
 
 TEST(Open, ModeOtherThanZeroIsRefusedWithoutStreamCalls)
@@ -190,7 +221,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedOpen,
                                              return b;
                                          },
                                          {"open(0)=1", "read(128)=128"}},
-                             RefusedCase{"EmptyStream", [] { return Bytes{}; }, {"open(0)=1", "read(128)=0"}}),
+                             RefusedCase{"EmptyStream", [] { return Bytes{}; }, {"open(0)=1", "read(128)=0"}},
+                             // A few bytes of header may not claim gigabytes.
+                             RefusedCase{"PictureOf65535By65535",
+                                         [] {
+                                             FlicFile f = numberedFrames(1);
+                                             f.width = f.height = 65535;
+                                             return f.build();
+                                         },
+                                         {"open(0)=1", "read(128)=128"}},
+                             RefusedCase{"PictureOneRowAboveTheBudget",
+                                         [] {
+                                             FlicFile f = numberedFrames(1);
+                                             f.width = 16384;
+                                             f.height = 16385;
+                                             return f.build();
+                                         },
+                                         {"open(0)=1", "read(128)=128"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Advance, AnswersFrameNumbersAndLoops)

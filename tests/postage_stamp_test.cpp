@@ -66,9 +66,6 @@ INSTANTIATE_TEST_SUITE_P(
         StampCase{"CopyRows", stampCopyPayload({1, 2, 3, 4, 5, 6}, 3, 2), 3, 2, {1, 2, 3, 4, 5, 6}},
         StampCase{"ByteRunRows", stampPayload(2, 3, 15, {1, 3, 7, 1, 0xFD, 1, 2, 3}), 3, 2, {7, 7, 7, 1, 2, 3}},
         StampCase{"TranslateThePicture", stampXlatPayload(2, 2, reversedTable()), 2, 2, {255, 254, 253, 252}},
-        // Larger than the picture: the bytes past it stay cleared.
-        StampCase{"TranslateLargerThanThePicture", stampXlatPayload(4, 4, reversedTable()), 4, 4,
-                  {255, 254, 253, 252, 251, 250, 249, 248, 0, 0, 0, 0, 0, 0, 0, 0}},
         StampCase{"UnknownInnerTypeWritesNothing", stampPayload(2, 2, 17, {9, 9, 9, 9}), 2, 2, {0, 0, 0, 0}},
         StampCase{"CopyCutShortKeepsWhatCame", stampCopyPayload({1, 2, 3, 4, 5, 6}, 3, 2), 3, 2, {1, 2, 3, 4, 0, 0}, 2},
         // Only 100 table bytes arrive: the entries that did not come translate to 0.
@@ -101,13 +98,66 @@ TEST(StampTable, TopUpReadsTheRestOfTheTable)
     EXPECT_NE(std::find(log.begin(), log.end(), "read(156)=0"), log.end());
 }
 
-TEST(StampLife, TheLastChunkWinsAndOnlyOneBufferIsKept)
+// A stamp costs a translation of the whole picture for a few bytes of file: one a frame is
+// decoded, the first.
+TEST(StampLife, OnlyTheFirstStampOfAFrameIsDecoded)
 {
     ReaderSession s = stampSession({chunk(ChunkType::PStamp, stampCopyPayload({1, 2, 3, 4, 5, 6}, 3, 2)),
-                                    chunk(ChunkType::PStamp, stampCopyPayload({9, 8}, 1, 2))});
-    EXPECT_EQ(s.r().pictures().stampWidth(), 1u);
+                                    chunk(ChunkType::PStamp, stampCopyPayload({9, 8, 7, 6, 5, 4}, 3, 2))});
+    EXPECT_EQ(s.r().pictures().stampWidth(), 3u);
     EXPECT_EQ(s.r().pictures().stampHeight(), 2u);
-    EXPECT_EQ(stampOf(s), (Bytes{9, 8}));
+    EXPECT_EQ(stampOf(s), (Bytes{1, 2, 3, 4, 5, 6}));
+}
+
+// A host sizes its stamp rows from ImageWidth; once a stamp larger than the picture could
+// make it allocate far more than the picture, and a later stamp of another size made readRow
+// write past the host's row.
+struct StampSizeCase {
+    const char* name;
+    friend void PrintTo(const StampSizeCase& c, std::ostream* os) { *os << c.name; }
+    std::vector<Bytes> chunks;
+    bool stamp;
+};
+class StampSize : public ::testing::TestWithParam<StampSizeCase> {};
+TEST_P(StampSize, NeverLargerThanThePicture)
+{
+    ReaderSession s = stampSession(GetParam().chunks);
+    EXPECT_EQ(s.r().pictures().hasStamp(), GetParam().stamp);
+    EXPECT_LE(s.r().pictures().stampWidth(), 4u);
+    EXPECT_LE(s.r().pictures().stampHeight(), 2u);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StampSize,
+    ::testing::Values(StampSizeCase{"Wider", {chunk(ChunkType::PStamp, stampCopyPayload(Bytes(5, 1), 5, 1))}, false},
+                      StampSizeCase{"Taller", {chunk(ChunkType::PStamp, stampCopyPayload(Bytes(3, 1), 1, 3))}, false},
+                      StampSizeCase{"TranslateLargerThanThePicture", {chunk(ChunkType::PStamp, stampXlatPayload(4, 4, reversedTable()))}, false},
+                      StampSizeCase{"Huge", {chunk(ChunkType::PStamp, stampPayload(65535, 65535, 18, Bytes(256, 1)))}, false},
+                      StampSizeCase{"AsLargeAsThePicture", {chunk(ChunkType::PStamp, stampCopyPayload(Bytes(8, 1), 4, 2))}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StampLife, KeepsTheSizeTheHostWasToldAbout)
+{
+    FlicFile file;
+    file.width = 8;
+    file.height = 4;
+    file.frames.push_back(Frame{{chunk(ChunkType::PStamp, stampCopyPayload({1, 2}, 2, 1))}});
+    file.frames.push_back(Frame{{chunk(ChunkType::PStamp, stampCopyPayload(Bytes(8, 3), 8, 1))}});
+    file.frames.push_back(Frame{{chunk(ChunkType::PStamp, stampCopyPayload({4, 5}, 2, 1))}});
+    ReaderSession s(file.build());
+    ASSERT_EQ(s.r().open(0), 1);
+    const uint32_t zero = 0;
+    ASSERT_EQ(s.r().setAttribute(NeloAttribute::ImageWidth, &zero), 1);
+    ASSERT_EQ(s.attribute(NeloAttribute::ImageWidth), 2u);
+    // The host's row, sized from ImageWidth, with guard bytes after it.
+    for (auto [frame, row] : std::vector<std::pair<int, Bytes>>{{2, {1, 2}}, {3, {4, 5}}}) {
+        ASSERT_EQ(s.r().advance(1), frame);
+        EXPECT_EQ(s.attribute(NeloAttribute::ImageWidth), 2u) << "frame " << frame;
+        EXPECT_TRUE(s.r().pictures().servingStamp()) << "frame " << frame;
+        Bytes host(2 + 6, 0xEE);
+        ASSERT_EQ(s.r().readRow(0, host.data()), 1);
+        EXPECT_EQ(Bytes(host.begin(), host.begin() + 2), row) << "frame " << frame;
+        EXPECT_EQ(Bytes(host.begin() + 2, host.end()), Bytes(6, 0xEE)) << "frame " << frame;
+    }
 }
 
 TEST(StampLife, FrameOneDecodedAgainReplacesItsStamp)

@@ -1,6 +1,7 @@
 #include "tests/hardening/allocation_counter.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -12,11 +13,18 @@ void* __real_realloc(void* pointer, size_t size);
 
 namespace {
 std::atomic<bool> counting{false};
+std::atomic<bool> failing{false};
 std::atomic<uint32_t> counted{0};
+std::atomic<uint64_t> countedBytes{0};
 
-void note()
+// False when the allocation is to fail.
+bool note(size_t bytes)
 {
-    if (counting.load(std::memory_order_relaxed)) counted.fetch_add(1, std::memory_order_relaxed);
+    if (counting.load(std::memory_order_relaxed)) {
+        counted.fetch_add(1, std::memory_order_relaxed);
+        countedBytes.fetch_add(bytes, std::memory_order_relaxed);
+    }
+    return !failing.load(std::memory_order_relaxed);
 }
 
 void* allocate(size_t size)
@@ -32,8 +40,13 @@ namespace flichard {
 void startCountingAllocations()
 {
     counted = 0;
+    countedBytes = 0;
     counting = true;
 }
+
+uint64_t allocatedBytes() { return countedBytes; }
+
+void failAllocations(bool fail) { failing = fail; }
 
 uint32_t stopCountingAllocations()
 {
@@ -44,23 +57,15 @@ uint32_t stopCountingAllocations()
 }  // namespace flichard
 
 extern "C" {
-void* __wrap_malloc(size_t size)
-{
-    note();
-    return __real_malloc(size);
-}
+void* __wrap_malloc(size_t size) { return note(size) ? __real_malloc(size) : nullptr; }
 
 void* __wrap_calloc(size_t count, size_t size)
 {
-    note();
-    return __real_calloc(count, size);
+    const size_t total = size != 0 && count > SIZE_MAX / size ? SIZE_MAX : count * size;
+    return note(total) ? __real_calloc(count, size) : nullptr;
 }
 
-void* __wrap_realloc(void* pointer, size_t size)
-{
-    note();
-    return __real_realloc(pointer, size);
-}
+void* __wrap_realloc(void* pointer, size_t size) { return note(size) ? __real_realloc(pointer, size) : nullptr; }
 }
 
 // Through malloc, so that the wrapper above sees operator new as well.

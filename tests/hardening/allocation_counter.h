@@ -10,5 +10,9 @@ namespace flichard {
 void startCountingAllocations();
 // The allocations since start.
 uint32_t stopCountingAllocations();
+// The bytes they asked for, since start.
+uint64_t allocatedBytes();
+// While set, every allocation fails.
+void failAllocations(bool fail);
 
 }  // namespace flichard

@@ -3,6 +3,9 @@
 // decoder that allocated would show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "testkit/seed_files.h"
 #include "module/flic_reader.h"
 #include "tests/hardening/allocation_counter.h"
@@ -72,6 +75,36 @@ TEST(AllocationCounter, SeesTheModulesAllocations)
         allocations += stopCountingAllocations();
     }
     EXPECT_GE(allocations, 1u);
+}
+
+// Once a failed stamp allocation dropped the stamp and switched the host back to the picture
+// while it read stamp-sized rows. The old stamp stays, and so does what is served.
+TEST(AllocationFailure, AStampThatCannotBeAllocatedKeepsTheOldOne)
+{
+    flictest::FlicFile file;
+    file.width = 4;
+    file.height = 2;
+    file.frames.push_back(flictest::Frame{{flictest::chunk(flictest::ChunkType::PStamp, flictest::stampCopyPayload({1, 2}, 2, 1))}});
+    file.frames.push_back(flictest::Frame{{flictest::chunk(flictest::ChunkType::PStamp, flictest::stampCopyPayload({3, 4}, 2, 1))}});
+    flictest::MemoryStream stream(file.build());
+    stream.recording = false;
+    FlicReader reader(&stream);
+    ASSERT_EQ(reader.open(0), 1);
+    const uint32_t zero = 0;
+    ASSERT_EQ(reader.setAttribute(256, &zero), 1);
+    flichard::failAllocations(true);
+    const int32_t frame = reader.advance(1);
+    flichard::failAllocations(false);
+    EXPECT_EQ(frame, 2);
+    EXPECT_TRUE(reader.pictures().servingStamp());
+    uint8_t row[2 + 6];
+    std::fill(std::begin(row), std::end(row), 0xEE);
+    ASSERT_EQ(reader.readRow(0, row), 1);
+    EXPECT_EQ(flictest::Bytes(row, row + 8), (flictest::Bytes{1, 2, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}));
+    // With memory again, the next stamp is decoded.
+    EXPECT_EQ(reader.advance(2), 2);
+    reader.readRow(0, row);
+    EXPECT_EQ(flictest::Bytes(row, row + 2), (flictest::Bytes{3, 4}));
 }
 
 }  // namespace

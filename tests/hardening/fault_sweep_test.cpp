@@ -130,6 +130,28 @@ TEST_P(FaultSweep, ReadsAnsweringZeroFromEachCall)
     }
 }
 
+// A read that answers more than it was asked, or less than 0, says nothing of what it wrote:
+// the reader takes it as an answer of 0, so the pictures are those of a stream that answered 0
+// there, and no byte the stream never wrote becomes a pixel.
+TEST_P(FaultSweep, LyingAnswersAreTakenAsZero)
+{
+    for (uint32_t call = 0; call < clean_.readCalls; ++call) {
+        WalkPlan zero;
+        zero.faults.lie = flictest::ReadLie::Zero;
+        zero.faults.lieAtCall = call;
+        const WalkResult golden = walk(zero);
+        ASSERT_EQ(golden.violation, "") << "read " << call << " answering 0";
+        for (flictest::ReadLie lie : {flictest::ReadLie::AboveCount, flictest::ReadLie::Negative}) {
+            WalkPlan plan = zero;
+            plan.faults.lie = lie;
+            const WalkResult result = walk(plan);
+            ASSERT_EQ(result.violation, "") << "read " << call << " lying";
+            EXPECT_EQ(result.openAnswer, golden.openAnswer) << "read " << call;
+            EXPECT_EQ(result.digest, golden.digest) << "read " << call << (lie == flictest::ReadLie::Negative ? " negative" : " above");
+        }
+    }
+}
+
 TEST_P(FaultSweep, ReadsCappedAtAFewBytes)
 {
     for (uint32_t cap : {1u, 2u, 3u, 6u, 16u, 127u, 128u, 129u, 255u, 1000u, 4095u}) {
