@@ -6,8 +6,8 @@
 #include <QBuffer>
 
 #include "desktop/qt/tests/qt_test_kit.h"
-#include "tests/support/flic_writer.h"
-#include "tests/support/shared_files.h"
+#include "testkit/flic_writer.h"
+#include "testkit/shared_files.h"
 
 using namespace qtflic;
 

@@ -12,7 +12,7 @@
 #include <climits>
 
 #include "desktop/qt/tests/qt_test_kit.h"
-#include "tests/support/flic_writer.h"
+#include "testkit/flic_writer.h"
 
 using namespace qtflic;
 

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "tests/support/shared_files.h"
+#include "testkit/shared_files.h"
 
 namespace qtflic {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/flic_writer.h"
+#include "testkit/flic_writer.h"
 
 namespace qtflic {
 

@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "desktop/qt/tests/qt_test_kit.h"
-#include "tests/support/shared_files.h"
+#include "testkit/shared_files.h"
 
 using namespace qtflic;
 
