@@ -27,6 +27,21 @@ struct GifAnimation {
 // Throws std::runtime_error on a file that giflib cannot read or an index outside its colour table.
 GifAnimation readGif(const std::filesystem::path& path);
 
+struct WebpFrame {
+    Rgb canvas;           // the whole canvas once this frame is shown
+    int startMs = 0, endMs = 0;
+};
+
+struct WebpAnimation {
+    uint32_t width = 0, height = 0;
+    uint32_t loopCount = 1;  // 0: forever
+    std::vector<WebpFrame> frames;
+};
+
+// Decodes every frame with libwebp's demuxer and animation decoder. Throws std::runtime_error,
+// also when any pixel is not fully opaque.
+WebpAnimation readWebp(const std::filesystem::path& path);
+
 struct PngPicture {
     uint32_t width = 0, height = 0;
     int colourType = -1;  // PNG_COLOR_TYPE_*

@@ -213,6 +213,39 @@ TEST_P(RoundTrip, SheetShowsEvenlySpacedFramesInOrder)
     EXPECT_EQ(previous, frameCount);
 }
 
+// Lossless, so every frame is exact; the encoder may fold an unchanged frame into the one
+// before it, so the check is by time: each module frame must be on show from its own start.
+TEST_P(RoundTrip, WebpShowsTheModulesFramesAtTheirTimes)
+{
+    const auto webpPath = scratch_ / "out.webp";
+    ASSERT_NO_FATAL_FAILURE(expectRun({"webp", input_.string(), webpPath.string()}));
+    const WebpAnimation webp = readWebp(webpPath);
+    EXPECT_EQ(webp.width, expected_.width);
+    EXPECT_EQ(webp.height, expected_.height);
+    ASSERT_FALSE(webp.frames.empty());
+    if (expected_.frames.size() == 1) {
+        // One frame makes a still picture, shown for as long as the viewer likes.
+        ASSERT_EQ(webp.frames.size(), 1u);
+        EXPECT_TRUE(webp.frames[0].canvas == expected_.frames[0]);
+        return;
+    }
+    EXPECT_EQ(webp.loopCount, 0u);
+    const int delay = static_cast<int>(expected_.frameDelayMs);
+    size_t shown = 0;
+    for (size_t k = 0; k < expected_.frames.size(); ++k) {
+        const int start = static_cast<int>(k) * delay;
+        while (shown < webp.frames.size() && webp.frames[shown].endMs <= start) ++shown;
+        ASSERT_LT(shown, webp.frames.size()) << "nothing on show at frame " << k + 1;
+        if (webp.frames[shown].startMs != start) {
+            // Only a frame that repeats the one before may lack a start of its own.
+            ASSERT_GT(k, 0u) << "the WebP does not start at 0";
+            EXPECT_TRUE(expected_.frames[k] == expected_.frames[k - 1]) << "frame " << k + 1 << " starts late";
+        }
+        EXPECT_TRUE(webp.frames[shown].canvas == expected_.frames[k]) << "frame " << k + 1;
+    }
+    EXPECT_EQ(webp.frames.back().endMs, static_cast<int>(expected_.frames.size()) * delay);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, RoundTrip,
     ::testing::Values(Source{"Example", [] { return readFile(FLIC_EXAMPLE_PATH); }, false, true},
