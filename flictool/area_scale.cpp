@@ -54,14 +54,15 @@ RgbPicture scaleDownByArea(const FramePicture& picture, PictureSize size)
     const Image from = wrap(source, picture.width, picture.height);
     const Image to = wrap(target, size.width, size.height);
 
-    // Box pixels sampled through a box as wide as one output pixel: the exact area average.
+    // Box pixels sampled through a box as wide as one output pixel: the area average. Filter
+    // phases 1/256 of a pixel apart keep each colour within 1 of the exact mean.
     const pixman_fixed_t scaleX = pixman_double_to_fixed(static_cast<double>(picture.width) / size.width);
     const pixman_fixed_t scaleY = pixman_double_to_fixed(static_cast<double>(picture.height) / size.height);
     pixman_transform_t transform;
     pixman_transform_init_scale(&transform, scaleX, scaleY);
     int count = 0;
     pixman_fixed_t* parameters = pixman_filter_create_separable_convolution(
-        &count, scaleX, scaleY, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, 4, 4);
+        &count, scaleX, scaleY, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, 8, 8);
     if (parameters == nullptr) throw std::bad_alloc();
     const bool filtered = pixman_image_set_filter(from.get(), PIXMAN_FILTER_SEPARABLE_CONVOLUTION, parameters, count);
     std::free(parameters);
