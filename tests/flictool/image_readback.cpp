@@ -59,9 +59,11 @@ GifAnimation readGif(const std::filesystem::path& path)
             throw std::runtime_error("frame leaves the screen");
         frame.localColourTable = desc.ColorMap != nullptr;
         GraphicsControlBlock control{};
+        control.TransparentColor = NO_TRANSPARENT_COLOR;
         if (DGifSavedExtensionToGCB(gif.get(), i, &control) == GIF_OK) {
             frame.delayHundredths = control.DelayTime;
             frame.disposal = control.DisposalMode;
+            frame.transparentIndex = control.TransparentColor;
         }
         const ColorMapObject* map = desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap;
         if (map == nullptr) throw std::runtime_error("frame without colour table");
@@ -69,6 +71,7 @@ GifAnimation readGif(const std::filesystem::path& path)
             for (uint32_t x = 0; x < frame.width; ++x) {
                 const int index = image.RasterBits[static_cast<size_t>(y) * frame.width + x];
                 if (index >= map->ColorCount) throw std::runtime_error("index outside the colour table");
+                if (index == control.TransparentColor) continue;  // the canvas shows through
                 uint8_t* out = &canvas[((static_cast<size_t>(frame.top) + y) * animation.width + frame.left + x) * 3];
                 out[0] = map->Colors[index].Red;
                 out[1] = map->Colors[index].Green;

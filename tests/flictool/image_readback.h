@@ -14,6 +14,7 @@ struct GifFrame {
     Rgb canvas;  // the whole screen after this frame is drawn
     uint32_t left = 0, top = 0, width = 0, height = 0;
     bool localColourTable = false;
+    int transparentIndex = -1;
     int delayHundredths = -1;
     int disposal = -1;
 };
