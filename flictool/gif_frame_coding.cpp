@@ -225,14 +225,15 @@ GifRectangle changedRectangle(const FramePicture& before, const FramePicture& af
     return GifRectangle{left, top, right - left + 1, bottom - top + 1};
 }
 
-GifColourTable globalTable(const FramePicture& first)
+GifColourTable globalTable(const FramePicture& first, bool wholePalette)
 {
     GifColourTable table;
     std::array<bool, 256> shown{};
     for (const uint8_t index : first.pixels) shown[index] = true;
-    for (const bool inFrame : {true, false})
-        for (size_t index = 0; index < 256; ++index)
-            if (shown[index] == inFrame) table.add(paletteColour(first.palette, index));
+    for (size_t index = 0; index < 256; ++index)
+        if (shown[index]) table.add(paletteColour(first.palette, index));
+    if (wholePalette)
+        for (size_t index = 0; index < 256; ++index) table.add(paletteColour(first.palette, index));
     return table;
 }
 

@@ -39,9 +39,9 @@ private:
     std::unordered_map<uint32_t, uint8_t> indexOf_;
 };
 
-// The global table: the colours frame 1 shows first, so that its indices stay small, then the
-// rest of its palette for the frames that follow.
-GifColourTable globalTable(const FramePicture& first);
+// The global table: the colours frame 1 shows first, so that its indices stay small, then, for
+// the frames that follow, the rest of its palette.
+GifColourTable globalTable(const FramePicture& first, bool wholePalette);
 
 struct GifFrameCoding {
     GifRectangle area;

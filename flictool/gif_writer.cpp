@@ -69,20 +69,38 @@ void GifWriter::check(int answer)
 
 void GifWriter::addFrame(const FramePicture& frame, uint32_t delayMs)
 {
+    // Frame 1 waits for the next one: a GIF of one frame needs only the colours it shows.
+    if (!started_ && !first_) {
+        first_.emplace(PendingFrame{frame, delayMs});
+        return;
+    }
+    if (!started_) start(true);
+    putFrame(frame, delayMs, false);
+}
+
+void GifWriter::start(bool moreFrames)
+{
+    const FramePicture& frame = first_->frame;
+    global_ = globalTable(frame, moreFrames);
+    const ColourMap global(global_, global_.bits());
+    if (global.map == nullptr) fail(E_GIF_ERR_NOT_ENOUGH_MEM);
+    check(EGifPutScreenDesc(gif_, static_cast<int>(frame.width), static_cast<int>(frame.height), 8, 0, global.map));
+    // Loop forever.
+    static const GifByteType application[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+    static const GifByteType loop[] = {1, 0, 0};
+    check(EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE));
+    check(EGifPutExtensionBlock(gif_, sizeof application, application));
+    check(EGifPutExtensionBlock(gif_, sizeof loop, loop));
+    check(EGifPutExtensionTrailer(gif_));
+    started_ = true;
+    putFrame(frame, first_->delayMs, true);
+    first_.reset();
+}
+
+void GifWriter::putFrame(const FramePicture& frame, uint32_t delayMs, bool first)
+{
     GifFrameCoding coding;
-    if (!started_) {
-        global_ = globalTable(frame);
-        const ColourMap global(global_, global_.bits());
-        if (global.map == nullptr) fail(E_GIF_ERR_NOT_ENOUGH_MEM);
-        check(EGifPutScreenDesc(gif_, static_cast<int>(frame.width), static_cast<int>(frame.height), 8, 0, global.map));
-        // Loop forever.
-        static const GifByteType application[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
-        static const GifByteType loop[] = {1, 0, 0};
-        check(EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE));
-        check(EGifPutExtensionBlock(gif_, sizeof application, application));
-        check(EGifPutExtensionBlock(gif_, sizeof loop, loop));
-        check(EGifPutExtensionTrailer(gif_));
-        started_ = true;
+    if (first) {
         coding = codeFirstFrame(frame, global_);
     } else {
         GifRectangle area = changedRectangle(previous_, frame);
@@ -112,6 +130,11 @@ void GifWriter::putImage(GifFrameCoding& coding)
         local.emplace(*coding.local, coding.bits);
         if (local->map == nullptr) fail(E_GIF_ERR_NOT_ENOUGH_MEM);
     }
+    // giflib forgets, without freeing, the last frame's local table when this one has none.
+    if (!local && gif_->Image.ColorMap != nullptr) {
+        GifFreeMapObject(gif_->Image.ColorMap);
+        gif_->Image.ColorMap = nullptr;
+    }
     // giflib takes the LZW code size from the colour table; a frame whose global indices need
     // fewer bits gets them by showing it a table that small while it starts the image.
     const int globalBits = gif_->SColorMap->BitsPerPixel;
@@ -126,6 +149,7 @@ void GifWriter::putImage(GifFrameCoding& coding)
 
 void GifWriter::finish()
 {
+    if (first_) start(false);
     int error = 0;
     GifFileType* gif = gif_;
     gif_ = nullptr;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "flictool/gif_frame_coding.h"
@@ -31,11 +32,21 @@ public:
 private:
     [[noreturn]] void fail(int errorCode);
     void check(int answer);
+    // Writes the screen, its global table from frame 1 (all of frame 1's palette when more
+    // frames follow) and frame 1.
+    void start(bool moreFrames);
+    void putFrame(const FramePicture& frame, uint32_t delayMs, bool first);
     void putImage(GifFrameCoding& coding);
+
+    struct PendingFrame {
+        FramePicture frame;
+        uint32_t delayMs;
+    };
 
     OutputFile& output_;
     GifFileType* gif_ = nullptr;
     bool started_ = false;
+    std::optional<PendingFrame> first_;
     FramePicture previous_;
     GifColourTable global_;
 };
