@@ -255,6 +255,39 @@ INSTANTIATE_TEST_SUITE_P(
                       sharedFile("RealAnn2Fli", "ANN2.FLI"), sharedFile("RealHopperFli", "hopper.fli")),
     [](const ::testing::TestParamInfo<Source>& info) { return info.param.name; });
 
+// Two far corners change in a picture of noise: the rectangle is the whole picture, but what
+// stays the same inside it becomes transparent and costs next to nothing.
+TEST(GifTransparency, UnchangedPixelsInsideTheRectangleCostLittle)
+{
+    const ScratchDirectory scratch;
+    Animation animation;
+    animation.width = 64;
+    animation.height = 64;
+    animation.palette768.resize(768);
+    for (size_t i = 0; i < 768; ++i) animation.palette768[i] = static_cast<uint8_t>(i * 73 + i / 3);
+    Bytes noise(64 * 64);
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>((i * i * 13 + i * 101) >> 3);
+    Bytes corners = noise;
+    corners.front() ^= 0x55;
+    corners.back() ^= 0x55;
+    animation.pictures = {noise, corners};
+    const Bytes bytes = buildAnimation(animation);
+    writeBytes(scratch / "input.flc", bytes);
+    const ModuleFrames expected = moduleFrames(bytes);
+
+    for (const auto& [range, name] : {std::pair{"1-2", "both.gif"}, std::pair{"1-1", "first.gif"}}) {
+        const ToolRun run = runTool({"gif", (scratch / "input.flc").string(), (scratch / name).string(), "--frames", range});
+        ASSERT_EQ(run.exitStatus, 0) << run.err;
+    }
+    const GifAnimation gif = readGif(scratch / "both.gif");
+    ASSERT_EQ(gif.frames.size(), 2u);
+    EXPECT_TRUE(gif.frames[1].canvas == expected.frames[1]);
+    EXPECT_EQ(gif.frames[1].width * gif.frames[1].height, 64u * 64u);
+    EXPECT_GE(gif.frames[1].transparentIndex, 0);
+    // Frame 2 alone: far less than the 4 KB its noise would take drawn in full.
+    EXPECT_LT(std::filesystem::file_size(scratch / "both.gif") - std::filesystem::file_size(scratch / "first.gif"), 200u);
+}
+
 // Ranges: the GIF starts whole at the first frame asked for; PNG names keep the frame numbers.
 TEST(FrameRanges, GifAndPngTakeOnlyTheFramesAsked)
 {
