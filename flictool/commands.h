@@ -35,19 +35,12 @@ struct SheetOptions {
 };
 void sheetJob(JobContext& context, const SheetOptions& options);
 
-struct WebpOptions {
-    std::filesystem::path file;
-    std::filesystem::path output;
-    FrameRange frames;
-};
-int runWebp(const LoadedModule& module, const WebpOptions& options);
+void webpJob(JobContext& context, const ExportOptions& options);
 
 struct ThumbOptions {
-    std::filesystem::path file;
-    std::filesystem::path output;
     uint32_t size = 128;  // the longer side at most; the freedesktop "normal" size by default
 };
-int runThumb(const LoadedModule& module, const ThumbOptions& options);
+void thumbJob(JobContext& context, const ThumbOptions& options);
 
 struct BenchOptions {
     std::filesystem::path file;

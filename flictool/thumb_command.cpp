@@ -1,5 +1,5 @@
 #include <algorithm>
-#include <iostream>
+#include <string>
 
 #include "flictool/area_scale.h"
 #include "flictool/commands.h"
@@ -10,9 +10,9 @@
 
 namespace flictool {
 
-int runThumb(const LoadedModule& module, const ThumbOptions& options)
+void thumbJob(JobContext& context, const ThumbOptions& options)
 {
-    Animation animation(module, options.file);
+    Animation animation(context.module, context.job.input);
     animation.requireExportable();
     // The stamp was made for this by the program that wrote the file; frame 1 stands in when
     // there is none or when it is too small for the size asked.
@@ -25,11 +25,10 @@ int runThumb(const LoadedModule& module, const ThumbOptions& options)
     const PictureSize size = fitWithin({source->width, source->height}, {options.size, options.size});
     const RgbPicture thumbnail = scaleDownByArea(*source, size);
 
-    OutputFile output(options.output);
+    OutputFile output(context.job.output, context.job.input);
     writeRgbPng(output, thumbnail.width, thumbnail.height, thumbnail.rgb);
-    std::cout << "wrote " << displayName(options.output) << ": " << (fromStamp ? "postage stamp" : "frame 1") << ", "
-              << thumbnail.width << " x " << thumbnail.height << "\n";
-    return ExitOk;
+    context.report("wrote " + displayName(context.job.output) + ": " + (fromStamp ? "postage stamp" : "frame 1") + ", " +
+                   std::to_string(thumbnail.width) + " x " + std::to_string(thumbnail.height));
 }
 
 }  // namespace flictool

@@ -4,6 +4,7 @@
 #include <gif_lib.h>
 #include <png.h>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -213,12 +214,23 @@ TEST_P(RoundTrip, SheetShowsEvenlySpacedFramesInOrder)
     EXPECT_EQ(previous, frameCount);
 }
 
-// Lossless, so every frame is exact; the encoder may fold an unchanged frame into the one
-// before it, so the check is by time: each module frame must be on show from its own start.
+// The header's exact delay in ticks of 1/7000 s: FLC counts milliseconds, FLI 1/70 s.
+uint64_t delayTicks(const Bytes& file)
+{
+    const uint64_t speed = file[16] | (file[17] << 8) | (uint32_t{file[18]} << 16) | (uint32_t{file[19]} << 24);
+    const bool flc = file[4] == (FlcMagic & 0xFF) && file[5] == (FlcMagic >> 8);
+    return flc ? speed * 7 : speed * 100;
+}
+
+// Lossless, so every frame is exact. Times are checked against the file's exact delay: each
+// frame starts on its own time rounded to the millisecond (the encoder may fold an unchanged
+// frame into the one before), none is shorter than the 11 ms browsers keep, and the loop
+// keeps the file's length.
 TEST_P(RoundTrip, WebpShowsTheModulesFramesAtTheirTimes)
 {
     const auto webpPath = scratch_ / "out.webp";
-    ASSERT_NO_FATAL_FAILURE(expectRun({"webp", input_.string(), webpPath.string()}));
+    const ToolRun run = runTool({"webp", input_.string(), webpPath.string()});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
     const WebpAnimation webp = readWebp(webpPath);
     EXPECT_EQ(webp.width, expected_.width);
     EXPECT_EQ(webp.height, expected_.height);
@@ -230,20 +242,27 @@ TEST_P(RoundTrip, WebpShowsTheModulesFramesAtTheirTimes)
         return;
     }
     EXPECT_EQ(webp.loopCount, 0u);
-    const int delay = static_cast<int>(expected_.frameDelayMs);
+    const uint64_t ticks = delayTicks(bytes_);
+    ASSERT_GT(ticks, 0u);
+    auto startMs = [&](size_t k) { return static_cast<int>((2 * k * ticks + 7) / 14); };
+    const bool merged = ticks < 11 * 7;
+    EXPECT_EQ(run.err.empty(), !merged) << run.err;
+    for (const WebpFrame& frame : webp.frames) {
+        SCOPED_TRACE("WebP frame from " + std::to_string(frame.startMs) + " ms");
+        EXPECT_GE(frame.endMs - frame.startMs, 11);
+        const size_t k = static_cast<size_t>(std::llround(frame.startMs * 7.0 / static_cast<double>(ticks)));
+        ASSERT_LT(k, expected_.frames.size());
+        EXPECT_EQ(frame.startMs, startMs(k));
+        EXPECT_TRUE(frame.canvas == expected_.frames[k]) << "frame " << k + 1;
+    }
+    EXPECT_EQ(webp.frames.back().endMs, startMs(expected_.frames.size()));
+    if (merged) return;
+    // Every frame is on show from its own start.
     size_t shown = 0;
     for (size_t k = 0; k < expected_.frames.size(); ++k) {
-        const int start = static_cast<int>(k) * delay;
-        while (shown < webp.frames.size() && webp.frames[shown].endMs <= start) ++shown;
-        ASSERT_LT(shown, webp.frames.size()) << "nothing on show at frame " << k + 1;
-        if (webp.frames[shown].startMs != start) {
-            // Only a frame that repeats the one before may lack a start of its own.
-            ASSERT_GT(k, 0u) << "the WebP does not start at 0";
-            EXPECT_TRUE(expected_.frames[k] == expected_.frames[k - 1]) << "frame " << k + 1 << " starts late";
-        }
+        while (webp.frames[shown].endMs <= startMs(k)) ++shown;
         EXPECT_TRUE(webp.frames[shown].canvas == expected_.frames[k]) << "frame " << k + 1;
     }
-    EXPECT_EQ(webp.frames.back().endMs, static_cast<int>(expected_.frames.size()) * delay);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -34,7 +34,7 @@ class Schedule : public ::testing::TestWithParam<ScheduleCase> {};
 TEST_P(Schedule, KeepsTheLoopLength)
 {
     std::vector<std::pair<uint32_t, uint32_t>> shown;
-    for (const ShownFrame& frame : gifSchedule(GetParam().frames, GetParam().delayTicks)) shown.emplace_back(frame.index, frame.delayCs);
+    for (const ShownFrame& frame : gifSchedule(GetParam().frames, GetParam().delayTicks)) shown.emplace_back(frame.index, frame.delay);
     EXPECT_EQ(shown, GetParam().shown);
 }
 
