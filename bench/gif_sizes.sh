@@ -22,7 +22,11 @@ echo "|---|---:|---:|---:|---:|---:|"
 total_ours=0 total_gifsicle=0 compared_ours=0 total_ffmpeg=0 compared=0 larger=0
 for file in "${files[@]}"; do
   name=$(basename "$file")
-  "$build/flictool/flictool" gif "$file" "$work/ours.gif" >/dev/null
+  # Timing warnings would break the table; a failure still shows.
+  if ! "$build/flictool/flictool" gif "$file" "$work/ours.gif" >/dev/null 2>"$work/errors"; then
+    cat "$work/errors" >&2
+    exit 1
+  fi
   gifsicle -O3 "$work/ours.gif" -o "$work/gifsicle.gif"
   ours=$(size "$work/ours.gif") optimised=$(size "$work/gifsicle.gif")
   total_ours=$((total_ours + ours)) total_gifsicle=$((total_gifsicle + optimised))
