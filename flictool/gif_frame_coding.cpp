@@ -25,8 +25,9 @@ int countBytes(GifFileType* gif, const GifByteType*, int count)
 }
 
 // The bytes giflib writes for the picture's LZW data at that code size, the yardstick for
-// every choice below; nothing when they would pass limit.
-std::optional<size_t> lzwBytes(std::vector<uint8_t> indices, uint32_t width, uint32_t height, int bits, size_t limit)
+// every choice below; nothing when they would pass limit. giflib masks the indices to the code
+// size in place, which leaves them as they are: each is below 2^bits.
+std::optional<size_t> lzwBytes(std::vector<uint8_t>& indices, uint32_t width, uint32_t height, int bits, size_t limit)
 {
     ByteCount counter;
     int error = 0;
@@ -168,7 +169,7 @@ public:
             taken_ = true;
             return;
         }
-        if (!cost_) cost_ = bestTableBytes_ + *lzwBytes(best_.indices, best_.area.width, best_.area.height, best_.bits, SIZE_MAX);
+        if (!cost_) cost_ = bestTableBytes_ + lzwBytes(best_.indices, best_.area.width, best_.area.height, best_.bits, SIZE_MAX).value();
         if (tableBytes >= *cost_) return;
         const std::optional<size_t> lzw =
             lzwBytes(candidate.indices, best_.area.width, best_.area.height, bits, *cost_ - tableBytes - 1);
