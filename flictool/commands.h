@@ -35,6 +35,13 @@ struct SheetOptions {
 };
 void sheetJob(JobContext& context, const SheetOptions& options);
 
+void webpJob(JobContext& context, const ExportOptions& options);
+
+struct ThumbOptions {
+    uint32_t size = 128;  // the longer side at most; the freedesktop "normal" size by default
+};
+void thumbJob(JobContext& context, const ThumbOptions& options);
+
 struct BenchOptions {
     std::filesystem::path file;
     std::optional<uint32_t> frames;  // default: as many as fit in about a second

@@ -12,22 +12,6 @@
 
 namespace flictool {
 
-namespace {
-
-// The warning for a schedule that could not keep every frame at the file's own delay.
-std::string timingWarning(const std::string& name, uint64_t delayTicks, uint32_t frames, size_t shown)
-{
-    if (delayTicks == 0)
-        return name + ": the file gives no frame delay; each frame is shown for " + std::to_string(MinimumGifDelayCs * 10) +
-               " ms, the shortest that browsers keep";
-    if (shown == frames) return "";
-    return name + ": frames of " + std::to_string(roundedMs(delayTicks)) + " ms are shorter than the " + std::to_string(MinimumGifDelayCs * 10) +
-           " ms that browsers show; wrote " + std::to_string(shown) + " of " + std::to_string(frames) +
-           " frames so that it plays at its own speed";
-}
-
-}  // namespace
-
 void gifJob(JobContext& context, const ExportOptions& options)
 {
     Animation animation(context.module, context.job.input);
@@ -40,9 +24,8 @@ void gifJob(JobContext& context, const ExportOptions& options)
     const auto layout = readFlicLayout(context.job.input);
     const uint64_t delayTicks = layout ? layout->delayTicks() : uint64_t{info.frameDelayMs} * 7;
     const uint32_t count = range.last - range.first + 1;
-    std::vector<int64_t> delayCs(count, -1);  // -1: merged into the frame before it
     const auto schedule = gifSchedule(count, delayTicks);
-    for (const ShownFrame& frame : schedule) delayCs[frame.index] = frame.delayCs;
+    const std::vector<int64_t> delayCs = delaysByFrame(schedule, count);
 
     OutputFile output(context.job.output, context.job.input);
     GifWriter gif(output);
@@ -52,7 +35,7 @@ void gifJob(JobContext& context, const ExportOptions& options)
         [&](uint32_t number) { return delayCs[number - range.first] >= 0; });
     gif.finish();
 
-    const std::string warning = timingWarning(animation.name(), delayTicks, count, schedule.size());
+    const std::string warning = timingWarning(animation.name(), delayTicks, count, schedule.size(), GifDelays);
     if (!warning.empty()) context.warn(warning);
     context.report("wrote " + displayName(context.job.output) + ": frames " + std::to_string(written.first) + "-" +
                    std::to_string(written.last) + ", " + std::to_string(info.width * options.scale) + " x " +

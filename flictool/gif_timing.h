@@ -1,23 +1,44 @@
-// GIF delays for an animation whose frames all last the same: GIF counts hundredths of a
-// second, so each delay carries the rounding error of the ones before it and the loop keeps
-// the file's length within half a hundredth. Browsers play delays under 2/100 s at 10/100 s,
-// so frames shorter than that are merged: the first of each group is shown for the group's time.
+// Delays for an animation whose frames all last the same, in an output's unit: each delay
+// carries the rounding error of the ones before it, so the loop keeps the file's length within
+// half a unit. Browsers play very short delays far slower (GIF's under 2/100 s, and any under
+// 11 ms, at 100 ms), so frames shorter than that are merged: the first of each group is shown
+// for the group's time.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace flictool {
 
-inline constexpr uint32_t MinimumGifDelayCs = 2;
+struct DelayUnit {
+    uint64_t ticks;    // of 1/7000 s in one unit
+    uint32_t minimum;  // the shortest delay written, in units
+    uint64_t maximum;  // the longest the format can say
+};
+
+inline constexpr DelayUnit GifDelays{70, 2, 65535};          // hundredths of a second
+inline constexpr DelayUnit WebpDelays{7, 11, 0xFFFFFF};      // milliseconds, in 24 bits
+inline constexpr uint32_t MinimumGifDelayCs = GifDelays.minimum;
 
 struct ShownFrame {
-    uint32_t index = 0;    // 0-based, among the frames given
-    uint32_t delayCs = 0;  // hundredths of a second
+    uint32_t index = 0;  // 0-based, among the frames given
+    uint32_t delay = 0;  // in the unit's steps
 };
 
 // The frames to write and their delays for frameCount frames of delayTicks ticks each (7000
 // ticks a second). A delay of 0 gives every frame the shortest delay that viewers keep.
-std::vector<ShownFrame> gifSchedule(uint32_t frameCount, uint64_t delayTicks);
+std::vector<ShownFrame> frameSchedule(uint32_t frameCount, uint64_t delayTicks, const DelayUnit& unit);
+// Each frame's delay by its index, -1 for those merged into the frame before them.
+std::vector<int64_t> delaysByFrame(const std::vector<ShownFrame>& schedule, uint32_t frameCount);
+// The warning for a schedule that could not keep every frame at the file's own delay; empty
+// when it did.
+std::string timingWarning(const std::string& name, uint64_t delayTicks, uint32_t frameCount, size_t shown,
+                          const DelayUnit& unit);
+
+inline std::vector<ShownFrame> gifSchedule(uint32_t frameCount, uint64_t delayTicks)
+{
+    return frameSchedule(frameCount, delayTicks, GifDelays);
+}
 
 }  // namespace flictool

@@ -3,6 +3,7 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <string>
 
@@ -19,12 +20,16 @@ int writeToFile(GifFileType* gif, const GifByteType* bytes, int count)
     return static_cast<int>(std::fwrite(bytes, 1, static_cast<size_t>(count), file));
 }
 
+// A giflib colour map of a table's 2^bits entries, the unused ones black.
 struct ColourMap {
-    explicit ColourMap(const Palette& palette) : map(GifMakeMapObject(256, nullptr))
+    ColourMap(const GifColourTable& table, int bits) : map(GifMakeMapObject(1 << bits, nullptr))
     {
         if (map == nullptr) return;
-        for (int i = 0; i < 256; ++i)
-            map->Colors[i] = GifColorType{palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]};
+        for (int i = 0; i < map->ColorCount; ++i) {
+            const uint32_t colour = static_cast<size_t>(i) < table.size() ? table.colour(static_cast<size_t>(i)) : 0;
+            map->Colors[i] = GifColorType{static_cast<GifByteType>(colour >> 16), static_cast<GifByteType>(colour >> 8),
+                                          static_cast<GifByteType>(colour)};
+        }
     }
     ~ColourMap() { GifFreeMapObject(map); }
     ColourMap(const ColourMap&) = delete;
@@ -37,24 +42,6 @@ struct ColourMap {
 int hundredths(uint32_t delayMs) { return static_cast<int>(std::min<uint32_t>((delayMs + 5) / 10, 65535)); }
 
 }  // namespace
-
-GifRectangle changedRectangle(const FramePicture& before, const FramePicture& after)
-{
-    uint32_t left = after.width, right = 0, top = after.height, bottom = 0;
-    for (uint32_t y = 0; y < after.height; ++y) {
-        uint32_t x = 0;
-        while (x < after.width && before.colour(x, y) == after.colour(x, y)) ++x;
-        if (x == after.width) continue;
-        uint32_t lastX = after.width - 1;
-        while (before.colour(lastX, y) == after.colour(lastX, y)) --lastX;
-        left = std::min(left, x);
-        right = std::max(right, lastX);
-        top = std::min(top, y);
-        bottom = y;
-    }
-    if (top == after.height) return GifRectangle{};
-    return GifRectangle{left, top, right - left + 1, bottom - top + 1};
-}
 
 GifWriter::GifWriter(OutputFile& output) : output_(output)
 {
@@ -82,55 +69,87 @@ void GifWriter::check(int answer)
 
 void GifWriter::addFrame(const FramePicture& frame, uint32_t delayMs)
 {
-    GifRectangle area{0, 0, frame.width, frame.height};
-    if (!started_) {
-        global_ = frame.palette;
-        const ColourMap global(global_);
-        if (global.map == nullptr) fail(E_GIF_ERR_NOT_ENOUGH_MEM);
-        check(EGifPutScreenDesc(gif_, static_cast<int>(frame.width), static_cast<int>(frame.height), 8, 0, global.map));
-        // Loop forever.
-        static const GifByteType application[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
-        static const GifByteType loop[] = {1, 0, 0};
-        check(EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE));
-        check(EGifPutExtensionBlock(gif_, sizeof application, application));
-        check(EGifPutExtensionBlock(gif_, sizeof loop, loop));
-        check(EGifPutExtensionTrailer(gif_));
-        started_ = true;
+    // Frame 1 waits for the next one: a GIF of one frame needs only the colours it shows.
+    if (!started_ && !first_) {
+        first_.emplace(PendingFrame{frame, delayMs});
+        return;
+    }
+    if (!started_) start(true);
+    putFrame(frame, delayMs, false);
+}
+
+void GifWriter::start(bool moreFrames)
+{
+    const FramePicture& frame = first_->frame;
+    global_ = globalTable(frame, moreFrames);
+    const ColourMap global(global_, global_.bits());
+    if (global.map == nullptr) fail(E_GIF_ERR_NOT_ENOUGH_MEM);
+    check(EGifPutScreenDesc(gif_, static_cast<int>(frame.width), static_cast<int>(frame.height), 8, 0, global.map));
+    // Loop forever.
+    static const GifByteType application[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+    static const GifByteType loop[] = {1, 0, 0};
+    check(EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE));
+    check(EGifPutExtensionBlock(gif_, sizeof application, application));
+    check(EGifPutExtensionBlock(gif_, sizeof loop, loop));
+    check(EGifPutExtensionTrailer(gif_));
+    started_ = true;
+    putFrame(frame, first_->delayMs, true);
+    first_.reset();
+}
+
+void GifWriter::putFrame(const FramePicture& frame, uint32_t delayMs, bool first)
+{
+    GifFrameCoding coding;
+    if (first) {
+        coding = codeFirstFrame(frame, global_);
     } else {
-        area = changedRectangle(previous_, frame);
+        GifRectangle area = changedRectangle(previous_, frame);
         // A frame that changes nothing still takes its place and its time.
         if (area.width == 0) area = GifRectangle{0, 0, 1, 1};
+        coding = codeFrame(previous_, frame, area, global_);
     }
 
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_DO_NOT;
     control.UserInputFlag = false;
     control.DelayTime = hundredths(delayMs);
-    control.TransparentColor = NO_TRANSPARENT_COLOR;
+    control.TransparentColor = coding.transparent ? int{*coding.transparent} : NO_TRANSPARENT_COLOR;
     GifByteType extension[4];
     const size_t length = EGifGCBToExtension(&control, extension);
     check(EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension));
 
-    putImage(frame, area, frame.palette != global_);
+    putImage(coding);
     previous_ = frame;
 }
 
-void GifWriter::putImage(const FramePicture& frame, const GifRectangle& area, bool localPalette)
+void GifWriter::putImage(GifFrameCoding& coding)
 {
-    const ColourMap local(frame.palette);
-    if (localPalette && local.map == nullptr) fail(E_GIF_ERR_NOT_ENOUGH_MEM);
-    check(EGifPutImageDesc(gif_, static_cast<int>(area.left), static_cast<int>(area.top), static_cast<int>(area.width),
-                           static_cast<int>(area.height), false, localPalette ? local.map : nullptr));
-    std::vector<GifPixelType> line(area.width);
-    for (uint32_t y = area.top; y < area.top + area.height; ++y) {
-        const uint8_t* source = frame.row(y) + area.left;
-        std::copy(source, source + area.width, line.begin());
-        check(EGifPutLine(gif_, line.data(), static_cast<int>(area.width)));
+    const GifRectangle& area = coding.area;
+    std::optional<ColourMap> local;
+    if (coding.local) {
+        local.emplace(*coding.local, coding.bits);
+        if (local->map == nullptr) fail(E_GIF_ERR_NOT_ENOUGH_MEM);
     }
+    // giflib forgets, without freeing, the last frame's local table when this one has none.
+    if (!local && gif_->Image.ColorMap != nullptr) {
+        GifFreeMapObject(gif_->Image.ColorMap);
+        gif_->Image.ColorMap = nullptr;
+    }
+    // giflib takes the LZW code size from the colour table; a frame whose global indices need
+    // fewer bits gets them by showing it a table that small while it starts the image.
+    const int globalBits = gif_->SColorMap->BitsPerPixel;
+    if (!local) gif_->SColorMap->BitsPerPixel = coding.bits;
+    const int answer = EGifPutImageDesc(gif_, static_cast<int>(area.left), static_cast<int>(area.top),
+                                        static_cast<int>(area.width), static_cast<int>(area.height), false,
+                                        local ? local->map : nullptr);
+    gif_->SColorMap->BitsPerPixel = globalBits;
+    check(answer);
+    check(EGifPutLine(gif_, coding.indices.data(), static_cast<int>(coding.indices.size())));
 }
 
 void GifWriter::finish()
 {
+    if (first_) start(false);
     int error = 0;
     GifFileType* gif = gif_;
     gif_ = nullptr;

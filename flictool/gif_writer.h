@@ -1,26 +1,20 @@
 // An animated GIF written frame by frame through giflib: frame 1 whole, then for each frame
-// only the rectangle whose colours changed, with a local colour table where the palette
-// differs from the first one, looping forever.
+// only the rectangle whose colours changed, with a local colour table where the first one
+// lacks its colours, looping forever. Each frame is coded as gif_frame_coding chooses.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "flictool/gif_frame_coding.h"
 #include "flictool/host_library.h"
 #include "flictool/output_file.h"
 
 struct GifFileType;
 
 namespace flictool {
-
-struct GifRectangle {
-    uint32_t left = 0, top = 0, width = 0, height = 0;
-};
-
-// The smallest rectangle holding every pixel whose colour differs between the two pictures
-// (same size); width 0 when none does.
-GifRectangle changedRectangle(const FramePicture& before, const FramePicture& after);
 
 class GifWriter {
 public:
@@ -38,13 +32,23 @@ public:
 private:
     [[noreturn]] void fail(int errorCode);
     void check(int answer);
-    void putImage(const FramePicture& frame, const GifRectangle& area, bool localPalette);
+    // Writes the screen, its global table from frame 1 (all of frame 1's palette when more
+    // frames follow) and frame 1.
+    void start(bool moreFrames);
+    void putFrame(const FramePicture& frame, uint32_t delayMs, bool first);
+    void putImage(GifFrameCoding& coding);
+
+    struct PendingFrame {
+        FramePicture frame;
+        uint32_t delayMs;
+    };
 
     OutputFile& output_;
     GifFileType* gif_ = nullptr;
     bool started_ = false;
+    std::optional<PendingFrame> first_;
     FramePicture previous_;
-    Palette global_{};
+    GifColourTable global_;
 };
 
 }  // namespace flictool

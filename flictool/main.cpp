@@ -137,6 +137,18 @@ int main(int argc, char** argv)
     auto* columnsOption = sheetCommand->add_option("--columns", sheetColumns, "Tiles per row (default: a square grid)")
                               ->check(CLI::Range(1u, 4096u));
 
+    Files webpFiles;
+    Export webp;
+    auto* webpCommand = app.add_subcommand("webp", "Write a lossless animated WebP with millisecond delays that loops forever");
+    addFiles(webpCommand, webpFiles, "the WebP to write ('-': standard output)");
+    addExport(webpCommand, webp, true);
+
+    Files thumbFiles;
+    ThumbOptions thumb;
+    auto* thumbCommand = app.add_subcommand("thumb", "Write an RGB PNG thumbnail: the postage stamp, or frame 1 made smaller");
+    addFiles(thumbCommand, thumbFiles, "the PNG to write");
+    thumbCommand->add_option("--size", thumb.size, "Longest side in pixels; never enlarged")->capture_default_str()->check(CLI::Range(1u, 4096u));
+
     BenchOptions bench;
     uint32_t benchFrames = 0;
     auto* benchCommand = app.add_subcommand("bench", "Decode the animation round and round and print the speed");
@@ -157,7 +169,7 @@ int main(int argc, char** argv)
         return usageError(error.what());
     }
 
-    if (app.get_subcommands().empty()) return usageError("a subcommand is required: info, gif, png, stamp, sheet or bench");
+    if (app.get_subcommands().empty()) return usageError("a subcommand is required: info, gif, png, webp, stamp, thumb, sheet or bench");
     catchInterrupts();
     try {
         // Each subcommand: its files, its label and one file's work.
@@ -180,6 +192,12 @@ int main(int argc, char** argv)
             sheet.picture = sheetExport.resolved();
             if (columnsOption->count() > 0) sheet.columns = sheetColumns;
             work = [&](JobContext& context) { sheetJob(context, sheet); };
+        } else if (*webpCommand) {
+            files = &webpFiles;
+            work = [options = webp.resolved()](JobContext& context) { webpJob(context, options); };
+        } else if (*thumbCommand) {
+            files = &thumbFiles;
+            work = [&](JobContext& context) { thumbJob(context, thumb); };
         }
         std::vector<Job> jobs;
         if (files != nullptr) jobs = files->plan();

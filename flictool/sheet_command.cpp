@@ -43,15 +43,13 @@ void sheetJob(JobContext& context, const SheetOptions& options)
     const AnimationInfo info = animation->info();
     const uint32_t scale = options.picture.scale;
     requireScaledSize(info, scale, animation->name());
-    const uint32_t tileWidth = info.width * scale, tileHeight = info.height * scale;
+    const PictureSize picture{info.width * scale, info.height * scale};
 
     Layout layout = plan(info.frameCount, options);
     const auto tiles = static_cast<uint32_t>(layout.frames.size());
-    const uint64_t rows = (tiles + layout.columns - 1) / layout.columns;
-    const uint64_t sheetPixels =
-        (uint64_t{layout.columns} * (tileWidth + ContactSheet::Gap)) * (rows * (tileHeight + ContactSheet::Gap));
-    if (sheetPixels > Animation::MaxPixels)
-        throw ToolError(ExitUsageOrIo, displayName(context.job.output) + ": the sheet would be too large; lower --count");
+    // Fewer tiles after a damaged frame make a smaller sheet, so the size holds for them too.
+    const PictureSize tile = tileSizeToFit(picture, tiles, layout.columns, Animation::MaxPixels);
+    const uint32_t tileWidth = tile.width, tileHeight = tile.height;
 
     // The walk goes through every frame up to the last tile, so that a damaged one is found
     // where it is; with --partial the tiles are spread again over the frames before it.
@@ -75,7 +73,8 @@ void sheetJob(JobContext& context, const SheetOptions& options)
     OutputFile output(context.job.output, context.job.input);
     writeRgbPng(output, sheet->width(), sheet->height(), sheet->rgb());
     context.report("wrote " + displayName(context.job.output) + ": " + std::to_string(layout.frames.size()) + " frames in " +
-                   std::to_string(layout.columns) + " columns, " + std::to_string(sheet->width()) + " x " +
+                   std::to_string(layout.columns) + " columns, " + (tile.width < picture.width ? "made smaller, " : "") +
+                   std::to_string(sheet->width()) + " x " +
                    std::to_string(sheet->height()));
 }
 

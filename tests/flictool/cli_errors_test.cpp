@@ -102,6 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"FrameMissingMidGif", {"gif", "{dir}/cut.flc", "{dir}/out.gif"}, 1, "{dir}/cut.flc", "frame 3 of 5"},
         Case{"FrameMissingMidPng", {"png", "{dir}/cut.flc", "{dir}/frames"}, 1, "{dir}/cut.flc", "frame 3 of 5"},
         Case{"FrameMissingMidPngIntoExisting", {"png", "{dir}/cut.flc", "{dir}/existing"}, 1, "{dir}/cut.flc", "frame 3"},
+        Case{"FrameMissingMidWebp", {"webp", "{dir}/cut.flc", "{dir}/out.webp"}, 1, "{dir}/cut.flc", "frame 3 of 5"},
         Case{"FrameMissingMidSheet", {"sheet", "{dir}/cut.flc", "{dir}/sheet.png"}, 1, "{dir}/cut.flc", "frame 3"},
         Case{"NoStamp", {"stamp", "{dir}/good.flc", "{dir}/stamp.png"}, 1, "{dir}/good.flc", "no postage stamp"},
         Case{"OneBadFileAmongGood", {"info", "{dir}/good.flc", "{dir}/text.flc"}, 1, "{dir}/text.flc", "not a FLIC"},
@@ -113,6 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"RangeBackwards", {"gif", "{dir}/good.flc", "{dir}/out.gif", "--frames", "3-2"}, 2, "--frames", "3-2"},
         Case{"RangeFromZero", {"png", "{dir}/good.flc", "{dir}/frames", "--frames", "0-2"}, 2, "--frames", "0-2"},
         Case{"RangePastTheEnd", {"gif", "{dir}/good.flc", "{dir}/out.gif", "--frames", "2-9"}, 2, "{dir}/good.flc", "last frame, 3"},
+        Case{"ThumbSizeZero", {"thumb", "{dir}/good.flc", "{dir}/t.png", "--size", "0"}, 2, "--size", "not in range"},
         Case{"UnknownSubcommand", {"jpeg", "{dir}/good.flc"}, 2, "jpeg", "--help"},
         Case{"NoSubcommand", {}, 2, "subcommand", "--help"},
         Case{"MissingOutput", {"gif", "{dir}/good.flc"}, 2, "OUT", "--help"},
@@ -126,13 +128,13 @@ TEST(Successes, SayWhereThePicturesAreAndKeepStderrClean)
     writeBytes(scratch / "stamped.flc", threeFrames(true));
     const auto input = (scratch / "stamped.flc").string();
     for (const auto& [command, output] : std::vector<std::pair<std::string, std::string>>{
-             {"gif", "a.gif"}, {"png", "frames"}, {"sheet", "s.png"}, {"stamp", "p.png"}}) {
+             {"gif", "a.gif"}, {"png", "frames"}, {"sheet", "s.png"}, {"stamp", "p.png"}, {"webp", "w.webp"}, {"thumb", "t.png"}}) {
         const ToolRun run = runTool({command, input, (scratch / output).string()});
         EXPECT_EQ(run.exitStatus, 0) << command << ": " << run.err;
         EXPECT_EQ(run.err, "") << command;
         EXPECT_NE(run.out.find((scratch / output).string()), std::string::npos) << command << ": " << run.out;
     }
-    EXPECT_EQ(scratch.entries(), (std::vector<std::string>{"a.gif", "frames", "p.png", "s.png", "stamped.flc"}));
+    EXPECT_EQ(scratch.entries(), (std::vector<std::string>{"a.gif", "frames", "p.png", "s.png", "stamped.flc", "t.png", "w.webp"}));
 }
 
 // Files made to break readers: the tool answers 0 or 1 with at most one line, never crashes,

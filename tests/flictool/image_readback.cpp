@@ -2,8 +2,11 @@
 
 #include <gif_lib.h>
 #include <png.h>
+#include <webp/demux.h>
 
 #include <csetjmp>
+#include <fstream>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -56,9 +59,11 @@ GifAnimation readGif(const std::filesystem::path& path)
             throw std::runtime_error("frame leaves the screen");
         frame.localColourTable = desc.ColorMap != nullptr;
         GraphicsControlBlock control{};
+        control.TransparentColor = NO_TRANSPARENT_COLOR;
         if (DGifSavedExtensionToGCB(gif.get(), i, &control) == GIF_OK) {
             frame.delayHundredths = control.DelayTime;
             frame.disposal = control.DisposalMode;
+            frame.transparentIndex = control.TransparentColor;
         }
         const ColorMapObject* map = desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap;
         if (map == nullptr) throw std::runtime_error("frame without colour table");
@@ -66,6 +71,7 @@ GifAnimation readGif(const std::filesystem::path& path)
             for (uint32_t x = 0; x < frame.width; ++x) {
                 const int index = image.RasterBits[static_cast<size_t>(y) * frame.width + x];
                 if (index >= map->ColorCount) throw std::runtime_error("index outside the colour table");
+                if (index == control.TransparentColor) continue;  // the canvas shows through
                 uint8_t* out = &canvas[((static_cast<size_t>(frame.top) + y) * animation.width + frame.left + x) * 3];
                 out[0] = map->Colors[index].Red;
                 out[1] = map->Colors[index].Green;
@@ -74,6 +80,44 @@ GifAnimation readGif(const std::filesystem::path& path)
         }
         frame.canvas = canvas;
         animation.frames.push_back(std::move(frame));
+    }
+    return animation;
+}
+
+WebpAnimation readWebp(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.eof() && !in) throw std::runtime_error("cannot read " + path.string());
+    WebPAnimDecoderOptions options;
+    if (!WebPAnimDecoderOptionsInit(&options)) throw std::runtime_error("libwebp version mismatch");
+    options.color_mode = MODE_RGBA;
+    const WebPData data{bytes.data(), bytes.size()};
+    std::unique_ptr<WebPAnimDecoder, void (*)(WebPAnimDecoder*)> decoder(WebPAnimDecoderNew(&data, &options),
+                                                                           WebPAnimDecoderDelete);
+    WebPAnimInfo info;
+    if (!decoder || !WebPAnimDecoderGetInfo(decoder.get(), &info)) throw std::runtime_error("libwebp cannot read " + path.string());
+
+    WebpAnimation animation;
+    animation.width = info.canvas_width;
+    animation.height = info.canvas_height;
+    animation.loopCount = info.loop_count;
+    int start = 0;
+    while (WebPAnimDecoderHasMoreFrames(decoder.get())) {
+        uint8_t* rgba = nullptr;
+        int end = 0;
+        if (!WebPAnimDecoderGetNext(decoder.get(), &rgba, &end)) throw std::runtime_error("libwebp cannot decode a frame");
+        WebpFrame frame;
+        frame.startMs = start;
+        frame.endMs = end;
+        const size_t pixels = size_t{animation.width} * animation.height;
+        frame.canvas.reserve(pixels * 3);
+        for (size_t i = 0; i < pixels; ++i) {
+            if (rgba[4 * i + 3] != 255) throw std::runtime_error("a pixel that is not opaque");
+            frame.canvas.insert(frame.canvas.end(), rgba + 4 * i, rgba + 4 * i + 3);
+        }
+        animation.frames.push_back(std::move(frame));
+        start = end;
     }
     return animation;
 }

@@ -14,6 +14,7 @@ struct GifFrame {
     Rgb canvas;  // the whole screen after this frame is drawn
     uint32_t left = 0, top = 0, width = 0, height = 0;
     bool localColourTable = false;
+    int transparentIndex = -1;
     int delayHundredths = -1;
     int disposal = -1;
 };
@@ -26,6 +27,21 @@ struct GifAnimation {
 
 // Throws std::runtime_error on a file that giflib cannot read or an index outside its colour table.
 GifAnimation readGif(const std::filesystem::path& path);
+
+struct WebpFrame {
+    Rgb canvas;           // the whole canvas once this frame is shown
+    int startMs = 0, endMs = 0;
+};
+
+struct WebpAnimation {
+    uint32_t width = 0, height = 0;
+    uint32_t loopCount = 1;  // 0: forever
+    std::vector<WebpFrame> frames;
+};
+
+// Decodes every frame with libwebp's demuxer and animation decoder. Throws std::runtime_error,
+// also when any pixel is not fully opaque.
+WebpAnimation readWebp(const std::filesystem::path& path);
 
 struct PngPicture {
     uint32_t width = 0, height = 0;

@@ -4,6 +4,7 @@
 #include <gif_lib.h>
 #include <png.h>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -213,6 +214,57 @@ TEST_P(RoundTrip, SheetShowsEvenlySpacedFramesInOrder)
     EXPECT_EQ(previous, frameCount);
 }
 
+// The header's exact delay in ticks of 1/7000 s: FLC counts milliseconds, FLI 1/70 s.
+uint64_t delayTicks(const Bytes& file)
+{
+    const uint64_t speed = file[16] | (file[17] << 8) | (uint32_t{file[18]} << 16) | (uint32_t{file[19]} << 24);
+    const bool flc = file[4] == (FlcMagic & 0xFF) && file[5] == (FlcMagic >> 8);
+    return flc ? speed * 7 : speed * 100;
+}
+
+// Lossless, so every frame is exact. Times are checked against the file's exact delay: each
+// frame starts on its own time rounded to the millisecond (the encoder may fold an unchanged
+// frame into the one before), none is shorter than the 11 ms browsers keep, and the loop
+// keeps the file's length.
+TEST_P(RoundTrip, WebpShowsTheModulesFramesAtTheirTimes)
+{
+    const auto webpPath = scratch_ / "out.webp";
+    const ToolRun run = runTool({"webp", input_.string(), webpPath.string()});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const WebpAnimation webp = readWebp(webpPath);
+    EXPECT_EQ(webp.width, expected_.width);
+    EXPECT_EQ(webp.height, expected_.height);
+    ASSERT_FALSE(webp.frames.empty());
+    if (expected_.frames.size() == 1) {
+        // One frame makes a still picture, shown for as long as the viewer likes.
+        ASSERT_EQ(webp.frames.size(), 1u);
+        EXPECT_TRUE(webp.frames[0].canvas == expected_.frames[0]);
+        return;
+    }
+    EXPECT_EQ(webp.loopCount, 0u);
+    const uint64_t ticks = delayTicks(bytes_);
+    ASSERT_GT(ticks, 0u);
+    auto startMs = [&](size_t k) { return static_cast<int>((2 * k * ticks + 7) / 14); };
+    const bool merged = ticks < 11 * 7;
+    EXPECT_EQ(run.err.empty(), !merged) << run.err;
+    for (const WebpFrame& frame : webp.frames) {
+        SCOPED_TRACE("WebP frame from " + std::to_string(frame.startMs) + " ms");
+        EXPECT_GE(frame.endMs - frame.startMs, 11);
+        const size_t k = static_cast<size_t>(std::llround(frame.startMs * 7.0 / static_cast<double>(ticks)));
+        ASSERT_LT(k, expected_.frames.size());
+        EXPECT_EQ(frame.startMs, startMs(k));
+        EXPECT_TRUE(frame.canvas == expected_.frames[k]) << "frame " << k + 1;
+    }
+    EXPECT_EQ(webp.frames.back().endMs, startMs(expected_.frames.size()));
+    if (merged) return;
+    // Every frame is on show from its own start.
+    size_t shown = 0;
+    for (size_t k = 0; k < expected_.frames.size(); ++k) {
+        while (webp.frames[shown].endMs <= startMs(k)) ++shown;
+        EXPECT_TRUE(webp.frames[shown].canvas == expected_.frames[k]) << "frame " << k + 1;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, RoundTrip,
     ::testing::Values(Source{"Example", [] { return readFile(FLIC_EXAMPLE_PATH); }, false, true},
@@ -221,6 +273,39 @@ INSTANTIATE_TEST_SUITE_P(
                       sharedFile("RealSunCel", "SUN.CEL"), sharedFile("RealApwcolCel", "APWCOL.CEL"),
                       sharedFile("RealAnn2Fli", "ANN2.FLI"), sharedFile("RealHopperFli", "hopper.fli")),
     [](const ::testing::TestParamInfo<Source>& info) { return info.param.name; });
+
+// Two far corners change in a picture of noise: the rectangle is the whole picture, but what
+// stays the same inside it becomes transparent and costs next to nothing.
+TEST(GifTransparency, UnchangedPixelsInsideTheRectangleCostLittle)
+{
+    const ScratchDirectory scratch;
+    Animation animation;
+    animation.width = 64;
+    animation.height = 64;
+    animation.palette768.resize(768);
+    for (size_t i = 0; i < 768; ++i) animation.palette768[i] = static_cast<uint8_t>(i * 73 + i / 3);
+    Bytes noise(64 * 64);
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>((i * i * 13 + i * 101) >> 3);
+    Bytes corners = noise;
+    corners.front() ^= 0x55;
+    corners.back() ^= 0x55;
+    animation.pictures = {noise, corners};
+    const Bytes bytes = buildAnimation(animation);
+    writeBytes(scratch / "input.flc", bytes);
+    const ModuleFrames expected = moduleFrames(bytes);
+
+    for (const auto& [range, name] : {std::pair{"1-2", "both.gif"}, std::pair{"1-1", "first.gif"}}) {
+        const ToolRun run = runTool({"gif", (scratch / "input.flc").string(), (scratch / name).string(), "--frames", range});
+        ASSERT_EQ(run.exitStatus, 0) << run.err;
+    }
+    const GifAnimation gif = readGif(scratch / "both.gif");
+    ASSERT_EQ(gif.frames.size(), 2u);
+    EXPECT_TRUE(gif.frames[1].canvas == expected.frames[1]);
+    EXPECT_EQ(gif.frames[1].width * gif.frames[1].height, 64u * 64u);
+    EXPECT_GE(gif.frames[1].transparentIndex, 0);
+    // Frame 2 alone: far less than the 4 KB its noise would take drawn in full.
+    EXPECT_LT(std::filesystem::file_size(scratch / "both.gif") - std::filesystem::file_size(scratch / "first.gif"), 200u);
+}
 
 // Ranges: the GIF starts whole at the first frame asked for; PNG names keep the frame numbers.
 TEST(FrameRanges, GifAndPngTakeOnlyTheFramesAsked)

@@ -15,7 +15,6 @@
 
 using namespace flictest;
 using namespace flictooltest;
-using flictool::gifSchedule;
 using flictool::ShownFrame;
 
 namespace {
@@ -24,7 +23,8 @@ struct ScheduleCase {
     std::string name;
     uint32_t frames;
     uint64_t delayTicks;  // 1/7000 s
-    std::vector<std::pair<uint32_t, uint32_t>> shown;  // frame index, hundredths
+    std::vector<std::pair<uint32_t, uint32_t>> shown;  // frame index, delay in the unit
+    flictool::DelayUnit unit = flictool::GifDelays;
 };
 
 void PrintTo(const ScheduleCase& value, std::ostream* out) { *out << value.name; }
@@ -34,12 +34,12 @@ class Schedule : public ::testing::TestWithParam<ScheduleCase> {};
 TEST_P(Schedule, KeepsTheLoopLength)
 {
     std::vector<std::pair<uint32_t, uint32_t>> shown;
-    for (const ShownFrame& frame : gifSchedule(GetParam().frames, GetParam().delayTicks)) shown.emplace_back(frame.index, frame.delayCs);
+    for (const ShownFrame& frame : flictool::frameSchedule(GetParam().frames, GetParam().delayTicks, GetParam().unit)) shown.emplace_back(frame.index, frame.delay);
     EXPECT_EQ(shown, GetParam().shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Gif, Schedule,
+    Delays, Schedule,
     ::testing::Values(
         // 5/70 s is 7.14 hundredths: mostly 7, an 8 whenever the error reaches half a hundredth,
         // 57 in all for 57.14.
@@ -53,7 +53,13 @@ INSTANTIATE_TEST_SUITE_P(
         ScheduleCase{"LoopShorterThanTwoHundredths", 3, 35, {{0, 2}}},
         ScheduleCase{"NoDelayGiven", 3, 0, {{0, 2}, {1, 2}, {2, 2}}},
         ScheduleCase{"LongerThanGifCanSay", 1, 7000ull * 1000, {{0, 65535}}},
-        ScheduleCase{"NoFrames", 0, 500, {}}),
+        ScheduleCase{"NoFrames", 0, 500, {}},
+        // WebP counts milliseconds: 71.43 ms a frame, 571 for 8.
+        ScheduleCase{"WebpFliFiveSeventieths", 8, 500, {{0, 71}, {1, 72}, {2, 71}, {3, 72}, {4, 71}, {5, 72}, {6, 71}, {7, 71}},
+                     flictool::WebpDelays},
+        // 5 ms: groups of 3 frames reach 11 ms; the last 5 ms join the last group.
+        ScheduleCase{"WebpFiveMs", 10, 35, {{0, 15}, {3, 15}, {6, 20}}, flictool::WebpDelays},
+        ScheduleCase{"WebpNoDelayGiven", 2, 0, {{0, 11}, {1, 11}}, flictool::WebpDelays}),
     [](const ::testing::TestParamInfo<ScheduleCase>& info) { return info.param.name; });
 
 uint32_t little(const Bytes& bytes, size_t at, int width)
