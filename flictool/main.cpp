@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <deque>
 #include <exception>
 #include <new>
 #include <optional>
@@ -37,13 +38,15 @@ int usageError(const std::string& message)
     return ExitUsageOrIo;
 }
 
-// The files of a subcommand and where their outputs go.
-struct Files {
+// A subcommand that works file by file: its files, where their outputs go, and one file's work,
+// which reads the subcommand's options as parsed.
+struct FileCommand {
     CLI::App* command = nullptr;
     std::vector<std::string> arguments;
     std::string pattern;
     CLI::Option* patternOption = nullptr;
     unsigned jobs = 0;
+    JobFunction work;
 
     std::vector<Job> plan() const
     {
@@ -56,8 +59,15 @@ struct Files {
     }
 };
 
-void addFiles(CLI::App* command, Files& files, const std::string& output)
+// Options bind to the command's members, so the commands must not move: a deque keeps them.
+using FileCommands = std::deque<FileCommand>;
+
+// `output` describes a subcommand's output; empty for one that writes none.
+FileCommand& addFileCommand(CLI::App& app, FileCommands& commands, const std::string& name, const std::string& description,
+                            const std::string& output)
 {
+    FileCommand& files = commands.emplace_back();
+    CLI::App* command = app.add_subcommand(name, description);
     files.command = command;
     if (output.empty()) {
         command->add_option("FILE", files.arguments, "FLIC files")->required();
@@ -67,6 +77,7 @@ void addFiles(CLI::App* command, Files& files, const std::string& output)
             "-o,--output", files.pattern, "Output for each file: {name} stands for the file's name without its extension");
     }
     command->add_option("-j,--jobs", files.jobs, "Files worked on at once (default: one per core)")->check(CLI::Range(1u, 4096u));
+    return files;
 }
 
 struct Export {
@@ -91,6 +102,17 @@ void addExport(CLI::App* command, Export& settings, bool withFrames)
         ->check(CLI::Range(1u, 16u));
 }
 
+// gif, png and webp: a range of frames, each file's into one output.
+void addFramesExport(CLI::App& app, FileCommands& commands, std::deque<Export>& exports, const std::string& name,
+                     const std::string& description, const std::string& output,
+                     void (*job)(JobContext&, const ExportOptions&))
+{
+    FileCommand& files = addFileCommand(app, commands, name, description, output);
+    Export& settings = exports.emplace_back();
+    addExport(files.command, settings, true);
+    files.work = [&settings, job](JobContext& context) { job(context, settings.resolved()); };
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -104,50 +126,46 @@ int main(int argc, char** argv)
     std::string modulePath;
     app.add_option("--module", modulePath, "The module library to load (default: $" + std::string(flichost::ModuleEnvironmentVariable) + " when set, else " + defaultModulePath().string() + ")");
 
-    Files infoFiles;
+    FileCommands commands;
+    std::deque<Export> exports;
+
     bool infoJson = false;
-    auto* infoCommand = app.add_subcommand("info", "Walk each file through the module and print what it reports");
-    addFiles(infoCommand, infoFiles, "");
-    infoCommand->add_flag("--json", infoJson, "One JSON object per file, one a line");
+    FileCommand& info = addFileCommand(app, commands, "info", "Walk each file through the module and print what it reports", "");
+    info.command->add_flag("--json", infoJson, "One JSON object per file, one a line");
+    info.work = [&](JobContext& context) { infoJob(context, infoJson); };
 
-    Files gifFiles;
-    Export gif;
-    auto* gifCommand = app.add_subcommand("gif", "Write an animated GIF that loops forever");
-    addFiles(gifCommand, gifFiles, "the GIF to write ('-': standard output)");
-    addExport(gifCommand, gif, true);
+    addFramesExport(app, commands, exports, "gif", "Write an animated GIF that loops forever",
+                    "the GIF to write ('-': standard output)", gifJob);
+    addFramesExport(app, commands, exports, "png", "Write each frame as an 8-bit palette PNG, frame-0001.png and on",
+                    "the directory for the frames (made when missing; earlier frames in it are removed)", pngJob);
 
-    Files pngFiles;
-    Export png;
-    auto* pngCommand = app.add_subcommand("png", "Write each frame as an 8-bit palette PNG, frame-0001.png and on");
-    addFiles(pngCommand, pngFiles, "the directory for the frames (made when missing; earlier frames in it are removed)");
-    addExport(pngCommand, png, true);
+    FileCommand& stamp = addFileCommand(app, commands, "stamp", "Write the postage stamp as a palette PNG with the colour cube",
+                                        "the PNG to write");
+    stamp.work = stampJob;
 
-    Files stampFiles;
-    auto* stampCommand = app.add_subcommand("stamp", "Write the postage stamp as a palette PNG with the colour cube");
-    addFiles(stampCommand, stampFiles, "the PNG to write");
-
-    Files sheetFiles;
     Export sheetExport;
     SheetOptions sheet;
     uint32_t sheetColumns = 0;
-    auto* sheetCommand = app.add_subcommand("sheet", "Write one PNG with a grid of evenly spaced frames");
-    addFiles(sheetCommand, sheetFiles, "the PNG to write");
-    addExport(sheetCommand, sheetExport, false);
-    sheetCommand->add_option("--count", sheet.count, "Number of frames shown")->capture_default_str()->check(CLI::Range(1u, 4096u));
-    auto* columnsOption = sheetCommand->add_option("--columns", sheetColumns, "Tiles per row (default: a square grid)")
+    FileCommand& sheetFiles = addFileCommand(app, commands, "sheet", "Write one PNG with a grid of evenly spaced frames", "the PNG to write");
+    addExport(sheetFiles.command, sheetExport, false);
+    sheetFiles.command->add_option("--count", sheet.count, "Number of frames shown")->capture_default_str()->check(CLI::Range(1u, 4096u));
+    auto* columnsOption = sheetFiles.command->add_option("--columns", sheetColumns, "Tiles per row (default: a square grid)")
                               ->check(CLI::Range(1u, 4096u));
+    sheetFiles.work = [&](JobContext& context) {
+        SheetOptions options = sheet;
+        options.picture = sheetExport.resolved();
+        if (columnsOption->count() > 0) options.columns = sheetColumns;
+        sheetJob(context, options);
+    };
 
-    Files webpFiles;
-    Export webp;
-    auto* webpCommand = app.add_subcommand("webp", "Write a lossless animated WebP with millisecond delays that loops forever");
-    addFiles(webpCommand, webpFiles, "the WebP to write ('-': standard output)");
-    addExport(webpCommand, webp, true);
+    addFramesExport(app, commands, exports, "webp", "Write a lossless animated WebP with millisecond delays that loops forever",
+                    "the WebP to write ('-': standard output)", webpJob);
 
-    Files thumbFiles;
     ThumbOptions thumb;
-    auto* thumbCommand = app.add_subcommand("thumb", "Write an RGB PNG thumbnail: the postage stamp, or frame 1 made smaller");
-    addFiles(thumbCommand, thumbFiles, "the PNG to write");
-    thumbCommand->add_option("--size", thumb.size, "Longest side in pixels; never enlarged")->capture_default_str()->check(CLI::Range(1u, 4096u));
+    FileCommand& thumbFiles = addFileCommand(app, commands, "thumb",
+                                             "Write an RGB PNG thumbnail: the postage stamp, or frame 1 made smaller", "the PNG to write");
+    thumbFiles.command->add_option("--size", thumb.size, "Longest side in pixels; never enlarged")->capture_default_str()->check(CLI::Range(1u, 4096u));
+    thumbFiles.work = [&](JobContext& context) { thumbJob(context, thumb); };
 
     BenchOptions bench;
     uint32_t benchFrames = 0;
@@ -172,38 +190,14 @@ int main(int argc, char** argv)
     if (app.get_subcommands().empty()) return usageError("a subcommand is required: info, gif, png, webp, stamp, thumb, sheet or bench");
     catchInterrupts();
     try {
-        // Each subcommand: its files, its label and one file's work.
-        const Files* files = nullptr;
-        JobFunction work;
-        if (*infoCommand) {
-            files = &infoFiles;
-            work = [&](JobContext& context) { infoJob(context, infoJson); };
-        } else if (*gifCommand) {
-            files = &gifFiles;
-            work = [options = gif.resolved()](JobContext& context) { gifJob(context, options); };
-        } else if (*pngCommand) {
-            files = &pngFiles;
-            work = [options = png.resolved()](JobContext& context) { pngJob(context, options); };
-        } else if (*stampCommand) {
-            files = &stampFiles;
-            work = [](JobContext& context) { stampJob(context); };
-        } else if (*sheetCommand) {
-            files = &sheetFiles;
-            sheet.picture = sheetExport.resolved();
-            if (columnsOption->count() > 0) sheet.columns = sheetColumns;
-            work = [&](JobContext& context) { sheetJob(context, sheet); };
-        } else if (*webpCommand) {
-            files = &webpFiles;
-            work = [options = webp.resolved()](JobContext& context) { webpJob(context, options); };
-        } else if (*thumbCommand) {
-            files = &thumbFiles;
-            work = [&](JobContext& context) { thumbJob(context, thumb); };
-        }
-        std::vector<Job> jobs;
-        if (files != nullptr) jobs = files->plan();
+        const FileCommand* chosen = nullptr;
+        for (const FileCommand& command : commands)
+            if (*command.command) chosen = &command;
+        // Planned before the module loads, so that a usage error is told first.
+        const std::vector<Job> jobs = chosen != nullptr ? chosen->plan() : std::vector<Job>{};
 
         const LoadedModule module(flichost::modulePath(modulePath, defaultModulePath()));
-        if (files != nullptr) return runJobs(module, files->command->get_name(), jobs, files->jobs, work);
+        if (chosen != nullptr) return runJobs(module, chosen->command->get_name(), jobs, chosen->jobs, chosen->work);
         if (benchFramesOption->count() > 0) bench.frames = benchFrames;
         return runBench(module, bench);
     } catch (const ToolError& error) {

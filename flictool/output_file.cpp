@@ -79,12 +79,7 @@ OutputFile::OutputFile(std::filesystem::path target, const std::filesystem::path
         standardOutput_ = true;
         const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
         if (fd < 0) fail(std::strerror(errno));
-        file_ = fdopen(fd, "wb");
-        if (file_ == nullptr) {
-            const int reason = errno;
-            ::close(fd);
-            fail(std::strerror(reason));
-        }
+        adopt(fd);
         return;
     }
 
@@ -108,6 +103,16 @@ OutputFile::OutputFile(std::filesystem::path target, const std::filesystem::path
     }
 }
 
+// The writers write through a FILE; the descriptor is closed when it cannot become one.
+void OutputFile::adopt(int fd)
+{
+    file_ = fdopen(fd, "wb");
+    if (file_ != nullptr) return;
+    const int reason = errno;
+    ::close(fd);
+    fail(std::strerror(reason));
+}
+
 // Devices and pipes take the bytes as they come; renaming a file over them would replace the
 // device node or the pipe instead of writing to it.
 void OutputFile::openStream(const std::filesystem::path& path)
@@ -116,12 +121,7 @@ void OutputFile::openStream(const std::filesystem::path& path)
     // Opening a FIFO waits for its reader; Ctrl-C ends the wait.
     while ((fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC)) < 0 && errno == EINTR) stopIfInterrupted();
     if (fd < 0) fail(std::strerror(errno));
-    file_ = fdopen(fd, "wb");
-    if (file_ == nullptr) {
-        const int reason = errno;
-        ::close(fd);
-        fail(std::strerror(reason));
-    }
+    adopt(fd);
 }
 
 void OutputFile::openTemporary(const std::filesystem::path& destination, std::optional<mode_t> keepMode)
@@ -132,12 +132,7 @@ void OutputFile::openTemporary(const std::filesystem::path& destination, std::op
     temporary_ = name;
     // A replaced file keeps its permissions.
     if (keepMode) fchmod(fd, *keepMode);
-    file_ = fdopen(fd, "wb");
-    if (file_ == nullptr) {
-        const int reason = errno;
-        ::close(fd);
-        fail(std::strerror(reason));
-    }
+    adopt(fd);
 }
 
 OutputFile::~OutputFile()

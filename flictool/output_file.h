@@ -46,6 +46,7 @@ public:
     void publish();
 
 private:
+    void adopt(int fd);
     void openStream(const std::filesystem::path& path);
     void openTemporary(const std::filesystem::path& destination, std::optional<mode_t> keepMode);
     [[noreturn]] void fail(const std::string& reason);

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "flictool/gif_timing.h"
+#include "flictool/frame_timing.h"
 #include "tests/flictool/image_readback.h"
 #include "tests/flictool/tool_runner.h"
 #include "testkit/shared_files.h"

@@ -1,4 +1,4 @@
-#include "flictool/gif_timing.h"
+#include "flictool/frame_timing.h"
 
 #include <algorithm>
 

@@ -19,7 +19,6 @@ struct DelayUnit {
 
 inline constexpr DelayUnit GifDelays{70, 2, 65535};          // hundredths of a second
 inline constexpr DelayUnit WebpDelays{7, 11, 0xFFFFFF};      // milliseconds, in 24 bits
-inline constexpr uint32_t MinimumGifDelayCs = GifDelays.minimum;
 
 struct ShownFrame {
     uint32_t index = 0;  // 0-based, among the frames given
@@ -35,10 +34,5 @@ std::vector<int64_t> delaysByFrame(const std::vector<ShownFrame>& schedule, uint
 // when it did.
 std::string timingWarning(const std::string& name, uint64_t delayTicks, uint32_t frameCount, size_t shown,
                           const DelayUnit& unit);
-
-inline std::vector<ShownFrame> gifSchedule(uint32_t frameCount, uint64_t delayTicks)
-{
-    return frameSchedule(frameCount, delayTicks, GifDelays);
-}
 
 }  // namespace flictool
