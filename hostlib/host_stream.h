@@ -1,6 +1,8 @@
 // A NeloStream that the host owns and can ask afterwards whether the system failed under it.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "host/nelo_stream.h"
@@ -19,5 +21,21 @@ protected:
     HostStream(const HostStream&) = default;
     HostStream& operator=(const HostStream&) = default;
 };
+
+// Where a seek asks to go, counted from the stream's first byte: origin 0 from there, 1 from
+// `current`, 2 from `end` (these two take the position as signed). Nothing for another origin
+// or a place before the first byte.
+inline std::optional<int64_t> seekTarget(uint32_t position, int32_t origin, int64_t current, int64_t end)
+{
+    int64_t target = 0;
+    switch (origin) {
+    case 0: target = position; break;
+    case 1: target = current + static_cast<int32_t>(position); break;
+    case 2: target = end + static_cast<int32_t>(position); break;
+    default: return std::nullopt;
+    }
+    if (target < 0) return std::nullopt;
+    return target;
+}
 
 }  // namespace flichost

@@ -22,15 +22,9 @@ int32_t MemoryStream::read(void* destination, int32_t count)
 
 int32_t MemoryStream::seek(uint32_t position, int32_t origin)
 {
-    int64_t target = 0;
-    switch (origin) {
-    case 0: target = position; break;
-    case 1: target = static_cast<int64_t>(position_) + static_cast<int32_t>(position); break;
-    case 2: target = static_cast<int64_t>(size_) + static_cast<int32_t>(position); break;
-    default: return 0;
-    }
-    if (target < 0) return 0;
-    position_ = static_cast<uint64_t>(target);
+    const auto target = seekTarget(position, origin, static_cast<int64_t>(position_), static_cast<int64_t>(size_));
+    if (!target) return 0;
+    position_ = static_cast<uint64_t>(*target);
     return 1;
 }
 

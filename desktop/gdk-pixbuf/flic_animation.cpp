@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "desktop/gdk-pixbuf/loader_limits.h"
+#include "hostlib/viewer_limits.h"
 
 namespace flicpixbuf {
 
@@ -200,7 +200,7 @@ GdkPixbufAnimation* newFlicAnimation(FileBytes bytes)
     state.width = static_cast<int>(info.width);
     state.height = static_cast<int>(info.height);
     state.frames = info.frameCount;
-    state.delayMs = playedDelayMs(info.frameDelayMs);
+    state.delayMs = flichost::shownDelayMs(info.frameDelayMs);
     return GDK_PIXBUF_ANIMATION(animation);
 }
 

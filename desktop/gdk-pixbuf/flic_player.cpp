@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "desktop/gdk-pixbuf/loader_limits.h"
 #include "desktop/gdk-pixbuf/module_instance.h"
 #include "hostlib/memory_stream.h"
 
@@ -11,7 +10,7 @@ namespace flicpixbuf {
 FlicPlayer::FlicPlayer(FileBytes bytes)
     : bytes_(std::move(bytes)),
       animation_(flicModule(), std::make_unique<flichost::MemoryStream>(bytes_->data(), bytes_->size()), "",
-                 flichost::OpenLimits{.maxPixels = MaxPixels, .wholeFirstFrame = true})
+                 flichost::OpenLimits{.maxPixels = flichost::Animation::MaxPixels, .wholeFirstFrame = true})
 {
     animation_.requireExportable();
 }

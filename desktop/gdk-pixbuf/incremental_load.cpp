@@ -5,8 +5,9 @@
 
 #include "desktop/gdk-pixbuf/flic_animation.h"
 #include "desktop/gdk-pixbuf/loader_error.h"
-#include "desktop/gdk-pixbuf/loader_limits.h"
+#include "hostlib/animation.h"
 #include "hostlib/flic_header.h"
+#include "hostlib/viewer_limits.h"
 
 namespace flicpixbuf {
 
@@ -34,7 +35,7 @@ bool tellSize(Load& load, GError** error)
         setError(error, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, "the picture has no pixels");
         return false;
     }
-    if (uint64_t{facts->width} * facts->height > MaxPixels) {
+    if (uint64_t{facts->width} * facts->height > flichost::Animation::MaxPixels) {
         setError(error, GDK_PIXBUF_ERROR_CORRUPT_IMAGE,
                  "the picture is too large (" + std::to_string(facts->width) + " x " + std::to_string(facts->height) + ")");
         return false;
@@ -67,9 +68,8 @@ gboolean loadIncrement(gpointer context, const guchar* bytes, guint size, GError
 {
     auto& load = *static_cast<Load*>(context);
     if (load.sizeOnly) return TRUE;
-    if (size > MaxFileBytes - load.bytes->size()) {
-        setError(error, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY,
-                 "the file is larger than " + std::to_string(MaxFileBytes >> 20) + " MiB");
+    if (size > flichost::MaxFileBytes - load.bytes->size()) {
+        setError(error, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, flichost::fileTooLargeReason());
         return FALSE;
     }
     try {

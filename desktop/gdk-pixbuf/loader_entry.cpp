@@ -12,7 +12,7 @@
 #include "desktop/gdk-pixbuf/flic_animation.h"
 #include "desktop/gdk-pixbuf/incremental_load.h"
 #include "desktop/gdk-pixbuf/loader_error.h"
-#include "desktop/gdk-pixbuf/loader_limits.h"
+#include "hostlib/viewer_limits.h"
 
 namespace {
 
@@ -20,8 +20,7 @@ using namespace flicpixbuf;
 
 [[noreturn]] void refuseLargeFile()
 {
-    throw flichost::HostError(flichost::HostError::Kind::BadInput,
-                              "the file is larger than " + std::to_string(MaxFileBytes >> 20) + " MiB");
+    throw flichost::HostError(flichost::HostError::Kind::BadInput, flichost::fileTooLargeReason());
 }
 
 // The whole of the file, within the loader's limit.
@@ -32,13 +31,13 @@ FileBytes readWholeFile(FILE* file)
     // growing never holds the bytes twice.
     struct stat status {};
     if (::fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode)) {
-        if (static_cast<uint64_t>(status.st_size) > MaxFileBytes) refuseLargeFile();
+        if (static_cast<uint64_t>(status.st_size) > flichost::MaxFileBytes) refuseLargeFile();
         bytes->reserve(static_cast<size_t>(status.st_size) + 1);
     }
     std::vector<uint8_t> piece(64 * 1024);
     for (;;) {
         const size_t got = std::fread(piece.data(), 1, piece.size(), file);
-        if (got > MaxFileBytes - bytes->size()) refuseLargeFile();
+        if (got > flichost::MaxFileBytes - bytes->size()) refuseLargeFile();
         bytes->insert(bytes->end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(got));
         if (got < piece.size()) break;
     }

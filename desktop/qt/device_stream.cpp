@@ -1,5 +1,7 @@
 #include "desktop/qt/device_stream.h"
 
+#include <algorithm>
+
 int32_t DeviceStream::open(int32_t /*mode*/)
 {
     return seek(0, 0);
@@ -24,15 +26,8 @@ int32_t DeviceStream::read(void* destination, int32_t count)
 
 int32_t DeviceStream::seek(uint32_t position, int32_t origin)
 {
-    qint64 target = 0;
-    switch (origin) {
-    case 0: target = start_ + position; break;
-    case 1: target = device_->pos() + static_cast<int32_t>(position); break;
-    case 2: target = device_->size() + static_cast<int32_t>(position); break;
-    default: return 0;
-    }
-    if (target < start_) return 0;
+    const auto target = flichost::seekTarget(position, origin, device_->pos() - start_, device_->size() - start_);
+    if (!target) return 0;
     // Past the end the device stays at its end: reads there find nothing, as they should.
-    if (target > device_->size()) target = device_->size();
-    return device_->seek(target) ? 1 : 0;
+    return device_->seek(std::min<qint64>(start_ + *target, device_->size())) ? 1 : 0;
 }

@@ -78,7 +78,7 @@ std::unique_ptr<flichost::HostStream> FlicHandler::openStream()
             buffered_ += piece;
             if (buffered_.size() > MaxFileBytes) {
                 buffered_.clear();
-                refuse("the file is larger than 256 MiB");
+                refuse(flichost::fileTooLargeReason());
             }
         }
         return std::make_unique<flichost::MemoryStream>(reinterpret_cast<const uint8_t*>(buffered_.constData()),
@@ -86,7 +86,7 @@ std::unique_ptr<flichost::HostStream> FlicHandler::openStream()
     }
     if (start_ < 0) start_ = input->pos();
     if (input->size() - start_ > MaxFileBytes)
-        refuse("the file is larger than 256 MiB");
+        refuse(flichost::fileTooLargeReason());
     // The module looks at the first bytes before it opens the stream.
     if (!input->seek(start_)) refuse("the device cannot be read from the start");
     return std::make_unique<DeviceStream>(input, start_);
@@ -208,8 +208,7 @@ int FlicHandler::imageCount() const
 int FlicHandler::nextImageDelay() const
 {
     if (!const_cast<FlicHandler*>(this)->ensureOpen()) return 0;
-    const uint32_t delay = animation_->info().frameDelayMs;
-    return delay < static_cast<uint32_t>(MinDelayMs) ? MinDelayMs : static_cast<int>(qMin<uint32_t>(delay, INT_MAX));
+    return flichost::shownDelayMs(animation_->info().frameDelayMs);
 }
 
 // The animation loops for ever; a single picture has nothing to repeat.

@@ -12,14 +12,12 @@
 
 #include "hostlib/animation.h"
 #include "hostlib/module_loader.h"
+#include "hostlib/viewer_limits.h"
 
 class FlicHandler final : public QImageIOHandler {
 public:
     // The largest file read, on any device: a sequential device is held in memory whole.
-    static constexpr qint64 MaxFileBytes = qint64{256} * 1024 * 1024;
-    // Delays below this (0 among them) are served as this: at most 100 frames a second, and
-    // a host's timer never spins.
-    static constexpr int MinDelayMs = 10;
+    static constexpr qint64 MaxFileBytes = qint64{flichost::MaxFileBytes};
 
     FlicHandler() = default;
     ~FlicHandler() override;

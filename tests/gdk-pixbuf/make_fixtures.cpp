@@ -48,6 +48,7 @@ int main(int argc, char** argv)
 
     write(out / "speed-0.flc", buildAnimation(threeFrames(0)));
     write(out / "speed-5.flc", buildAnimation(threeFrames(5)));
+    write(out / "speed-14.flc", buildAnimation(threeFrames(14)));
     write(out / "speed-40.flc", buildAnimation(threeFrames(40)));
 
     FlicFile broken = animationFile(threeFrames(40));

@@ -22,7 +22,7 @@ from gi.repository import GdkPixbuf, Gio, GLib  # noqa: E402
 
 SHARED = Path(os.environ.get("FLIC_SHARED_DIR", "../shared/flic"))
 FIXTURES = Path(os.environ["FLIC_FIXTURES"])
-MINIMUM_DELAY_MS = 20
+MINIMUM_DELAY_MS = 10
 
 
 def require_shared(test):
@@ -163,8 +163,9 @@ class Playback(unittest.TestCase):
     """Delays and a frame that cannot be decoded, on files the test writer made."""
 
     def test_short_and_zero_delays_play_at_the_minimum(self):
+        # 14 ms, FLI's shortest delay, is above the minimum and keeps its speed.
         for name, expected in [("speed-0.flc", MINIMUM_DELAY_MS), ("speed-5.flc", MINIMUM_DELAY_MS),
-                               ("speed-40.flc", 40)]:
+                               ("speed-14.flc", 14), ("speed-40.flc", 40)]:
             with self.subTest(name):
                 animation = GdkPixbuf.PixbufAnimation.new_from_file(str(FIXTURES / name))
                 shown, delays = played(animation, 5)

@@ -1,0 +1,32 @@
+// What the desktop plug-ins (GDK-Pixbuf and Qt) accept and how fast they let an animation play,
+// so that a FLIC file behaves alike in every viewer. The largest picture is Animation::MaxPixels,
+// as for every host.
+#pragma once
+
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace flichost {
+
+// A viewer holds the file in memory once (a pipe leaves it no other way): larger files are
+// refused before they are read.
+inline constexpr size_t MaxFileBytes = size_t{256} << 20;
+
+inline std::string fileTooLargeReason() { return "the file is larger than " + std::to_string(MaxFileBytes >> 20) + " MiB"; }
+
+// Delays below this, 0 included, are shown for this long. A delay of 0 would keep a viewer
+// redrawing as fast as the processor goes; 10 ms keeps FLI's shortest delay (1/70 s) and every
+// FLC file of up to 100 frames a second at its own speed.
+inline constexpr uint32_t MinimumDelayMs = 10;
+
+// How long a viewer shows each frame of a file whose frames last frameDelayMs, as the int that
+// both toolkits take.
+inline int shownDelayMs(uint32_t frameDelayMs)
+{
+    if (frameDelayMs < MinimumDelayMs) return static_cast<int>(MinimumDelayMs);
+    return frameDelayMs > static_cast<uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(frameDelayMs);
+}
+
+}  // namespace flichost
