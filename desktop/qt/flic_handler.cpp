@@ -101,9 +101,12 @@ bool FlicHandler::ensureOpen()
         if (auto* file = qobject_cast<QFileDevice*>(device()); file != nullptr && name_.empty())
             name_ = flichost::displayName(file->fileName().toStdString());
         if (module_ == nullptr) module_ = std::make_unique<flichost::LoadedModule>(flichost::modulePath());
-        // The limit refuses a claimed picture before the module allocates it.
-        animation_ = std::make_unique<flichost::Animation>(*module_, openStream(), name_,
-                                                           flichost::OpenLimits{flichost::Animation::MaxPixels});
+        // The limit refuses a claimed picture before the module allocates it. Frame 1 must be
+        // whole: a viewer or a thumbnail would show what the module makes of a damaged one as
+        // the file's picture.
+        animation_ = std::make_unique<flichost::Animation>(
+            *module_, openStream(), name_,
+            flichost::OpenLimits{.maxPixels = flichost::Animation::MaxPixels, .wholeFirstFrame = true});
         animation_->requireExportable();
     } catch (const std::exception& error) {
         animation_.reset();

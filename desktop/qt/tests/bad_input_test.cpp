@@ -50,15 +50,18 @@ std::vector<BadFile> badFiles()
     const flictest::Bytes good = flictest::buildAnimation(animation(16, 8, 2));
     flictest::FlicFile noFrames = flictest::animationFile(animation(16, 8, 1));
     noFrames.frameCountOverride = 0;
+    const size_t firstFrame = flictest::animationFile(animation(16, 8, 2)).frameOffset(0);
     flictest::FlicFile huge = flictest::animationFile(animation(16, 8, 1));
     huge.width = 5000;
     huge.height = 4000;
     return {
         {"zeros", flictest::Bytes(200, 0), "not a FLIC animation"},
         {"text", {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0, 0, 0}, "not a FLIC animation"},
-        {"header cut short", flictest::Bytes(good.begin(), good.begin() + 20), "cannot open it"},
+        {"header cut short", flictest::Bytes(good.begin(), good.begin() + 20), "the file header is cut short"},
         {"magic only", flictest::Bytes(good.begin(), good.begin() + 6), "cut short"},
         {"no frames", noFrames.build(), "no frames"},
+        {"header only", flictest::Bytes(good.begin(), good.begin() + flictest::FlicHeaderSize), "frame 1 is cut short"},
+        {"cut inside frame 1", flictest::Bytes(good.begin(), good.begin() + firstFrame + 40), "chunk 1 of frame 1 is cut short"},
         {"picture too large", huge.build(), "too large (5000 x 4000"},
     };
 }
