@@ -7,6 +7,9 @@
 #include <array>
 #include <cstdio>
 
+#include "hostlib/file_stream.h"
+#include "hostlib/first_frame_check.h"
+
 namespace flictool {
 
 namespace {
@@ -68,7 +71,7 @@ uint64_t FlicLayout::extraRecords() const
 std::string FlicLayout::whyMissing(uint32_t frame) const
 {
     const std::string which = frame == frames + 1 ? "the ring frame" : "frame " + std::to_string(frame);
-    if (hasRecord(frame)) return "";
+    if (hasRecord(frame)) return frame == 1 ? firstFrameProblem : "";
     if (frame >= 2 && hasRecord(frame - 1)) {
         const FrameRecord& before = records[frame - 2];
         if (before.offset + before.size > fileSize)
@@ -126,6 +129,10 @@ std::optional<FlicLayout> readFlicLayout(const std::filesystem::path& path)
         offset += recordSize;
     }
     layout.stopOffset = offset;
+    if (layout.hasRecord(1)) {
+        flichost::FileStream stream(path);
+        if (stream.open(0) != 0) layout.firstFrameProblem = flichost::firstFrameProblem(stream).value_or("");
+    }
     return layout;
 }
 

@@ -39,6 +39,10 @@ struct FlicLayout {
     // Where the walk ended and why, when it ended before the end of the file.
     uint64_t stopOffset = 0;
     std::string stopReason;
+    // What is wrong inside frame 1's record when it is there but cut short or malformed (see
+    // hostlib/first_frame_check.h); empty when it is whole. The module draws what it can of
+    // such a frame, which is not the file's picture.
+    std::string firstFrameProblem;
 
     uint64_t delayTicks() const { return flc ? uint64_t{speed} * 7 : uint64_t{speed} * 100; }
     // The delay to the nearest millisecond.
@@ -47,8 +51,10 @@ struct FlicLayout {
     uint64_t extraRecords() const;
     // Whether the record of frame `frame` (1-based; frames + 1 is the ring frame) is there.
     bool hasRecord(uint32_t frame) const { return frame >= 1 && frame <= records.size(); }
+    // Whether frame 1 is there and whole.
+    bool firstFrameWhole() const { return hasRecord(1) && firstFrameProblem.empty(); }
     // Why frame `frame` cannot be decoded, as far as the container tells; empty when its
-    // record is there.
+    // record is there (and, for frame 1, whole).
     std::string whyMissing(uint32_t frame) const;
 };
 

@@ -49,7 +49,7 @@ FrameRange forEachFrame(Animation& animation, JobContext& context, const ExportO
         return FrameRange{range.first, visited};
     };
 
-    if (layout && !layout->hasRecord(1)) return fault(1);
+    if (layout && !layout->firstFrameWhole()) return fault(1);
     // One frame at a time, so that a failure names its frame.
     for (uint32_t number = animation.currentFrame(); number < range.first; ++number) {
         stopIfInterrupted();

@@ -33,8 +33,8 @@ Walk walkFrames(Animation& animation, const std::optional<FlicLayout>& layout, J
         return walk;
     };
     if (info.frameCount == 0) return walk;
-    // The module opens a file without frame 1 silently; the container tells.
-    if (layout && !layout->hasRecord(1)) return fail(1);
+    // The module opens a file without frame 1, or with a damaged one, silently; the container tells.
+    if (layout && !layout->firstFrameWhole()) return fail(1);
     walk.decoded = 1;
     for (uint32_t frame = 2; frame <= info.frameCount; ++frame) {
         stopIfInterrupted();

@@ -12,7 +12,8 @@ namespace flictool {
 
 void thumbJob(JobContext& context, const ThumbOptions& options)
 {
-    Animation animation(context.module, context.job.input);
+    // A thumbnail shows one picture as the file's own: a damaged frame 1 is refused.
+    Animation animation(context.module, context.job.input, flichost::OpenLimits{.wholeFirstFrame = true});
     animation.requireExportable();
     // The stamp was made for this by the program that wrote the file; frame 1 stands in when
     // there is none or when it is too small for the size asked.

@@ -40,6 +40,20 @@ Bytes cutAfterTwoFrames()
     return file.build();
 }
 
+// One frame, cut inside it: nothing fails to step, yet the picture is not the file's.
+Bytes oneFrameCutShort()
+{
+    Animation animation;
+    animation.width = 8;
+    animation.height = 4;
+    animation.palette768 = Bytes(768, 90);
+    animation.pictures = {Bytes(32, 1)};
+    const FlicFile file = animationFile(animation);
+    Bytes bytes = file.build();
+    bytes.resize(file.frameOffset(0) + 24);
+    return bytes;
+}
+
 struct Case {
     std::string name;
     // Arguments, with {dir} standing for the scratch directory.
@@ -65,6 +79,7 @@ protected:
         writeBytes(scratch_ / "good.flc", threeFrames(false));
         writeBytes(scratch_ / "stamped.flc", threeFrames(true));
         writeBytes(scratch_ / "cut.flc", cutAfterTwoFrames());
+        writeBytes(scratch_ / "half.flc", oneFrameCutShort());
         writeBytes(scratch_ / "text.flc", Bytes{'h', 'e', 'l', 'l', 'o', ',', ' ', 'n', 'o', 't', ' ', 'F', 'L', 'I', 'C', '\n'});
         writeBytes(scratch_ / "header.flc", Bytes{0, 0, 0, 0, 0x12, 0xAF, 1, 2, 3});
         std::filesystem::create_directory(scratch_ / "existing");
@@ -104,6 +119,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"FrameMissingMidPngIntoExisting", {"png", "{dir}/cut.flc", "{dir}/existing"}, 1, "{dir}/cut.flc", "frame 3"},
         Case{"FrameMissingMidWebp", {"webp", "{dir}/cut.flc", "{dir}/out.webp"}, 1, "{dir}/cut.flc", "frame 3 of 5"},
         Case{"FrameMissingMidSheet", {"sheet", "{dir}/cut.flc", "{dir}/sheet.png"}, 1, "{dir}/cut.flc", "frame 3"},
+        Case{"FrameOneCutShortGif", {"gif", "{dir}/half.flc", "{dir}/out.gif"}, 1, "{dir}/half.flc", "frame 1 of 1 cannot be decoded"},
+        Case{"FrameOneCutShortPartial", {"png", "{dir}/half.flc", "{dir}/frames", "--partial"}, 1, "{dir}/half.flc", "is cut short"},
+        Case{"FrameOneCutShortThumb", {"thumb", "{dir}/half.flc", "{dir}/t.png"}, 1, "{dir}/half.flc", "is cut short"},
+        Case{"FrameOneCutShortInfo", {"info", "{dir}/half.flc"}, 1, "{dir}/half.flc", "frame 1"},
         Case{"NoStamp", {"stamp", "{dir}/good.flc", "{dir}/stamp.png"}, 1, "{dir}/good.flc", "no postage stamp"},
         Case{"OneBadFileAmongGood", {"info", "{dir}/good.flc", "{dir}/text.flc"}, 1, "{dir}/text.flc", "not a FLIC"},
         // Outputs that cannot be written: 2.

@@ -48,6 +48,15 @@ Bytes cutInsideFrame4()
     return bytes;
 }
 
+// Frame 1's record is there, its first chunk is not: the module would draw nothing of it.
+Bytes cutInsideFrame1()
+{
+    const FlicFile file = animationFile(sixFrames(false));
+    Bytes bytes = file.build();
+    bytes.resize(file.frameOffset(0) + 20);
+    return bytes;
+}
+
 Bytes headerOnly()
 {
     Bytes bytes = whole();
@@ -124,6 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
     Files, InfoWalk,
     ::testing::Values(InfoCase{"Whole", whole, 0, 6, 0, "", 7, 0, true},
                       InfoCase{"HeaderOnly", headerOnly, 1, 0, 1, "the file ends at byte 128, before frame 1", 0, 0, false},
+                      InfoCase{"CutInsideFrame1", cutInsideFrame1, 1, 0, 1, "chunk 1 of frame 1 is cut short", 1, 0, false},
                       InfoCase{"CutInsideAFrame", cutInsideFrame4, 1, 4, 5, "the file ends inside frame 4, after 20 of its", 4, 0, false},
                       InfoCase{"ExtraRecords", extraRecords, 0, 3, 0, "", 5, 2, true},
                       InfoCase{"RingFrameMissing", ringFrameMissing, 1, 6, 7, "before the ring frame", 6, 0, false}),
