@@ -22,6 +22,19 @@ protected:
     HostStream& operator=(const HostStream&) = default;
 };
 
+// A stream over data that someone else owns and keeps open (bytes in memory, a Qt device):
+// nothing to resume, suspend or close, and the last failure kept as text.
+class BorrowedStream : public HostStream {
+public:
+    int32_t resume() override { return 1; }
+    void suspend() override {}
+    int32_t close() override { return 1; }
+    const std::string& error() const override { return error_; }
+
+protected:
+    std::string error_;
+};
+
 // Where a seek asks to go, counted from the stream's first byte: origin 0 from there, 1 from
 // `current`, 2 from `end` (these two take the position as signed). Nothing for another origin
 // or a place before the first byte.

@@ -4,34 +4,27 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 #include "hostlib/host_stream.h"
 
 namespace flichost {
 
-class MemoryStream final : public HostStream {
+class MemoryStream final : public BorrowedStream {
 public:
     MemoryStream(const uint8_t* data, size_t size) : data_(data), size_(size) {}
 
     // NeloStream. open stands at the first byte; reads answer what is left, 0 at the end.
     int32_t open(int32_t mode) override;
-    int32_t resume() override { return 1; }
     int32_t read(void* destination, int32_t count) override;
     // Origin 0: from the first byte, 1: from the current position, 2: from the end (the last
     // two taken as signed). Positions past the end are allowed and read nothing; answers 0
     // only for one before the first byte.
     int32_t seek(uint32_t position, int32_t origin) override;
-    void suspend() override {}
-    int32_t close() override { return 1; }
-
-    const std::string& error() const override { return error_; }
 
 private:
     const uint8_t* data_;
     size_t size_;
     uint64_t position_ = 0;
-    std::string error_;  // memory never fails; kept for the interface
 };
 
 }  // namespace flichost
