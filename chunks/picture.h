@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "chunks/stretch.h"
+
 class Picture {
 public:
     // rows of rowLength bytes each, back to back.
@@ -79,6 +81,21 @@ public:
         if (offset < size_) pixels_[offset] = value;
     }
 
+    // The fast path: admits as many of `items` writes as the target holds from offset on
+    // when each takes `share` bytes (see Stretch), and answers how many. Fewer may be
+    // written: the spare stays a lower bound.
+    [[nodiscard]] uint32_t admit(uint64_t offset, uint32_t items, uint32_t share, Stretch& stretch)
+    {
+        const uint64_t reserved = uint64_t{items} * share;
+        if (offset < size_ && size_ - offset >= reserved) {
+            stretch = Stretch(pixels_ + offset, size_ - offset - reserved);
+            return items;
+        }
+        return admitFewer(offset, items, share, stretch);
+    }
+    // The offset a stretch admitted by this picture has reached.
+    uint64_t offsetOf(const Stretch& stretch) const { return static_cast<uint64_t>(stretch.at() - pixels_); }
+
     // The pair (first, second) `pairs` times from offset on, first byte at the lower address.
     void fillPairs(uint64_t offset, uint8_t first, uint8_t second, uint64_t pairs)
     {
@@ -97,6 +114,14 @@ public:
     }
 
 private:
+    uint32_t admitFewer(uint64_t offset, uint32_t items, uint32_t share, Stretch& stretch) const
+    {
+        const uint64_t room = offset < size_ ? size_ - offset : 0;
+        const auto count = static_cast<uint32_t>(std::min<uint64_t>(items, room / share));
+        stretch = Stretch(pixels_ + std::min(offset, size_), room - uint64_t{count} * share);
+        return count;
+    }
+
     // How many of count bytes from offset on lie inside the target.
     uint64_t clip(uint64_t offset, uint64_t count) const
     {
