@@ -26,30 +26,29 @@ constexpr uint32_t PictureShare = 255 + Stretch::Width;
 // too little spare, which the exact path then decodes.
 uint32_t decodeHeldPackets(ChunkInput::Held& in, Stretch& out, uint32_t packets)
 {
-    for (uint32_t packet = 0; packet < packets; ++packet) {
+    constexpr uint32_t ShortPairs = Stretch::Width / 2;
+    for (uint32_t left = packets; left != 0; --left) {
         const uint8_t* head = in.at;
         const uint32_t countByte = head[1];
-        if (countByte < 0x80) {
+        if (countByte <= ShortPairs) {
+            out.pass(head[0]);
+            out.copyShort(head + 2, 2 * countByte);
+            in.at = head + 2 + 2 * countByte;
+        } else if (countByte >= 0x100 - ShortPairs) {
+            out.pass(head[0]);
+            out.fillPairsShort(head + 2, 2 * (0x100 - countByte));
+            in.at = head + 4;
+        } else if (countByte < 0x80) {
             const uint32_t length = 2 * countByte;
-            if (length <= Stretch::Width) {
-                out.pass(head[0]);
-                out.copyShort(head + 2, length);
-            } else {
-                if (!in.takeLonger(length - Stretch::Width) || !out.takeLonger(length)) return packet;
-                out.pass(head[0]);
-                out.copyLong(head + 2, length);
-            }
+            if (!in.takeLonger(length - Stretch::Width) || !out.takeLonger(length)) return packets - left;
+            out.pass(head[0]);
+            out.copyLong(head + 2, length);
             in.at = head + 2 + length;
         } else {
             const uint32_t length = 2 * (0x100 - countByte);
-            if (length <= Stretch::Width) {
-                out.pass(head[0]);
-                out.fillPairsShort(head + 2, length);
-            } else {
-                if (!out.takeLonger(length)) return packet;
-                out.pass(head[0]);
-                out.fillPairsLong(head + 2, length);
-            }
+            if (!out.takeLonger(length)) return packets - left;
+            out.pass(head[0]);
+            out.fillPairsLong(head + 2, length);
             in.at = head + 4;
         }
     }

@@ -24,30 +24,26 @@ constexpr uint32_t PictureShare = 255 + Stretch::Width;
 // little spare, which the exact path then decodes from that packet on.
 uint32_t decodeHeldPackets(ChunkInput::Held& in, Stretch& out, uint32_t packets)
 {
-    for (uint32_t packet = 0; packet < packets; ++packet) {
+    for (uint32_t left = packets; left != 0; --left) {
         const uint8_t* head = in.at;
-        const int count = static_cast<int8_t>(head[1]);
-        if (count >= 0) {
-            const auto length = static_cast<uint32_t>(count);
-            if (length <= Stretch::Width) {
-                out.pass(head[0]);
-                out.copyShort(head + 2, length);
-            } else {
-                if (!in.takeLonger(length - Stretch::Width) || !out.takeLonger(length)) return packet;
-                out.pass(head[0]);
-                out.copyLong(head + 2, length);
-            }
-            in.at = head + 2 + length;
+        const uint32_t countByte = head[1];
+        if (countByte <= Stretch::Width) {
+            out.pass(head[0]);
+            out.copyShort(head + 2, countByte);
+            in.at = head + 2 + countByte;
+        } else if (countByte >= 0x100 - Stretch::Width) {
+            out.pass(head[0]);
+            out.fillShort(head[2], 0x100 - countByte);
+            in.at = head + 3;
+        } else if (countByte < 0x80) {
+            if (!in.takeLonger(countByte - Stretch::Width) || !out.takeLonger(countByte)) return packets - left;
+            out.pass(head[0]);
+            out.copyLong(head + 2, countByte);
+            in.at = head + 2 + countByte;
         } else {
-            const auto length = static_cast<uint32_t>(-count);
-            if (length <= Stretch::Width) {
-                out.pass(head[0]);
-                out.fillShort(head[2], length);
-            } else {
-                if (!out.takeLonger(length)) return packet;
-                out.pass(head[0]);
-                out.fillLong(head[2], length);
-            }
+            if (!out.takeLonger(0x100 - countByte)) return packets - left;
+            out.pass(head[0]);
+            out.fillLong(head[2], 0x100 - countByte);
             in.at = head + 3;
         }
     }

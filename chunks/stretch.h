@@ -60,7 +60,7 @@ public:
     }
     void fillShort(uint8_t value, uint32_t n)
     {
-        blend(Lane{} + value, n);
+        blend(splat(value), n);
         at_ += n;
     }
     // n <= Width bytes (even) of the pair at source, first byte at the lower address.
@@ -89,7 +89,7 @@ public:
             at_ += n;
             return;
         }
-        repeat(Lane{} + value, n);
+        repeat(splat(value), n);
     }
     // n even.
     void fillPairsLong(const uint8_t* pair, uint32_t n) { repeat(pairs(pair), n); }
@@ -97,6 +97,7 @@ public:
 private:
     using Lane = uint8_t __attribute__((vector_size(Width)));
     using PairLane = uint16_t __attribute__((vector_size(Width)));
+    using QuadLane = uint32_t __attribute__((vector_size(Width)));
 
     static Lane load(const uint8_t* p)
     {
@@ -105,6 +106,8 @@ private:
         return v;
     }
     static void store(uint8_t* p, Lane v) { std::memcpy(p, &v, Width); }
+    // Four copies in a word, then the word in each lane: fewer steps than byte by byte.
+    static Lane splat(uint8_t value) { return reinterpret_cast<Lane>(QuadLane{} + value * 0x01010101u); }
     static Lane pairs(const uint8_t* pair)
     {
         uint16_t both;
