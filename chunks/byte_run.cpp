@@ -14,7 +14,7 @@
 namespace {
 
 // The most a packet takes from the input (a count byte and a literal of 128) and writes past
-// the column it starts at (a literal of 128, or a short run's Width-byte store).
+// the column it starts at (a literal of 128).
 constexpr uint32_t LongestPacket = 1 + 128;
 constexpr uint32_t LongestWrite = 128;
 

@@ -16,8 +16,8 @@
 
 namespace {
 
-// A packet's worst case on the fast path: its head and a short literal's Width-byte load in
-// the input; the longest skip and a short run's Width-byte store in the picture.
+// A packet's worst case on the fast path: its head and a short literal of Width bytes in the
+// input; the longest skip and a short run of Width bytes in the picture.
 constexpr uint32_t InputShare = 2 + Stretch::Width;
 constexpr uint32_t PictureShare = 255 + Stretch::Width;
 

@@ -5,27 +5,11 @@
 // reserved when it was admitted for its remaining runs, plus spare(). A run of n <= Width
 // bytes after a skip stays inside its reserved share (skip + Width); a longer one first takes
 // its n - Width bytes over that share from the spare, and stops the fast path when they are
-// not there. Every store is 16 bytes at at(); bytes past a short run are stored back as they
-// were, so they need room but change nothing.
+// not there. Every write stores exactly its own bytes.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
-
-namespace stretch_masks {
-struct Table {
-    alignas(16) uint8_t rows[17][16];
-};
-constexpr Table make()
-{
-    Table t{};
-    for (uint32_t n = 0; n <= 16; ++n)
-        for (uint32_t i = 0; i < 16; ++i) t.rows[n][i] = i < n ? 0xFF : 0;
-    return t;
-}
-// rows[n]: the first n bytes 0xFF, the rest 0.
-inline constexpr Table Masks = make();
-}  // namespace stretch_masks
 
 class Stretch {
 public:
@@ -52,22 +36,33 @@ public:
         return true;
     }
 
-    // n <= Width bytes from source, which must have Width readable bytes.
+    // n <= Width bytes from source. Short writes store exactly their n bytes, in two
+    // overlapping stores of the size class, and never read the picture: a read there would
+    // overlap the store just made for the run before and wait for it to land.
     void copyShort(const uint8_t* source, uint32_t n)
     {
-        blend(load(source), n);
+        if (n >= 8) {
+            const uint64_t head = load64(source), tail = load64(source + n - 8);
+            store64(at_, head);
+            store64(at_ + n - 8, tail);
+        } else if (n >= 4) {
+            const uint32_t head = load32(source), tail = load32(source + n - 4);
+            store32(at_, head);
+            store32(at_ + n - 4, tail);
+        } else if (n != 0) {
+            const uint8_t first = source[0], middle = source[n / 2], last = source[n - 1];
+            at_[0] = first;
+            at_[n / 2] = middle;
+            at_[n - 1] = last;
+        }
         at_ += n;
     }
-    void fillShort(uint8_t value, uint32_t n)
-    {
-        blend(splat(value), n);
-        at_ += n;
-    }
+    void fillShort(uint8_t value, uint32_t n) { fillWord(0x0101010101010101u * value, n); }
     // n <= Width bytes (even) of the pair at source, first byte at the lower address.
     void fillPairsShort(const uint8_t* pair, uint32_t n)
     {
-        blend(pairs(pair), n);
-        at_ += n;
+        const uint64_t word = 0x0001000100010001u * load16(pair);
+        fillWord(word, n);
     }
 
     // Runs of n >= Width bytes whose excess takeLonger has granted.
@@ -115,12 +110,44 @@ private:
         return reinterpret_cast<Lane>(PairLane{} + both);
     }
 
-    // Stores the first n bytes of v at at_, the rest of the Width bytes as they were.
-    void blend(Lane v, uint32_t n)
+    static uint64_t load64(const uint8_t* p)
     {
-        const Lane keep = load(stretch_masks::Masks.rows[n]);
-        const Lane old = load(at_);
-        store(at_, (v & keep) | (old & ~keep));
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    }
+    static uint32_t load32(const uint8_t* p)
+    {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    static uint64_t load16(const uint8_t* p)
+    {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    static void store64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
+    static void store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+    // n <= Width bytes of a word whose bytes repeat with period 1 or 2 (n even for 2).
+    void fillWord(uint64_t word, uint32_t n)
+    {
+        if (n >= 8) {
+            store64(at_, word);
+            store64(at_ + n - 8, word);
+        } else if (n >= 4) {
+            store32(at_, static_cast<uint32_t>(word));
+            store32(at_ + n - 4, static_cast<uint32_t>(word));
+        } else if (n != 0) {
+            // Period 2 has n = 2 here; period 1 has n = 1 to 3.
+            const auto first = static_cast<uint8_t>(word), second = static_cast<uint8_t>(word >> 8);
+            at_[0] = first;
+            at_[n - 1] = n == 2 ? second : first;
+            at_[n / 2] = n == 2 ? second : first;
+        }
+        at_ += n;
     }
     // n >= Width bytes of a pattern that repeats every 2 bytes; n - Width stays even.
     void repeat(Lane v, uint32_t n)
