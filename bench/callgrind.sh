@@ -3,7 +3,8 @@
 # are not. The module is counted inside FlicReader::open and FlicReader::advance, FFmpeg
 # inside avcodec_send_packet (its decoder runs there; demuxing is left out on both sides).
 #
-#   bash bench/callgrind.sh BUILD_DIR [FILE...]     default: every file in ../shared/flic/real
+#   bash bench/callgrind.sh BUILD_DIR [FILE...]     default: every file in ../shared/flic/real and
+#                                                  the animations flic_made_files makes
 set -euo pipefail
 if (($# < 1)); then
   echo "usage: $0 BUILD_DIR [FILE...]" >&2
@@ -13,14 +14,14 @@ driver="$1/bench/flic_instructions"
 shift
 [[ -x $driver ]] || { echo "callgrind.sh: $driver not built (configure with -DFLIC_BUILD_BENCH=ON)" >&2; exit 1; }
 command -v valgrind >/dev/null || { echo "callgrind.sh: valgrind is not installed" >&2; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 if (($# == 0)); then
   real="$(cd "$(dirname "$0")/../.." && pwd)/shared/flic/real"
   [[ -d $real ]] || { echo "callgrind.sh: no files given and $real is absent" >&2; exit 1; }
-  set -- "$real"/*
+  "$(dirname "$driver")/flic_made_files" "$work/made"
+  set -- "$real"/* "$work/made"/*
 fi
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 # Prints "instructions frames" for one decoder on one file, or nothing when it fails.
 count() {

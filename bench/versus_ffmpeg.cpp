@@ -11,6 +11,7 @@
 #include "bench/ffmpeg_peer.h"
 #include "bench/frame_runner.h"
 #include "bench/golden_check.h"
+#include "bench/made_files.h"
 #include "bench/registration.h"
 #include "testkit/shared_files.h"
 
@@ -28,7 +29,9 @@ uint32_t modulePass(CountingStream& stream)
     return steps + 1;
 }
 
-void moduleAgainstFfmpeg(benchmark::State& state, const RealFile& real, const std::vector<uint8_t>& file)
+// `Checked` is a RealFile (golden checksums) or a MadeFile (the pictures it was made from).
+template <class Checked>
+void moduleAgainstFfmpeg(benchmark::State& state, const Checked& real, const std::vector<uint8_t>& file)
 {
     const int64_t ffmpegFrames = ffmpegDecodeAll(file);
     if (ffmpegFrames <= 0) {
@@ -80,6 +83,12 @@ void registerVersusFfmpeg()
         auto file = std::make_shared<std::vector<uint8_t>>(flictest::readFile(real.path));
         registerTimed(benchmark::RegisterBenchmark(("VersusFfmpeg/" + real.name).c_str(), [real, file](benchmark::State& state) {
             moduleAgainstFfmpeg(state, real, *file);
+        }));
+    }
+    for (const MadeFile& made : madeFiles()) {
+        auto shared = std::make_shared<MadeFile>(made);
+        registerTimed(benchmark::RegisterBenchmark(("VersusFfmpeg/made/" + made.name).c_str(), [shared](benchmark::State& state) {
+            moduleAgainstFfmpeg(state, *shared, shared->bytes);
         }));
     }
 }

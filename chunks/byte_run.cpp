@@ -11,6 +11,64 @@
 // overwrite it; Picture cuts whatever would pass the target's end.
 #include "chunks/chunk_decoders.h"
 
+namespace {
+
+// The most a packet takes from the input (a count byte and a literal of 128) and writes past
+// the column it starts at (a literal of 128).
+constexpr uint32_t LongestPacket = 1 + 128;
+constexpr uint32_t LongestWrite = 128;
+
+// A long run comes split at 127 into packets of one value: answers the length of the whole,
+// taking the packets after the first, so that it is filled once.
+[[gnu::always_inline]] inline uint32_t mergedRun(ChunkInput& input, uint8_t value, uint32_t length, uint32_t column,
+                                                 uint32_t rowLength)
+{
+    while (length % 127 == 0 && length != 0 && column + length < rowLength) {
+        const uint8_t* next = input.peek(2);
+        if (next == nullptr || static_cast<int8_t>(next[0]) <= 0 || next[1] != value) break;
+        length += next[0];
+        input.skip(2);
+    }
+    return length;
+}
+
+// The packets of a row whose stretch the target has admitted for the row and LongestWrite
+// bytes after it: every packet starts inside the row, so it cannot write past the stretch.
+// Each packet is taken whole while LongestPacket bytes are buffered. Answers the column
+// reached; the exact path goes on from there when the buffered bytes run short.
+[[gnu::always_inline]] inline uint32_t decodeAdmittedRow(ChunkInput& input, Stretch& out, uint32_t rowLength)
+{
+    uint32_t column = 0;
+    while (column < rowLength) {
+        const uint8_t* packet = input.peek(LongestPacket);
+        if (packet == nullptr) break;
+        const uint32_t countByte = packet[0];
+        if (countByte < 0x80) {
+            input.pass(2);
+            // Only a run of 127 can be the start of a split one.
+            const uint32_t length = countByte == 127 ? mergedRun(input, packet[1], countByte, column, rowLength) : countByte;
+            if (length <= Stretch::Width) {
+                out.fillShort(packet[1], length);
+            } else {
+                out.fillLong(packet[1], length);
+            }
+            column += length;
+        } else {
+            const uint32_t length = 0x100 - countByte;
+            if (length <= Stretch::Width) {
+                out.copyShort(packet + 1, length);
+            } else {
+                out.copyLong(packet + 1, length);
+            }
+            input.pass(1 + length);
+            column += length;
+        }
+    }
+    return column;
+}
+
+}  // namespace
+
 void decodeByteRunRows(ChunkInput input, Picture& target)
 {
     const uint32_t rowLength = target.rowLength();
@@ -19,21 +77,20 @@ void decodeByteRunRows(ChunkInput input, Picture& target)
         uint8_t packetCount;
         if (!input.byte(packetCount)) return;
         uint64_t at = target.rowStart(row);
-        for (uint32_t column = 0; column < rowLength;) {
+        uint32_t column = 0;
+        Stretch stretch;
+        if (target.admit(at, 1, rowLength + LongestWrite, stretch) == 1) {
+            column = decodeAdmittedRow(input, stretch, rowLength);
+            target.settle(stretch);
+        }
+        while (column < rowLength) {
             uint8_t countByte;
             if (!input.byte(countByte)) return;
             const int count = static_cast<int8_t>(countByte);
             if (count >= 0) {
                 uint8_t value;
                 if (!input.byte(value)) return;
-                uint32_t length = static_cast<uint32_t>(count);
-                // A long run comes split at 127 into packets of one value: fill it once.
-                while (length % 127 == 0 && length != 0 && column + length < rowLength) {
-                    const uint8_t* next = input.peek(2);
-                    if (next == nullptr || static_cast<int8_t>(next[0]) <= 0 || next[1] != value) break;
-                    length += next[0];
-                    input.skip(2);
-                }
+                const uint32_t length = mergedRun(input, value, static_cast<uint32_t>(count), column, rowLength);
                 target.fill(at + column, value, length);
                 column += length;
             } else {

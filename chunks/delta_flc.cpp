@@ -14,6 +14,71 @@
 // below the picture's bottom nothing more can change and the chunk ends.
 #include "chunks/chunk_decoders.h"
 
+namespace {
+
+// A packet's worst case on the fast path: its head and a short literal of Width bytes in the
+// input; the longest skip and a short run of Width bytes in the picture.
+constexpr uint32_t InputShare = 2 + Stretch::Width;
+constexpr uint32_t PictureShare = 255 + Stretch::Width;
+
+// The packets of a row group that are held in the input and admitted by the picture for
+// their worst case. Answers how many were decoded: all of them, unless a long packet finds
+// too little spare, which the exact path then decodes.
+uint32_t decodeHeldPackets(ChunkInput::Held& in, Stretch& out, uint32_t packets)
+{
+    constexpr uint32_t ShortPairs = Stretch::Width / 2;
+    for (uint32_t left = packets; left != 0; --left) {
+        const uint8_t* head = in.at;
+        const uint32_t countByte = head[1];
+        if (countByte <= ShortPairs) {
+            out.pass(head[0]);
+            out.copyShort(head + 2, 2 * countByte);
+            in.at = head + 2 + 2 * countByte;
+        } else if (countByte >= 0x100 - ShortPairs) {
+            out.pass(head[0]);
+            out.fillPairsShort(head + 2, 2 * (0x100 - countByte));
+            in.at = head + 4;
+        } else if (countByte < 0x80) {
+            const uint32_t length = 2 * countByte;
+            if (!in.takeLonger(length - Stretch::Width) || !out.takeLonger(length)) return packets - left;
+            out.pass(head[0]);
+            out.copyLong(head + 2, length);
+            in.at = head + 2 + length;
+        } else {
+            const uint32_t length = 2 * (0x100 - countByte);
+            if (!out.takeLonger(length)) return packets - left;
+            out.pass(head[0]);
+            out.fillPairsLong(head + 2, length);
+            in.at = head + 4;
+        }
+    }
+    return packets;
+}
+
+// One packet on the exact path, every take and write checked. False when the data end.
+[[gnu::always_inline]] inline bool decodePacket(ChunkInput& input, Picture& picture, uint64_t& at)
+{
+    const uint8_t* head = input.bytes(2);  // column skip, count
+    if (head == nullptr) return false;
+    at += head[0];
+    const int count = static_cast<int8_t>(head[1]);
+    if (count >= 0) {
+        const uint32_t length = 2 * static_cast<uint32_t>(count);
+        const uint8_t* literal = input.bytes(length);
+        if (literal == nullptr) return false;
+        picture.copy(at, literal, length);
+        at += length;
+    } else {
+        const uint8_t* pair = input.bytes(2);
+        if (pair == nullptr) return false;
+        picture.fillPairs(at, pair[0], pair[1], static_cast<uint32_t>(-count));
+        at += 2 * static_cast<uint32_t>(-count);
+    }
+    return true;
+}
+
+}  // namespace
+
 void decodeDeltaFlc(ChunkInput input, Picture& picture)
 {
     uint16_t groups;
@@ -36,23 +101,21 @@ void decodeDeltaFlc(ChunkInput input, Picture& picture)
             }
         }
         uint64_t at = picture.rowStart(row);
-        for (uint32_t packet = 0; packet < word; ++packet) {
-            const uint8_t* head = input.bytes(2);  // column skip, count
-            if (head == nullptr) return;
-            at += head[0];
-            const int count = static_cast<int8_t>(head[1]);
-            if (count >= 0) {
-                const uint32_t length = 2 * static_cast<uint32_t>(count);
-                const uint8_t* literal = input.bytes(length);
-                if (literal == nullptr) return;
-                picture.copy(at, literal, length);
-                at += length;
-            } else {
-                const uint8_t* pair = input.bytes(2);
-                if (pair == nullptr) return;
-                picture.fillPairs(at, pair[0], pair[1], static_cast<uint32_t>(-count));
-                at += 2 * static_cast<uint32_t>(-count);
+        // Packets go in batches whose worst case the buffer and the picture hold, and
+        // one by one on the exact path where they do not.
+        for (uint32_t packet = 0; packet < word;) {
+            ChunkInput::Held held;
+            Stretch stretch;
+            const uint32_t batch = picture.admit(at, input.hold(word - packet, InputShare, held), PictureShare, stretch);
+            if (batch != 0) {
+                const uint32_t decoded = decodeHeldPackets(held, stretch, batch);
+                input.release(held);
+                at = picture.settle(stretch);
+                packet += decoded;
+                if (decoded == batch) continue;
             }
+            if (!decodePacket(input, picture, at)) return;
+            ++packet;
         }
     }
 }

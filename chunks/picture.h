@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "chunks/stretch.h"
+
 class Picture {
 public:
     // rows of rowLength bytes each, back to back.
@@ -94,6 +96,29 @@ public:
         pixels_[offset] = value;
     }
 
+    // The fast path: admits as many of `items` writes as the target holds from offset on
+    // when each takes `share` bytes (see Stretch), and answers how many. Fewer may be
+    // written: the spare stays a lower bound.
+    [[nodiscard]] uint32_t admit(uint64_t offset, uint32_t items, uint32_t share, Stretch& stretch)
+    {
+        const uint64_t reserved = uint64_t{items} * share;
+        if (offset < size_ && size_ - offset >= reserved) {
+            stretch = Stretch(pixels_ + offset, size_ - offset - reserved);
+            return items;
+        }
+        return admitFewer(offset, items, share, stretch);
+    }
+    // Takes back a stretch admitted by this picture once its writes are done: they all lie
+    // between where it began and where it has reached, which is noted as changed once for
+    // the whole stretch. Answers the offset reached.
+    uint64_t settle(const Stretch& stretch)
+    {
+        const auto begin = static_cast<uint64_t>(stretch.begin() - pixels_);
+        const auto reached = static_cast<uint64_t>(stretch.at() - pixels_);
+        if (reached > begin) noteChange(begin, reached - begin);
+        return reached;
+    }
+
     // The pair (first, second) `pairs` times from offset on, first byte at the lower address.
     void fillPairs(uint64_t offset, uint8_t first, uint8_t second, uint64_t pairs)
     {
@@ -117,6 +142,14 @@ private:
     {
         if (offset < changedBegin_) changedBegin_ = offset;
         if (offset + count > changedEnd_) changedEnd_ = offset + count;
+    }
+
+    uint32_t admitFewer(uint64_t offset, uint32_t items, uint32_t share, Stretch& stretch) const
+    {
+        const uint64_t room = offset < size_ ? size_ - offset : 0;
+        const auto count = static_cast<uint32_t>(std::min<uint64_t>(items, room / share));
+        stretch = Stretch(pixels_ + std::min(offset, size_), room - uint64_t{count} * share);
+        return count;
     }
 
     // How many of count bytes from offset on lie inside the target.

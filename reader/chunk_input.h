@@ -26,6 +26,7 @@ public:
     // Called where a row (or row record, or row group) begins: the ordinary refill.
     void rowStart()
     {
+        if (!in_.refillDue(static_cast<uint32_t>(dataEnd_ - at_))) return;
         store();
         in_.refill();
         load();
@@ -69,6 +70,9 @@ public:
 
     // Passes over n bytes that peek has shown to be buffered.
     void skip(uint32_t n) { at_ += std::min(n, buffered()); }
+    // The fast path's skip: n must be no more than the last peek showed, as it is then in
+    // the window with no check.
+    void pass(uint32_t n) { at_ += n; }
 
     // The next n bytes if they are buffered, without taking them and without reading on.
     [[nodiscard]] const uint8_t* peek(uint32_t n) const { return buffered() >= n ? at_ : nullptr; }
@@ -96,6 +100,34 @@ public:
         table = at_;
         return std::min(TableSize, buffered());
     }
+
+    // The fast path: items (a record's packets) whose worst case is held in the buffer read
+    // their bytes with no check. Invariant: from `at` on, `share` bytes for each item still
+    // to be read and `spare` more are buffered, all of them the chunk's. An item that reads
+    // more than its share takes the excess from the spare first and leaves the fast path
+    // when it is not there. The ChunkInput is not used while its bytes are held.
+    struct Held {
+        const uint8_t* at;
+        uint32_t spare;
+
+        [[nodiscard]] bool takeLonger(uint32_t over)
+        {
+            if (over > spare) return false;
+            spare -= over;
+            return true;
+        }
+    };
+    // Holds as many of `items` of `share` bytes as are buffered, and answers how many.
+    // Fewer may be decoded: the spare stays a lower bound.
+    [[nodiscard]] uint32_t hold(uint32_t items, uint32_t share, Held& held) const
+    {
+        // Most records are held whole: the division only for those that are not.
+        const uint32_t count = buffered() >= items * share ? items : buffered() / share;
+        held = Held{at_, buffered() - count * share};
+        return count;
+    }
+    // Takes what the fast path read: `held.at` is in the window by its invariant.
+    void release(const Held& held) { at_ = held.at; }
 
 private:
     void load()

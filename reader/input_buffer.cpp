@@ -31,9 +31,7 @@ void InputBuffer::topUp(uint32_t target)
 
 void InputBuffer::refill()
 {
-    if (available_ > 2 * rowLength_) return;
-    if (!moreInput_) return;
-    topUp(Size);
+    if (refillDue(available_)) topUp(Size);
 }
 
 void InputBuffer::readOnWithinRow(uint32_t needed)

@@ -44,6 +44,8 @@ public:
     void startChunk(uint32_t payloadSize);
     // The refill at a row start: only when fewer than two rows' bytes are unread.
     void refill();
+    // Whether refill would read with `unread` bytes unread; inline, as it is asked at every row.
+    bool refillDue(uint32_t unread) const { return unread <= 2 * rowLength_ && moreInput_; }
     // For a row longer than what was buffered at its start: a fresh fill, unless the stream
     // or the chunk has nothing more to give.
     void readOnWithinRow(uint32_t needed);
@@ -94,6 +96,6 @@ private:
     uint32_t available_ = 0;
     uint32_t chunkPayloadUnread_ = 0;
     uint32_t bytesPastChunk_ = 0;
-    uint32_t rowLength_ = 0;
+    uint64_t rowLength_ = 0;
     bool moreInput_ = false;
 };

@@ -273,3 +273,46 @@ TEST(PictureWriter, NeverWritesOutsideItsTarget)
     EXPECT_EQ(Bytes(memory.end() - 4, memory.end()), Bytes(4, 0xEE));
     EXPECT_EQ(Bytes(memory.begin() + 4, memory.end() - 4), (Bytes{0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0x21, 0x22, 0x21}));
 }
+
+// BLACK clears what was drawn since the picture was last all 0, whichever way it was drawn:
+// the drawing here is dense enough for the decoders' batched paths, which note what they
+// changed once per batch rather than once per write.
+struct DrawnThenBlackCase {
+    const char* name;
+    friend void PrintTo(const DrawnThenBlackCase& c, std::ostream* os) { *os << c.name; }
+    std::function<Bytes(const Bytes& zeros, const Bytes& drawing, uint32_t width, uint32_t height)> chunkOf;
+};
+
+class DrawnThenBlack : public ::testing::TestWithParam<DrawnThenBlackCase> {};
+
+TEST_P(DrawnThenBlack, ClearsEveryPixelDrawn)
+{
+    constexpr uint32_t Width = 320, Height = 48;
+    const Bytes zeros(Width * Height, 0);
+    Bytes drawing = zeros;
+    // Short runs and literals spread over every row, up to both of its ends.
+    for (uint32_t y = 0; y < Height; ++y)
+        for (uint32_t x = 0; x < Width; ++x)
+            if ((x + 3 * y) % 5 < 2 || x == Width - 1) drawing[y * Width + x] = static_cast<uint8_t>(1 + (x * 7 + y) % 200);
+    const Bytes drawn = GetParam().chunkOf(zeros, drawing, Width, Height);
+    const Bytes black = chunk(ChunkType::Black, {});
+
+    EXPECT_EQ(decodeOnBase(Width, Height, {black, drawn}), drawing) << "the chunk did not draw the picture";
+    EXPECT_EQ(decodeOnBase(Width, Height, {black, drawn, black}), zeros);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BatchedPaths, DrawnThenBlack,
+    ::testing::Values(
+        DrawnThenBlackCase{"DeltaFli",
+                           [](const Bytes& zeros, const Bytes& drawing, uint32_t w, uint32_t h) {
+                               return chunk(ChunkType::DeltaFli, deltaFliPayload(zeros, drawing, w, h));
+                           }},
+        DrawnThenBlackCase{"DeltaFlc",
+                           [](const Bytes& zeros, const Bytes& drawing, uint32_t w, uint32_t h) {
+                               return chunk(ChunkType::DeltaFlc, deltaFlcPayload(zeros, drawing, w, h));
+                           }},
+        DrawnThenBlackCase{"ByteRun", [](const Bytes&, const Bytes& drawing, uint32_t w, uint32_t h) {
+                               return chunk(ChunkType::ByteRun, byteRunPayload(drawing, w, h));
+                           }}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -1,0 +1,25 @@
+// Animations made with the test-side writer where the shared set has none of their kind:
+// 640x480 pictures and DELTA_FLC frames, both FLI and FLC deltas at 320x200 and 640x480.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "module/flic_reader.h"
+#include "testkit/flic_writer.h"
+
+namespace flicbench {
+
+struct MadeFile {
+    std::string name;
+    flictest::Bytes bytes;
+    std::vector<flictest::Bytes> pictures;  // frame 1 first; the ring frame leads back to it
+};
+
+std::vector<MadeFile> madeFiles();
+
+// Steps a freshly opened reader through every frame once and back to frame 1, comparing each
+// picture with the one it was made from; answers "" when all match.
+std::string checkEveryFrame(FlicReader& reader, const MadeFile& file);
+
+}  // namespace flicbench

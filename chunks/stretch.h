@@ -1,0 +1,165 @@
+// Picture's fast path: unchecked writes inside a stretch of the target that Picture::admit
+// has found room for, so that a record of many short runs costs no clip per run.
+//
+// Invariant: the bytes from at() to the target's end are at least the share the decoder
+// reserved when it was admitted for its remaining runs, plus spare(). A run of n <= Width
+// bytes after a skip stays inside its reserved share (skip + Width); a longer one first takes
+// its n - Width bytes over that share from the spare, and stops the fast path when they are
+// not there. Every write stores exactly its own bytes.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+class Stretch {
+public:
+    static constexpr uint32_t Width = 16;
+    // Longer runs go to the library's memcpy and memset, which beat a loop of stores there.
+    static constexpr uint32_t CallAbove = 64;
+
+    Stretch() = default;
+    Stretch(uint8_t* at, uint64_t spare) : begin_(at), at_(at), spare_(spare) {}
+
+    // Writes only move forward, so every byte written lies in [begin(), at()).
+    uint8_t* begin() const { return begin_; }
+    uint8_t* at() const { return at_; }
+    uint64_t spare() const { return spare_; }
+
+    // Passes over skipped bytes (part of the run's reserved share).
+    void pass(uint32_t n) { at_ += n; }
+
+    // For a run longer than Width: true, and the bytes over its share taken from the spare,
+    // when they are there.
+    [[nodiscard]] bool takeLonger(uint32_t n)
+    {
+        const uint32_t over = n - Width;
+        if (over > spare_) return false;
+        spare_ -= over;
+        return true;
+    }
+
+    // n <= Width bytes from source. Short writes store exactly their n bytes, in two
+    // overlapping stores of the size class, and never read the picture: a read there would
+    // overlap the store just made for the run before and wait for it to land.
+    void copyShort(const uint8_t* source, uint32_t n)
+    {
+        if (n >= 8) {
+            const uint64_t head = load64(source), tail = load64(source + n - 8);
+            store64(at_, head);
+            store64(at_ + n - 8, tail);
+        } else if (n >= 4) {
+            const uint32_t head = load32(source), tail = load32(source + n - 4);
+            store32(at_, head);
+            store32(at_ + n - 4, tail);
+        } else if (n != 0) {
+            const uint8_t first = source[0], middle = source[n / 2], last = source[n - 1];
+            at_[0] = first;
+            at_[n / 2] = middle;
+            at_[n - 1] = last;
+        }
+        at_ += n;
+    }
+    void fillShort(uint8_t value, uint32_t n) { fillWord(0x0101010101010101u * value, n); }
+    // n <= Width bytes (even) of the pair at source, first byte at the lower address.
+    void fillPairsShort(const uint8_t* pair, uint32_t n)
+    {
+        const uint64_t word = 0x0001000100010001u * load16(pair);
+        fillWord(word, n);
+    }
+
+    // Runs of n >= Width bytes whose excess takeLonger has granted.
+    void copyLong(const uint8_t* source, uint32_t n)
+    {
+        if (n > CallAbove) {
+            std::memcpy(at_, source, n);
+            at_ += n;
+            return;
+        }
+        for (uint32_t i = 0; i + Width < n; i += Width) store(at_ + i, load(source + i));
+        store(at_ + n - Width, load(source + n - Width));
+        at_ += n;
+    }
+    void fillLong(uint8_t value, uint32_t n)
+    {
+        if (n > CallAbove) {
+            std::memset(at_, value, n);
+            at_ += n;
+            return;
+        }
+        repeat(splat(value), n);
+    }
+    // n even.
+    void fillPairsLong(const uint8_t* pair, uint32_t n) { repeat(pairs(pair), n); }
+
+private:
+    using Lane = uint8_t __attribute__((vector_size(Width)));
+    using PairLane = uint16_t __attribute__((vector_size(Width)));
+    using QuadLane = uint32_t __attribute__((vector_size(Width)));
+
+    static Lane load(const uint8_t* p)
+    {
+        Lane v;
+        std::memcpy(&v, p, Width);
+        return v;
+    }
+    static void store(uint8_t* p, Lane v) { std::memcpy(p, &v, Width); }
+    // Four copies in a word, then the word in each lane: fewer steps than byte by byte.
+    static Lane splat(uint8_t value) { return reinterpret_cast<Lane>(QuadLane{} + value * 0x01010101u); }
+    static Lane pairs(const uint8_t* pair)
+    {
+        uint16_t both;
+        std::memcpy(&both, pair, 2);
+        return reinterpret_cast<Lane>(PairLane{} + both);
+    }
+
+    static uint64_t load64(const uint8_t* p)
+    {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    }
+    static uint32_t load32(const uint8_t* p)
+    {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    static uint64_t load16(const uint8_t* p)
+    {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    static void store64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
+    static void store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+    // n <= Width bytes of a word whose bytes repeat with period 1 or 2 (n even for 2).
+    void fillWord(uint64_t word, uint32_t n)
+    {
+        if (n >= 8) {
+            store64(at_, word);
+            store64(at_ + n - 8, word);
+        } else if (n >= 4) {
+            store32(at_, static_cast<uint32_t>(word));
+            store32(at_ + n - 4, static_cast<uint32_t>(word));
+        } else if (n != 0) {
+            // Period 2 has n = 2 here; period 1 has n = 1 to 3.
+            const auto first = static_cast<uint8_t>(word), second = static_cast<uint8_t>(word >> 8);
+            at_[0] = first;
+            at_[n - 1] = n == 2 ? second : first;
+            at_[n / 2] = n == 2 ? second : first;
+        }
+        at_ += n;
+    }
+    // n >= Width bytes of a pattern that repeats every 2 bytes; n - Width stays even.
+    void repeat(Lane v, uint32_t n)
+    {
+        for (uint32_t i = 0; i + Width < n; i += Width) store(at_ + i, v);
+        store(at_ + n - Width, v);
+        at_ += n;
+    }
+
+    uint8_t* begin_ = nullptr;
+    uint8_t* at_ = nullptr;
+    uint64_t spare_ = 0;
+};

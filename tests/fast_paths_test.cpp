@@ -1,0 +1,366 @@
+// The decoders' fast paths against a plain model of what the exact paths do: records that
+// just fit or just miss the buffered input and the picture's end, long packets drawing on
+// the spare, and random (also cut-short and crafted) chunks of every delta and run kind.
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+
+#include "testkit/flic_writer.h"
+#include "testkit/reader_session.h"
+
+using namespace flictest;
+
+namespace {
+
+// Applies a chunk payload the slow way: every take checked against the payload's end, every
+// write clipped to the picture, stopping at the first take that cannot be had.
+class Model {
+public:
+    Model(Bytes& picture, uint32_t width, uint32_t height, const Bytes& payload)
+        : picture_(picture), width_(width), height_(height), payload_(payload)
+    {
+    }
+
+    void deltaFli()
+    {
+        uint32_t first, rows;
+        if (!word(first) || !word(rows)) return;
+        for (uint32_t record = 0; record < rows; ++record) {
+            const uint64_t row = uint64_t{first} + record;
+            if (row >= height_) return;
+            uint32_t packets;
+            if (!byte(packets)) return;
+            uint64_t at = row * width_;
+            for (uint32_t p = 0; p < packets; ++p) {
+                uint32_t skip, count;
+                if (!byte(skip) || !byte(count)) return;
+                at += skip;
+                if (count < 0x80) {
+                    if (!literal(at, count)) return;
+                } else {
+                    uint32_t value;
+                    if (!byte(value)) return;
+                    for (uint32_t i = 0; i < 0x100 - count; ++i) put(at++, value);
+                }
+            }
+        }
+    }
+
+    void deltaFlc()
+    {
+        uint32_t groups;
+        if (!word(groups)) return;
+        uint64_t row = 0;
+        for (uint32_t group = 0; group < groups; ++group, ++row) {
+            if (row >= height_) return;
+            uint32_t w;
+            for (;;) {
+                if (!word(w)) return;
+                if ((w & 0xC000) == 0xC000) {
+                    row += 0x10000u - w;
+                    if (row >= height_) return;
+                } else if ((w & 0xC000) == 0x8000) {
+                    if (width_ != 0) put(row * width_ + width_ - 1, w & 0xFF);
+                } else {
+                    break;
+                }
+            }
+            uint64_t at = row * width_;
+            for (uint32_t p = 0; p < w; ++p) {
+                uint32_t skip, count;
+                if (!byte(skip) || !byte(count)) return;
+                at += skip;
+                if (count < 0x80) {
+                    if (!literal(at, 2 * count)) return;
+                } else {
+                    uint32_t a, b;
+                    if (!byte(a) || !byte(b)) return;
+                    for (uint32_t i = 0; i < 0x100 - count; ++i) {
+                        put(at++, a);
+                        put(at++, b);
+                    }
+                }
+            }
+        }
+    }
+
+    void byteRun()
+    {
+        for (uint32_t row = 0; row < height_; ++row) {
+            uint32_t ignored;
+            if (!byte(ignored)) return;
+            const uint64_t start = uint64_t{row} * width_;
+            for (uint32_t column = 0; column < width_;) {
+                uint32_t count;
+                if (!byte(count)) return;
+                if (count < 0x80) {
+                    uint32_t value;
+                    if (!byte(value)) return;
+                    for (uint32_t i = 0; i < count; ++i) put(start + column + i, value);
+                    column += count;
+                } else {
+                    uint64_t at = start + column;
+                    if (!literal(at, 0x100 - count)) return;
+                    column += 0x100 - count;
+                }
+            }
+        }
+    }
+
+private:
+    bool byte(uint32_t& value)
+    {
+        if (at_ >= payload_.size()) return false;
+        value = payload_[at_++];
+        return true;
+    }
+    bool word(uint32_t& value)
+    {
+        if (payload_.size() - at_ < 2) return false;
+        value = payload_[at_] | payload_[at_ + 1] << 8;
+        at_ += 2;
+        return true;
+    }
+    // A literal cut short is not written.
+    bool literal(uint64_t& at, uint32_t count)
+    {
+        if (payload_.size() - at_ < count) return false;
+        for (uint32_t i = 0; i < count; ++i) put(at++, payload_[at_ + i]);
+        at_ += count;
+        return true;
+    }
+    void put(uint64_t at, uint32_t value)
+    {
+        if (at < picture_.size()) picture_[at] = static_cast<uint8_t>(value);
+    }
+
+    Bytes& picture_;
+    uint32_t width_, height_;
+    const Bytes& payload_;
+    size_t at_ = 0;
+};
+
+Bytes basePicture(uint32_t width, uint32_t height)
+{
+    Bytes pixels(size_t{width} * height);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(0x40 + i * 7 % 97);
+    return pixels;
+}
+
+// The module's picture after frame 1 drew the base picture and then the chunk.
+Bytes moduleDecode(uint32_t width, uint32_t height, uint16_t type, const Bytes& payload, uint32_t padding)
+{
+    FlicFile file;
+    file.width = static_cast<uint16_t>(width);
+    file.height = static_cast<uint16_t>(height);
+    // Padding after the data is part of the chunk: it widens what the decoder finds buffered.
+    Bytes padded = payload;
+    padded.resize(payload.size() + padding, 0);
+    file.frames.push_back(Frame{{chunk(ChunkType::FliCopy, fliCopyPayload(basePicture(width, height))), chunk(type, padded)}});
+    ReaderSession s(file.build());
+    EXPECT_EQ(s.r().open(0), 1);
+    return s.picture();
+}
+
+Bytes modelDecode(uint32_t width, uint32_t height, uint16_t type, const Bytes& payload)
+{
+    Bytes picture = basePicture(width, height);
+    Model model(picture, width, height, payload);
+    if (type == ChunkType::DeltaFli) model.deltaFli();
+    if (type == ChunkType::DeltaFlc) model.deltaFlc();
+    if (type == ChunkType::ByteRun) model.byteRun();
+    return picture;
+}
+
+// Counts and skips as real files have them, with now and then a long packet.
+struct PacketMaker {
+    std::mt19937 random;
+    uint32_t longOneIn = 8;
+
+    uint8_t skip() { return static_cast<uint8_t>(random() % 4 == 0 ? random() % 256 : random() % 12); }
+    uint32_t length(uint32_t longest) { return random() % longOneIn == 0 ? 1 + random() % longest : random() % 17; }
+    uint8_t value() { return static_cast<uint8_t>(random()); }
+};
+
+// A DELTA_FLI record: packets of literals and runs, each at most 16 bytes unless long.
+void fliRecord(Bytes& out, PacketMaker& make, uint32_t packets)
+{
+    put8(out, static_cast<uint8_t>(packets));
+    for (uint32_t p = 0; p < packets; ++p) {
+        put8(out, make.skip());
+        if (make.random() % 2 == 0) {
+            const uint32_t n = make.length(127);
+            put8(out, static_cast<uint8_t>(n));
+            for (uint32_t i = 0; i < n; ++i) put8(out, make.value());
+        } else {
+            const uint32_t n = std::max(1u, make.length(128));
+            put8(out, static_cast<uint8_t>(0x100 - n));
+            put8(out, make.value());
+        }
+    }
+}
+
+void flcGroup(Bytes& out, PacketMaker& make, uint32_t packets)
+{
+    if (make.random() % 5 == 0) put16(out, static_cast<uint16_t>(0x10000 - 1 - make.random() % 3));  // row skip
+    if (make.random() % 5 == 0) put16(out, static_cast<uint16_t>(0x8000 | make.value()));           // last byte
+    put16(out, static_cast<uint16_t>(packets));
+    for (uint32_t p = 0; p < packets; ++p) {
+        put8(out, make.skip());
+        if (make.random() % 2 == 0) {
+            const uint32_t n = make.length(127) / 2;
+            put8(out, static_cast<uint8_t>(n));
+            for (uint32_t i = 0; i < 2 * n; ++i) put8(out, make.value());
+        } else {
+            const uint32_t n = std::max(1u, make.length(128) / 2);
+            put8(out, static_cast<uint8_t>(0x100 - n));
+            put8(out, make.value());
+            put8(out, make.value());
+        }
+    }
+}
+
+// Rows of BYTE_RUN packets that may run past the row's end, with zero-count packets.
+Bytes byteRunRows(PacketMaker& make, uint32_t width, uint32_t height)
+{
+    Bytes out;
+    for (uint32_t row = 0; row < height; ++row) {
+        put8(out, 0);
+        for (uint32_t column = 0; column < width;) {
+            const uint32_t n = make.length(127);
+            if (make.random() % 2 == 0 || n == 0) {
+                put8(out, static_cast<uint8_t>(n == 0 ? 0x100 - 1 : 0x100 - n));
+                for (uint32_t i = 0; i < std::max(1u, n); ++i) put8(out, make.value());
+                column += std::max(1u, n);
+            } else {
+                // A long run split at 127, as writers emit them, now and then.
+                const uint32_t pieces = n == 127 && make.random() % 2 == 0 ? 3 : 1;
+                const uint8_t value = make.value();
+                for (uint32_t i = 0; i < pieces; ++i) {
+                    put8(out, static_cast<uint8_t>(n));
+                    put8(out, value);
+                }
+                column += n * pieces;
+                if (make.random() % 7 == 0) {
+                    put8(out, 0);
+                    put8(out, value);
+                }
+            }
+        }
+    }
+    return out;
+}
+
+struct Shape {
+    uint32_t width, height;
+};
+
+}  // namespace
+
+// A record whose worst case just fits or just misses the bytes buffered: the chunk's padding
+// moves its end past the last record one byte at a time.
+TEST(FastPaths, LastRecordAtEveryDistanceFromTheChunkEnd)
+{
+    for (const uint16_t type : {ChunkType::DeltaFli, ChunkType::DeltaFlc}) {
+        for (const uint32_t packets : {1u, 3u, 12u}) {
+            PacketMaker make{std::mt19937(packets), 4};
+            Bytes payload;
+            if (type == ChunkType::DeltaFli) {
+                put16(payload, 1);
+                put16(payload, 2);
+                fliRecord(payload, make, 2);
+                fliRecord(payload, make, packets);
+            } else {
+                put16(payload, 2);
+                flcGroup(payload, make, 2);
+                flcGroup(payload, make, packets);
+            }
+            const Bytes expected = modelDecode(400, 8, type, payload);
+            for (uint32_t padding = 0; padding <= 18 * packets + 20; ++padding)
+                ASSERT_EQ(moduleDecode(400, 8, type, payload, padding), expected)
+                    << "type " << type << ", " << packets << " packets, padding " << padding;
+        }
+    }
+}
+
+// A record at every row near the bottom: its worst case fits the picture, then does not.
+TEST(FastPaths, RecordsAtEveryRowNearThePictureEnd)
+{
+    constexpr uint32_t Width = 100, Height = 40;
+    for (const uint16_t type : {ChunkType::DeltaFli, ChunkType::DeltaFlc}) {
+        for (uint32_t row = Height - 30; row < Height; ++row) {
+            PacketMaker make{std::mt19937(row), 3};
+            Bytes payload;
+            if (type == ChunkType::DeltaFli) {
+                put16(payload, static_cast<uint16_t>(row));
+                put16(payload, 1);
+                fliRecord(payload, make, 8);
+            } else {
+                put16(payload, 1);
+                if (row != 0) put16(payload, static_cast<uint16_t>(0x10000 - row));
+                flcGroup(payload, make, 8);
+            }
+            ASSERT_EQ(moduleDecode(Width, Height, type, payload, 0), modelDecode(Width, Height, type, payload))
+                << "type " << type << ", row " << row;
+        }
+    }
+}
+
+struct RandomCase {
+    const char* name;
+    friend void PrintTo(const RandomCase& c, std::ostream* os) { *os << c.name; }
+    uint16_t type;
+    Shape shape;
+    uint32_t packets;  // most per record or group
+    uint32_t longOneIn;
+};
+
+class RandomChunks : public ::testing::TestWithParam<RandomCase> {};
+
+// Random chunks, whole and cut short at random places, decode as the model says.
+TEST_P(RandomChunks, DecodeAsTheExactPathsDo)
+{
+    const RandomCase& c = GetParam();
+    for (uint32_t seed = 0; seed < 40; ++seed) {
+        PacketMaker make{std::mt19937(seed), c.longOneIn};
+        Bytes payload;
+        if (c.type == ChunkType::ByteRun) {
+            payload = byteRunRows(make, c.shape.width, c.shape.height);
+        } else if (c.type == ChunkType::DeltaFli) {
+            const uint32_t rows = c.shape.height;
+            put16(payload, static_cast<uint16_t>(make.random() % 3));
+            put16(payload, static_cast<uint16_t>(rows));
+            for (uint32_t r = 0; r < rows; ++r) fliRecord(payload, make, make.random() % (c.packets + 1));
+        } else {
+            put16(payload, static_cast<uint16_t>(c.shape.height));
+            for (uint32_t r = 0; r < c.shape.height; ++r) flcGroup(payload, make, make.random() % (c.packets + 1));
+        }
+        const size_t cut = seed % 2 == 0 ? payload.size() : make.random() % (payload.size() + 1);
+        // Zeros after the cut are data to both: they only move the chunk's end.
+        Bytes chunkData(payload.begin(), payload.begin() + static_cast<std::ptrdiff_t>(cut));
+        chunkData.resize(cut + seed % 3 * 9, 0);
+        ASSERT_EQ(moduleDecode(c.shape.width, c.shape.height, c.type, chunkData, 0),
+                  modelDecode(c.shape.width, c.shape.height, c.type, chunkData))
+            << "seed " << seed << ", cut at " << cut << " of " << payload.size();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RandomChunks,
+    ::testing::Values(RandomCase{"DeltaFliShortPackets", ChunkType::DeltaFli, {320, 40}, 40, 1000},
+                      RandomCase{"DeltaFliLongPackets", ChunkType::DeltaFli, {320, 40}, 30, 3},
+                      RandomCase{"DeltaFliManyPacketsPerRecord", ChunkType::DeltaFli, {640, 30}, 255, 8},
+                      RandomCase{"DeltaFliNarrow", ChunkType::DeltaFli, {17, 60}, 6, 5},
+                      RandomCase{"DeltaFlcShortPackets", ChunkType::DeltaFlc, {320, 40}, 40, 1000},
+                      RandomCase{"DeltaFlcLongPackets", ChunkType::DeltaFlc, {320, 40}, 30, 3},
+                      RandomCase{"DeltaFlcManyPacketsPerGroup", ChunkType::DeltaFlc, {640, 30}, 255, 8},
+                      RandomCase{"DeltaFlcNarrow", ChunkType::DeltaFlc, {17, 60}, 6, 5},
+                      RandomCase{"ByteRunShortPackets", ChunkType::ByteRun, {320, 30}, 0, 1000},
+                      RandomCase{"ByteRunLongPackets", ChunkType::ByteRun, {320, 30}, 0, 2},
+                      RandomCase{"ByteRunNarrow", ChunkType::ByteRun, {5, 50}, 0, 4},
+                      RandomCase{"ByteRunWide", ChunkType::ByteRun, {3000, 6}, 0, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
