@@ -43,19 +43,22 @@ public:
     // overlap the store just made for the run before and wait for it to land.
     void copyShort(const uint8_t* source, uint32_t n)
     {
-        if (n >= 8) {
+        // The fewest bytes are the commonest runs: their class is tested first.
+        if (n < 4) {
+            if (n != 0) {
+                const uint8_t first = source[0], middle = source[n / 2], last = source[n - 1];
+                at_[0] = first;
+                at_[n / 2] = middle;
+                at_[n - 1] = last;
+            }
+        } else if (n >= 8) {
             const uint64_t head = load64(source), tail = load64(source + n - 8);
             store64(at_, head);
             store64(at_ + n - 8, tail);
-        } else if (n >= 4) {
+        } else {
             const uint32_t head = load32(source), tail = load32(source + n - 4);
             store32(at_, head);
             store32(at_ + n - 4, tail);
-        } else if (n != 0) {
-            const uint8_t first = source[0], middle = source[n / 2], last = source[n - 1];
-            at_[0] = first;
-            at_[n / 2] = middle;
-            at_[n - 1] = last;
         }
         at_ += n;
     }
