@@ -43,28 +43,47 @@ public:
     // overlap the store just made for the run before and wait for it to land.
     void copyShort(const uint8_t* source, uint32_t n)
     {
-        if (n >= 8) {
+        // The fewest bytes are the commonest runs: their class is tested first.
+        if (n < 4) {
+            if (n != 0) {
+                const uint8_t first = source[0], middle = source[n / 2], last = source[n - 1];
+                at_[0] = first;
+                at_[n / 2] = middle;
+                at_[n - 1] = last;
+            }
+        } else if (n >= 8) {
             const uint64_t head = load64(source), tail = load64(source + n - 8);
             store64(at_, head);
             store64(at_ + n - 8, tail);
-        } else if (n >= 4) {
+        } else {
             const uint32_t head = load32(source), tail = load32(source + n - 4);
             store32(at_, head);
             store32(at_ + n - 4, tail);
-        } else if (n != 0) {
-            const uint8_t first = source[0], middle = source[n / 2], last = source[n - 1];
-            at_[0] = first;
-            at_[n / 2] = middle;
-            at_[n - 1] = last;
         }
         at_ += n;
     }
-    void fillShort(uint8_t value, uint32_t n) { fillWord(0x0101010101010101u * value, n); }
+    // Runs of fewer than 4 bytes are stored byte by byte, or as the pair: no word is taken
+    // apart for them.
+    void fillShort(uint8_t value, uint32_t n)
+    {
+        if (n >= 4) {
+            fillWord(0x0101010101010101u * value, n);
+        } else if (n != 0) {
+            at_[0] = value;
+            at_[n / 2] = value;
+            at_[n - 1] = value;
+        }
+        at_ += n;
+    }
     // n <= Width bytes (even) of the pair at source, first byte at the lower address.
     void fillPairsShort(const uint8_t* pair, uint32_t n)
     {
-        const uint64_t word = 0x0001000100010001u * load16(pair);
-        fillWord(word, n);
+        if (n >= 4) {
+            fillWord(0x0001000100010001u * load16(pair), n);
+        } else if (n != 0) {
+            std::memcpy(at_, pair, 2);
+        }
+        at_ += n;
     }
 
     // Runs of n >= Width bytes whose excess takeLonger has granted.
@@ -133,23 +152,16 @@ private:
     static void store64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
     static void store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
-    // n <= Width bytes of a word whose bytes repeat with period 1 or 2 (n even for 2).
+    // 4 <= n <= Width bytes of a word whose bytes repeat with period 1 or 2 (n even for 2).
     void fillWord(uint64_t word, uint32_t n)
     {
         if (n >= 8) {
             store64(at_, word);
             store64(at_ + n - 8, word);
-        } else if (n >= 4) {
+        } else {
             store32(at_, static_cast<uint32_t>(word));
             store32(at_ + n - 4, static_cast<uint32_t>(word));
-        } else if (n != 0) {
-            // Period 2 has n = 2 here; period 1 has n = 1 to 3.
-            const auto first = static_cast<uint8_t>(word), second = static_cast<uint8_t>(word >> 8);
-            at_[0] = first;
-            at_[n - 1] = n == 2 ? second : first;
-            at_[n / 2] = n == 2 ? second : first;
         }
-        at_ += n;
     }
     // n >= Width bytes of a pattern that repeats every 2 bytes; n - Width stays even.
     void repeat(Lane v, uint32_t n)
