@@ -1,4 +1,5 @@
-// A reader on a recording in-memory stream, for white-box tests of the module's sources.
+// A reader on a recording in-memory stream, made as a host makes one: an analyzer from the
+// exported newNeloFileAnalyzer, and the reader from its createReader.
 #pragma once
 
 #include <cstdint>
@@ -6,36 +7,27 @@
 #include <utility>
 
 #include "host/nelo_attributes.h"
-#include "module/flic_reader.h"
+#include "host/nelo_file_analyzer.h"
+#include "host/nelo_file_reader.h"
+#include "host/nelo_module.h"
 #include "testkit/flic_writer.h"
 #include "testkit/memory_stream.h"
+#include "testkit/served_picture.h"
 
 namespace flictest {
 
 struct ReaderSession {
-    explicit ReaderSession(Bytes file) : stream(std::move(file)), reader(std::make_unique<FlicReader>(&stream)) {}
+    explicit ReaderSession(Bytes file)
+        : stream(std::move(file)), analyzer(newNeloFileAnalyzer()), reader(analyzer->createReader(&stream))
+    {
+    }
 
-    FlicReader& r() { return *reader; }
+    NeloFileReader& r() { return *reader; }
 
     // Every row of the served picture, through readRow as a host reads it.
-    Bytes picture()
-    {
-        uintptr_t width = 0, height = 0;
-        reader->getAttribute(NeloAttribute::ImageWidth, &width);
-        reader->getAttribute(NeloAttribute::ImageLength, &height);
-        Bytes pixels(width * height);
-        for (uint32_t row = 0; row < height; ++row) reader->readRow(static_cast<int32_t>(row), pixels.data() + row * width);
-        return pixels;
-    }
-
+    Bytes picture() { return servedPicture(*reader); }
     // The 768 bytes of the served ColorMap.
-    Bytes colorMap()
-    {
-        uintptr_t address = 0;
-        if (reader->getAttribute(NeloAttribute::ColorMap, &address) == 0) return {};
-        const auto* table = reinterpret_cast<const uint8_t*>(address);
-        return Bytes(table, table + 768);
-    }
+    Bytes colorMap() { return servedColorMap(*reader); }
 
     uintptr_t attribute(uint32_t id)
     {
@@ -45,7 +37,8 @@ struct ReaderSession {
     }
 
     MemoryStream stream;  // declared first: it must outlive the reader, whose destruction closes it
-    std::unique_ptr<FlicReader> reader;
+    std::unique_ptr<NeloFileAnalyzer> analyzer;
+    std::unique_ptr<NeloFileReader> reader;
 };
 
 }  // namespace flictest

@@ -8,6 +8,7 @@
 #include "host/nelo_attributes.h"
 #include "testkit/flic_writer.h"
 #include "testkit/reader_session.h"
+#include "tests/reader_insides.h"
 
 using namespace flictest;
 namespace A = NeloAttribute;
@@ -81,7 +82,7 @@ TEST(Attribute, NullPointersAnswerZero)
     ASSERT_EQ(s.r().open(0), 1);
     for (uint32_t id : {A::ImageWidth, A::ColorMap, A::FrameCount}) EXPECT_EQ(s.r().getAttribute(id, nullptr), 0) << id;
     EXPECT_EQ(s.r().setAttribute(A::ImageWidth, nullptr), 0);
-    EXPECT_FALSE(s.r().pictures().servingStamp());
+    EXPECT_FALSE(insides(s).pictures().servingStamp());
     EXPECT_EQ(s.r().readRow(0, nullptr), 0);
     EXPECT_EQ(s.picture(), Pixels);
 }
@@ -129,7 +130,7 @@ TEST(StampMode, ServesTheStampWithTheColourCube)
     ReaderSession s(pictureFile(true, true).build());
     ASSERT_EQ(s.r().open(0), 1);
     const uintptr_t framePalette = s.attribute(A::ColorMap);
-    EXPECT_FALSE(s.r().pictures().hasColourCube());  // asking outside stamp mode builds no cube
+    EXPECT_FALSE(insides(s).pictures().hasColourCube());  // asking outside stamp mode builds no cube
     const uint32_t zero = 0, one = 1, full = 3, huge = 0x80000000u;
 
     ASSERT_EQ(s.r().setAttribute(A::ImageWidth, &zero), 1);
@@ -189,5 +190,5 @@ TEST(StampMode, WithoutAStampTheFullPictureStaysServed)
     EXPECT_EQ(s.r().setAttribute(A::ImageWidth, &full), 1);
     EXPECT_EQ(s.r().setAttribute(A::ImageWidth, &wider), 1);
     EXPECT_EQ(s.attribute(A::ImageWidth), 3u);
-    EXPECT_FALSE(s.r().pictures().servingStamp());
+    EXPECT_FALSE(insides(s).pictures().servingStamp());
 }

@@ -10,6 +10,7 @@
 #include "testkit/flic_writer.h"
 #include "testkit/patch.h"
 #include "testkit/reader_session.h"
+#include "tests/reader_insides.h"
 
 using namespace flictest;
 using ::testing::ElementsAre;
@@ -61,13 +62,13 @@ TEST_P(FrameOrder, FollowsTheFramesAndLoops)
             ASSERT_EQ(s.r().open(0), 1);
         } else {
             s.r().resume();
-            ASSERT_EQ(s.r().decodeFrame(), 1) << "decode " << i + 1;
+            ASSERT_EQ(insides(s).decodeFrame(), 1) << "decode " << i + 1;
         }
         const Step& step = c.steps[i];
         EXPECT_EQ(lastSeekOfFrame(s.stream), step.readAt) << "decode " << i + 1;
-        EXPECT_EQ(s.r().sequencer().nextFrame(), step.nextFrame) << "decode " << i + 1;
-        EXPECT_EQ(s.r().sequencer().secondFrameOffset(), step.secondFrameOffset) << "decode " << i + 1;
-        EXPECT_EQ(s.r().sequencer().nextFrameOffset(), step.nextFrameOffset) << "decode " << i + 1;
+        EXPECT_EQ(insides(s).sequencer().nextFrame(), step.nextFrame) << "decode " << i + 1;
+        EXPECT_EQ(insides(s).sequencer().secondFrameOffset(), step.secondFrameOffset) << "decode " << i + 1;
+        EXPECT_EQ(insides(s).sequencer().nextFrameOffset(), step.nextFrameOffset) << "decode " << i + 1;
     }
 }
 
@@ -140,10 +141,10 @@ TEST(FrameDecode, ARecordThatIsNotAFrameFailsAndChangesNothing)
     ReaderSession s(file.build());
     ASSERT_EQ(s.r().open(0), 1);
     for (int attempt = 0; attempt < 2; ++attempt) {
-        EXPECT_EQ(s.r().decodeFrame(), 0);
-        EXPECT_EQ(s.r().sequencer().nextFrame(), 2u);
-        EXPECT_EQ(s.r().sequencer().secondFrameOffset(), 158u);
-        EXPECT_EQ(s.r().sequencer().nextFrameOffset(), 158u);
+        EXPECT_EQ(insides(s).decodeFrame(), 0);
+        EXPECT_EQ(insides(s).sequencer().nextFrame(), 2u);
+        EXPECT_EQ(insides(s).sequencer().secondFrameOffset(), 158u);
+        EXPECT_EQ(insides(s).sequencer().nextFrameOffset(), 158u);
     }
 }
 
@@ -157,13 +158,13 @@ TEST(FrameDecode, FrameSmallerThanItsHeaderIsNotAFrame)
         ReaderSession s(file.build());
         ASSERT_EQ(s.r().open(0), 1) << "size " << size;
         EXPECT_EQ(s.r().advance(1), 0) << "size " << size;
-        EXPECT_EQ(s.r().sequencer().nextFrameOffset(), 158u) << "size " << size;
+        EXPECT_EQ(insides(s).sequencer().nextFrameOffset(), 158u) << "size " << size;
     }
     FlicFile first = framesOfSizes({30, 30}, std::nullopt);
     first.frames[0].sizeOverride = 0;
     ReaderSession s(first.build());
     ASSERT_EQ(s.r().open(0), 1);
-    EXPECT_EQ(s.r().sequencer().secondFrameOffset(), 0u);
+    EXPECT_EQ(insides(s).sequencer().secondFrameOffset(), 0u);
     EXPECT_EQ(s.r().advance(1), 0);
 }
 

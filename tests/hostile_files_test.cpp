@@ -4,6 +4,7 @@
 
 #include "host/nelo_attributes.h"
 #include "testkit/reader_session.h"
+#include "tests/reader_insides.h"
 #include "testkit/shared_files.h"
 
 using namespace flictest;
@@ -40,7 +41,7 @@ TEST(HostileFiles, AreAnsweredSafely)
         const int32_t opened = s.r().open(0);
         ASSERT_TRUE(opened == 0 || opened == 1);
         if (opened == 0) continue;
-        const uint32_t frames = s.r().facts().frameCount;
+        const uint32_t frames = insides(s).facts().frameCount;
         const int32_t steps = static_cast<int32_t>(2 * frames + 2);
         for (int32_t step = 0; step < steps; ++step) {
             const int32_t answer = s.r().advance(1);

@@ -7,6 +7,7 @@
 #include "testkit/flic_writer.h"
 #include "testkit/patch.h"
 #include "testkit/reader_session.h"
+#include "tests/reader_insides.h"
 
 using namespace flictest;
 using ::testing::ElementsAre;
@@ -36,7 +37,7 @@ TEST(Open, TakesInTheHeader)
     file.frames = {Frame{}, Frame{}};
     ReaderSession s(file.build());
     ASSERT_EQ(s.r().open(0), 1);
-    const FlicReader& r = s.r();
+    const FlicReader& r = insides(s);
     EXPECT_EQ(r.facts().width, 100u);
     EXPECT_EQ(r.facts().height, 50u);
     EXPECT_EQ(r.facts().stride, 100u);
@@ -63,7 +64,7 @@ TEST_P(FrameDelay, IsMillisecondsForBothKinds)
     file.speed = GetParam().speed;
     ReaderSession s(file.build());
     ASSERT_EQ(s.r().open(0), 1);
-    EXPECT_EQ(s.r().facts().frameDelay, GetParam().delay);
+    EXPECT_EQ(insides(s).facts().frameDelay, GetParam().delay);
 }
 INSTANTIATE_TEST_SUITE_P(Cases, FrameDelay,
                          ::testing::Values(DelayCase{false, 1, 14}, DelayCase{false, 4, 57}, DelayCase{false, 5, 71},
@@ -86,7 +87,7 @@ TEST_P(RingFlag, OnlyThreeMarksARingFrame)
     file.flags = GetParam().flags;
     ReaderSession s(file.build());
     ASSERT_EQ(s.r().open(0), 1);
-    EXPECT_EQ(s.r().facts().hasRingFrame, GetParam().ring);
+    EXPECT_EQ(insides(s).facts().hasRingFrame, GetParam().ring);
 }
 INSTANTIATE_TEST_SUITE_P(Cases, RingFlag,
                          ::testing::Values(RingCase{3, 1}, RingCase{0, 0}, RingCase{1, 0}, RingCase{2, 0}, RingCase{7, 0}));
@@ -98,7 +99,7 @@ TEST(Open, FrameOnePositionByKind)
     fli.oframe1Override = 999;
     ReaderSession a(fli.build());
     ASSERT_EQ(a.r().open(0), 1);
-    EXPECT_EQ(a.r().facts().firstFrameOffset, 128u);
+    EXPECT_EQ(insides(a).facts().firstFrameOffset, 128u);
     EXPECT_EQ(a.picture(), Bytes(6, 1));
 
     // FLC: where oframe1 says; the bytes before it are never read.
@@ -106,7 +107,7 @@ TEST(Open, FrameOnePositionByKind)
     flc.prefix = Bytes(172, 0xEE);
     ReaderSession b(flc.build());
     ASSERT_EQ(b.r().open(0), 1);
-    EXPECT_EQ(b.r().facts().firstFrameOffset, 300u);
+    EXPECT_EQ(insides(b).facts().firstFrameOffset, 300u);
     EXPECT_EQ(b.picture(), Bytes(6, 1));
 
     // FLC with oframe1 left at 0: frame 1 follows the header.
@@ -114,7 +115,7 @@ TEST(Open, FrameOnePositionByKind)
     unset.oframe1Override = 0;
     ReaderSession c(unset.build());
     ASSERT_EQ(c.r().open(0), 1);
-    EXPECT_EQ(c.r().facts().firstFrameOffset, 128u);
+    EXPECT_EQ(insides(c).facts().firstFrameOffset, 128u);
     EXPECT_EQ(c.picture(), Bytes(6, 1));
 }
 
@@ -127,7 +128,7 @@ TEST(Open, APrefixRecordWhereOframe1IsZeroIsSteppedOver)
     ReaderSession s(file.build());
     ASSERT_EQ(s.r().open(0), 1);
     EXPECT_EQ(s.picture(), Bytes(6, 1));
-    EXPECT_EQ(s.r().sequencer().firstFrameOffset(), 128u + 26u);
+    EXPECT_EQ(insides(s).sequencer().firstFrameOffset(), 128u + 26u);
     // Without a ring frame the way back to frame 1 goes past the prefix too.
     for (int frame : {2, 3, 1, 2}) {
         EXPECT_EQ(s.r().advance(1), frame);
@@ -166,7 +167,7 @@ TEST(Open, AStreamThatDoesNotOpenIsTriedAgain)
     ReaderSession s(numberedFrames(2).build());
     s.stream.openAnswer = 0;
     EXPECT_EQ(s.r().open(0), 0);
-    EXPECT_EQ(s.r().state(), FlicReader::State::Created);
+    EXPECT_EQ(insides(s).state(), FlicReader::State::Created);
     s.stream.openAnswer = 1;
     EXPECT_EQ(s.r().open(0), 1);
     EXPECT_EQ(s.stream.openCalls(), 2);
@@ -268,7 +269,7 @@ TEST(Advance, BracketsItsWorkWithResumeAndSuspend)
     s.stream.resumeAnswer = 0;
     EXPECT_EQ(s.r().advance(1), 0);
     EXPECT_THAT(s.stream.log(), ElementsAre("resume=0"));
-    EXPECT_EQ(s.r().sequencer().nextFrame(), 2u);
+    EXPECT_EQ(insides(s).sequencer().nextFrame(), 2u);
 }
 
 TEST(Advance, StopsAtARecordThatIsNotAFrame)
@@ -290,8 +291,8 @@ TEST(Advance, BadFrameOneStillOpens)
     file.frames[0].type = 0x1234;
     ReaderSession s(file.build());
     ASSERT_EQ(s.r().open(0), 1);
-    EXPECT_EQ(s.r().sequencer().nextFrame(), 1u);
-    EXPECT_EQ(s.r().sequencer().secondFrameOffset(), 0u);
+    EXPECT_EQ(insides(s).sequencer().nextFrame(), 1u);
+    EXPECT_EQ(insides(s).sequencer().secondFrameOffset(), 0u);
     EXPECT_EQ(s.r().advance(0), 3);
     EXPECT_EQ(s.picture(), Bytes(6, 0));
 }

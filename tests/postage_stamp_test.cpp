@@ -7,6 +7,7 @@
 
 #include "testkit/flic_writer.h"
 #include "testkit/reader_session.h"
+#include "tests/reader_insides.h"
 
 using namespace flictest;
 
@@ -36,7 +37,7 @@ ReaderSession stampSession(const std::vector<Bytes>& chunks, size_t cutFromEnd =
 
 Bytes stampOf(ReaderSession& s)
 {
-    const ServedPictures& p = s.r().pictures();
+    const ServedPictures& p = insides(s).pictures();
     return Bytes(p.stampPixels(), p.stampPixels() + size_t{p.stampWidth()} * p.stampHeight());
 }
 }  // namespace
@@ -54,9 +55,9 @@ TEST_P(StampKinds, DecodeIntoTheStamp)
 {
     const StampCase& c = GetParam();
     ReaderSession s = stampSession({chunk(ChunkType::PStamp, c.payload)}, c.cutFromEnd);
-    ASSERT_TRUE(s.r().pictures().hasStamp());
-    EXPECT_EQ(s.r().pictures().stampWidth(), c.width);
-    EXPECT_EQ(s.r().pictures().stampHeight(), c.height);
+    ASSERT_TRUE(insides(s).pictures().hasStamp());
+    EXPECT_EQ(insides(s).pictures().stampWidth(), c.width);
+    EXPECT_EQ(insides(s).pictures().stampHeight(), c.height);
     EXPECT_EQ(stampOf(s), c.pixels);
 }
 
@@ -91,9 +92,9 @@ TEST(StampTable, TopUpReadsTheRestOfTheTable)
     Bytes expected(256, 0);
     for (int i = 0; i < 100; ++i) expected[i] = table[i];
     EXPECT_EQ(stampOf(s), expected);
-    EXPECT_EQ(s.r().input().available(), 100u);
-    EXPECT_EQ(s.r().input().cursor(), s.r().input().data());
-    EXPECT_FALSE(s.r().input().moreInput());
+    EXPECT_EQ(insides(s).input().available(), 100u);
+    EXPECT_EQ(insides(s).input().cursor(), insides(s).input().data());
+    EXPECT_FALSE(insides(s).input().moreInput());
     const auto log = s.stream.log();
     EXPECT_NE(std::find(log.begin(), log.end(), "read(156)=0"), log.end());
 }
@@ -104,8 +105,8 @@ TEST(StampLife, OnlyTheFirstStampOfAFrameIsDecoded)
 {
     ReaderSession s = stampSession({chunk(ChunkType::PStamp, stampCopyPayload({1, 2, 3, 4, 5, 6}, 3, 2)),
                                     chunk(ChunkType::PStamp, stampCopyPayload({9, 8, 7, 6, 5, 4}, 3, 2))});
-    EXPECT_EQ(s.r().pictures().stampWidth(), 3u);
-    EXPECT_EQ(s.r().pictures().stampHeight(), 2u);
+    EXPECT_EQ(insides(s).pictures().stampWidth(), 3u);
+    EXPECT_EQ(insides(s).pictures().stampHeight(), 2u);
     EXPECT_EQ(stampOf(s), (Bytes{1, 2, 3, 4, 5, 6}));
 }
 
@@ -122,9 +123,9 @@ class StampSize : public ::testing::TestWithParam<StampSizeCase> {};
 TEST_P(StampSize, NeverLargerThanThePicture)
 {
     ReaderSession s = stampSession(GetParam().chunks);
-    EXPECT_EQ(s.r().pictures().hasStamp(), GetParam().stamp);
-    EXPECT_LE(s.r().pictures().stampWidth(), 4u);
-    EXPECT_LE(s.r().pictures().stampHeight(), 2u);
+    EXPECT_EQ(insides(s).pictures().hasStamp(), GetParam().stamp);
+    EXPECT_LE(insides(s).pictures().stampWidth(), 4u);
+    EXPECT_LE(insides(s).pictures().stampHeight(), 2u);
 }
 INSTANTIATE_TEST_SUITE_P(
     Cases, StampSize,
@@ -152,7 +153,7 @@ TEST(StampLife, KeepsTheSizeTheHostWasToldAbout)
     for (auto [frame, row] : std::vector<std::pair<int, Bytes>>{{2, {1, 2}}, {3, {4, 5}}}) {
         ASSERT_EQ(s.r().advance(1), frame);
         EXPECT_EQ(s.attribute(NeloAttribute::ImageWidth), 2u) << "frame " << frame;
-        EXPECT_TRUE(s.r().pictures().servingStamp()) << "frame " << frame;
+        EXPECT_TRUE(insides(s).pictures().servingStamp()) << "frame " << frame;
         Bytes host(2 + 6, 0xEE);
         ASSERT_EQ(s.r().readRow(0, host.data()), 1);
         EXPECT_EQ(Bytes(host.begin(), host.begin() + 2), row) << "frame " << frame;
