@@ -10,8 +10,11 @@
 
 #include "bench/counting_stream.h"
 #include "bench/frame_runner.h"
+#include "bench/module_reader.h"
 #include "bench/registration.h"
+#include "host/nelo_attributes.h"
 #include "testkit/flic_writer.h"
+#include "testkit/served_picture.h"
 
 namespace flicbench {
 namespace {
@@ -52,14 +55,12 @@ Bytes twoFrameFile(Size size, const Bytes& frameChunk)
 std::string sizeName(Size size) { return std::to_string(size.width) + "x" + std::to_string(size.height); }
 
 // Checks the picture after open and after one more frame.
-std::function<std::string(FlicReader&)> pictureIs(Bytes expected)
+std::function<std::string(NeloFileReader&)> pictureIs(Bytes expected)
 {
-    return [expected](FlicReader& reader) -> std::string {
+    return [expected](NeloFileReader& reader) -> std::string {
         for (int step = 0; step < 2; ++step) {
             if (step == 1 && reader.advance(1) == 0) return "advance failed";
-            if (reader.pictures().pictureSize() != expected.size() ||
-                std::memcmp(reader.pictures().picturePixels(), expected.data(), expected.size()) != 0)
-                return "decoded picture differs from the one encoded";
+            if (flictest::servedPicture(reader) != expected) return "decoded picture differs from the one encoded";
         }
         return "";
     };
@@ -163,7 +164,7 @@ void registerChunkCases()
         row.baseline = [longRunFile] {
             auto file = std::make_shared<Bytes>(longRunFile);
             auto stream = std::make_shared<CountingStream>(*file);
-            auto reader = std::make_shared<FlicReader>(stream.get());
+            std::shared_ptr<NeloFileReader> reader = newReader(*stream);
             reader->open(0);
             return Baseline{"cost_vs_byte_run", [file, stream, reader] { reader->advance(1); }, true};
         };
@@ -173,9 +174,9 @@ void registerChunkCases()
         FrameCase colours;
         colours.file = twoFrameFile(size, chunk(ChunkType::Color256, flictest::fullPalettePayload(rgb)));
         colours.pictureBytesPerFrame = 768;
-        colours.check = [rgb](FlicReader& reader) -> std::string {
+        colours.check = [rgb](NeloFileReader& reader) -> std::string {
             if (reader.advance(1) == 0) return "advance failed";
-            return std::memcmp(reader.pictures().palettePixels(), rgb.data(), rgb.size()) == 0 ? "" : "decoded palette differs";
+            return flictest::servedColorMap(reader) == rgb ? "" : "decoded palette differs";
         };
         colours.baseline = against("memcpy", 768);
         add("Color256" + at, std::move(colours));
@@ -194,13 +195,15 @@ void registerChunkCases()
         FrameCase stamp;
         stamp.file = stampFile.build();
         stamp.pictureBytesPerFrame = static_cast<double>(bytes);
-        stamp.check = [stamped, size](FlicReader& reader) -> std::string {
+        stamp.check = [stamped](NeloFileReader& reader) -> std::string {
             if (reader.advance(1) == 0) return "advance failed";
-            const ServedPictures& pictures = reader.pictures();
-            if (!pictures.hasStamp() || pictures.stampWidth() != size.width || pictures.stampHeight() != size.height ||
-                std::memcmp(pictures.stampPixels(), stamped.data(), stamped.size()) != 0)
-                return "decoded stamp differs";
-            return "";
+            // Width 0 selects the stamp; asking for more than the picture's width selects the
+            // picture again, so the timed steps serve what they served before.
+            const uint32_t stampWidth = 0, pictureWidth = UINT32_MAX;
+            if (reader.setAttribute(NeloAttribute::ImageWidth, &stampWidth) != 1) return "no stamp";
+            const bool same = flictest::servedPicture(reader) == stamped;
+            reader.setAttribute(NeloAttribute::ImageWidth, &pictureWidth);
+            return same ? "" : "decoded stamp differs";
         };
         stamp.baseline = against("memcpy", bytes);
         add("PStampXlat" + at, std::move(stamp));

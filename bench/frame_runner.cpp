@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "bench/counting_stream.h"
+#include "bench/module_reader.h"
 
 namespace flicbench {
 
@@ -19,11 +20,12 @@ void setStreamCounters(benchmark::State& state, uint64_t reads, uint64_t seeks, 
 void runFrames(benchmark::State& state, const FrameCase& frameCase)
 {
     CountingStream stream(frameCase.file);
-    FlicReader reader(&stream);
-    if (reader.open(0) != 1) {
+    const std::unique_ptr<NeloFileReader> made = newReader(stream);
+    if (made == nullptr || made->open(0) != 1) {
         state.SkipWithError("open failed");
         return;
     }
+    NeloFileReader& reader = *made;
     // A wrong fast answer is no result.
     const std::string problem = frameCase.check(reader);
     if (!problem.empty()) {

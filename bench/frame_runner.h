@@ -11,7 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/baselines.h"
-#include "module/flic_reader.h"
+#include "host/nelo_file_reader.h"
 
 namespace flicbench {
 
@@ -27,7 +27,7 @@ struct FrameCase {
     std::vector<uint8_t> file;
     double pictureBytesPerFrame = 0;
     // Runs on the freshly opened reader, may step it on; answers "" when the pictures are right.
-    std::function<std::string(FlicReader&)> check;
+    std::function<std::string(NeloFileReader&)> check;
     std::function<Baseline()> baseline;  // built only when the case runs
 };
 

@@ -31,7 +31,7 @@ std::vector<RealFile> realFiles()
     return files;
 }
 
-std::string checkEveryFrame(FlicReader& reader, const RealFile& file)
+std::string checkEveryFrame(NeloFileReader& reader, const RealFile& file)
 {
     if (file.rgb24Md5.size() != file.frames || file.frames == 0) return "golden.json entry malformed";
     for (uint32_t frame = 1; frame <= file.frames + 1; ++frame) {

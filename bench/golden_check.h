@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "module/flic_reader.h"
+#include "host/nelo_file_reader.h"
 
 namespace flicbench {
 
@@ -21,6 +21,6 @@ std::vector<RealFile> realFiles();
 
 // Steps a freshly opened reader through every frame once and back to frame 1, comparing each
 // picture; answers "" when all match.
-std::string checkEveryFrame(FlicReader& reader, const RealFile& file);
+std::string checkEveryFrame(NeloFileReader& reader, const RealFile& file);
 
 }  // namespace flicbench

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "bench/counting_stream.h"
-#include "module/flic_reader.h"
+#include "bench/module_reader.h"
 #include "testkit/shared_files.h"
 #ifdef FLIC_BENCH_WITH_FFMPEG
 #include "bench/ffmpeg_peer.h"
@@ -20,12 +20,12 @@ namespace {
 long modulePass(const std::vector<uint8_t>& file)
 {
     flicbench::CountingStream stream(file);
-    FlicReader reader(&stream);
-    if (reader.open(0) != 1) return -1;
+    const std::unique_ptr<NeloFileReader> reader = flicbench::newReader(stream);
+    if (reader == nullptr || reader->open(0) != 1) return -1;
     long pictures = 1;
-    const uint32_t steps = reader.facts().frameCount - 1 + (reader.facts().hasRingFrame ? 1 : 0);
+    const uint32_t steps = flicbench::stepsPerPass(file);
     for (uint32_t step = 0; step < steps; ++step, ++pictures)
-        if (reader.advance(1) == 0) return -1;
+        if (reader->advance(1) == 0) return -1;
     return pictures;
 }
 

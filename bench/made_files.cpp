@@ -3,8 +3,8 @@
 // bytes along the sprites' edges and longer ones across their flat insides; the striped
 // third of them change all over, in packets of one to four bytes.
 #include "bench/made_files.h"
+#include "testkit/served_picture.h"
 
-#include <cstring>
 
 namespace flicbench {
 namespace {
@@ -84,14 +84,13 @@ std::vector<MadeFile> madeFiles()
             make("made_640x480_fli.fli", false, 640, 480), make("made_640x480_flc.flc", true, 640, 480)};
 }
 
-std::string checkEveryFrame(FlicReader& reader, const MadeFile& file)
+std::string checkEveryFrame(NeloFileReader& reader, const MadeFile& file)
 {
     const size_t frames = file.pictures.size();
     for (size_t frame = 1; frame <= frames + 1; ++frame) {
         if (frame > 1 && reader.advance(1) == 0) return "advance failed at frame " + std::to_string(frame);
         const Bytes& expected = file.pictures[(frame - 1) % frames];
-        if (reader.pictures().pictureSize() != expected.size() ||
-            std::memcmp(reader.pictures().picturePixels(), expected.data(), expected.size()) != 0)
+        if (flictest::servedPicture(reader) != expected)
             return "frame " + std::to_string(frame) + " differs from the picture it was made from";
     }
     return "";

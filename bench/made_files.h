@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "module/flic_reader.h"
+#include "host/nelo_file_reader.h"
 #include "testkit/flic_writer.h"
 
 namespace flicbench {
@@ -20,6 +20,6 @@ std::vector<MadeFile> madeFiles();
 
 // Steps a freshly opened reader through every frame once and back to frame 1, comparing each
 // picture with the one it was made from; answers "" when all match.
-std::string checkEveryFrame(FlicReader& reader, const MadeFile& file);
+std::string checkEveryFrame(NeloFileReader& reader, const MadeFile& file);
 
 }  // namespace flicbench

@@ -16,7 +16,7 @@ void registerRealFiles()
     for (const RealFile& real : realFiles()) {
         auto frameCase = std::make_shared<FrameCase>();
         frameCase->file = flictest::readFile(real.path);
-        frameCase->check = [real](FlicReader& reader) { return checkEveryFrame(reader, real); };
+        frameCase->check = [real](NeloFileReader& reader) { return checkEveryFrame(reader, real); };
         // Picture bytes come from the header: width and height at offsets 8 and 10.
         const auto& bytes = frameCase->file;
         const size_t picture =

@@ -12,6 +12,7 @@
 #include "bench/frame_runner.h"
 #include "bench/golden_check.h"
 #include "bench/made_files.h"
+#include "bench/module_reader.h"
 #include "bench/registration.h"
 #include "testkit/shared_files.h"
 
@@ -19,13 +20,12 @@ namespace flicbench {
 namespace {
 
 // open decodes frame 1; each step one more. Answers the pictures decoded, 0 on failure.
-uint32_t modulePass(CountingStream& stream)
+uint32_t modulePass(CountingStream& stream, uint32_t steps)
 {
-    FlicReader reader(&stream);
-    if (reader.open(0) != 1 || reader.facts().frameCount == 0) return 0;
-    const uint32_t steps = reader.facts().frameCount - 1 + (reader.facts().hasRingFrame ? 1 : 0);
+    const std::unique_ptr<NeloFileReader> reader = newReader(stream);
+    if (reader == nullptr || reader->open(0) != 1) return 0;
     for (uint32_t step = 0; step < steps; ++step)
-        if (reader.advance(1) == 0) return 0;
+        if (reader->advance(1) == 0) return 0;
     return steps + 1;
 }
 
@@ -40,22 +40,23 @@ void moduleAgainstFfmpeg(benchmark::State& state, const Checked& real, const std
     }
     {
         CountingStream stream(file);
-        FlicReader reader(&stream);
-        if (reader.open(0) != 1) {
+        const std::unique_ptr<NeloFileReader> reader = newReader(stream);
+        if (reader == nullptr || reader->open(0) != 1) {
             state.SkipWithError("open failed");
             return;
         }
-        const std::string problem = checkEveryFrame(reader, real);
+        const std::string problem = checkEveryFrame(*reader, real);
         if (!problem.empty()) {
             state.SkipWithError(problem.c_str());
             return;
         }
     }
+    const uint32_t steps = stepsPerPass(file);
     CountingStream stream(file);
     uint32_t pictures = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        pictures = modulePass(stream);
+        pictures = modulePass(stream, steps);
         if (pictures == 0) {
             state.SkipWithError("decode failed");
             return;
