@@ -29,14 +29,18 @@ count() {
   local toggles=(--toggle-collect='FlicReader::open(int)' --toggle-collect='FlicReader::advance(int)')
   [[ $decoder == ffmpeg ]] && toggles=(--toggle-collect=avcodec_send_packet)
   rm -f "$out"
-  # Bound at load time on both sides, so that lazy symbol lookups are not counted.
-  if ! frames=$(LD_BIND_NOW=1 valgrind --tool=callgrind "${toggles[@]}" --callgrind-out-file="$out" \
+  # Bound at load time on both sides, so that lazy symbol lookups are not counted. Callgrind
+  # counts each iteration of a rep-prefixed string instruction as an instruction, so glibc's
+  # memset and memcpy are kept to their vector loops on both sides: clearing a fresh 64 KB
+  # picture would otherwise count as 57,000 instructions.
+  if ! frames=$(GLIBC_TUNABLES=$no_rep_strings LD_BIND_NOW=1 valgrind --tool=callgrind "${toggles[@]}" --callgrind-out-file="$out" \
       "$driver" "$decoder" "$file" 2>/dev/null); then
     return 0
   fi
   echo "$(awk '/^summary:/ {print $2}' "$out") $frames"
 }
 
+no_rep_strings=glibc.cpu.x86_rep_stosb_threshold=0x7fffffffffffffff:glibc.cpu.x86_rep_movsb_threshold=0x7fffffffffffffff
 printf '%-34s %8s %14s %8s %14s %8s\n' file frames module/frame frames ffmpeg/frame ratio
 for file in "$@"; do
   read -r mi mf <<<"$(count module "$file")" || true
