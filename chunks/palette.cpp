@@ -9,8 +9,27 @@
 // COLOR_64 levels are 0..63 and are stored as (level * 4) mod 256. The colour index
 // starts at 0 in every chunk; colours past entry 255 are dropped by the clipping target.
 #include <cstdint>
+#include <cstring>
 
 #include "chunks/chunk_decoders.h"
+
+namespace {
+
+// (level * 4) mod 256 for each of length bytes, 16 at a time: a full palette is 768 of them.
+void scaleLevels(const uint8_t* levels, uint32_t length, uint8_t* scaled)
+{
+    using Lane = uint8_t __attribute__((vector_size(16)));
+    uint32_t i = 0;
+    for (; i + 16 <= length; i += 16) {
+        Lane lane;
+        std::memcpy(&lane, levels + i, 16);
+        lane = static_cast<Lane>(lane << 2);
+        std::memcpy(scaled + i, &lane, 16);
+    }
+    for (; i < length; ++i) scaled[i] = static_cast<uint8_t>(levels[i] << 2);
+}
+
+}  // namespace
 
 void decodePalette(ChunkInput input, Picture& palette, bool eightBitLevels)
 {
@@ -29,7 +48,7 @@ void decodePalette(ChunkInput input, Picture& palette, bool eightBitLevels)
             palette.copy(3 * index, components, length);
         } else {
             uint8_t scaled[3 * 256];
-            for (uint32_t i = 0; i < length; ++i) scaled[i] = static_cast<uint8_t>(components[i] << 2);
+            scaleLevels(components, length, scaled);
             palette.copy(3 * index, scaled, length);
         }
         index += colours;

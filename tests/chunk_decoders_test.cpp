@@ -257,6 +257,29 @@ TEST(PaletteDecoding, CountZeroSetsAll256Entries)
     EXPECT_EQ(s.colorMap(), rgb);
 }
 
+// Levels are scaled in lanes of 16 bytes with a byte-wise tail: every packet length from one
+// colour to a full palette, starting at an entry that puts the tail anywhere in a lane.
+TEST(PaletteDecoding, SixtyFourLevelsScaleAtEveryLength)
+{
+    for (uint32_t colours : {1u, 5u, 6u, 11u, 16u, 21u, 85u, 255u, 256u}) {
+        const uint32_t first = 256 - colours;
+        Bytes payload{1, 0, static_cast<uint8_t>(first), static_cast<uint8_t>(colours)};
+        Bytes expected(768, 0);
+        for (uint32_t i = 0; i < 3 * colours; ++i) {
+            const auto level = static_cast<uint8_t>(i * 7 + colours);
+            payload.push_back(level);
+            expected[3 * first + i] = static_cast<uint8_t>(level * 4);
+        }
+        FlicFile file;
+        file.width = 1;
+        file.height = 1;
+        file.frames.push_back(Frame{{chunk(ChunkType::Color64, payload)}});
+        ReaderSession s(file.build());
+        ASSERT_EQ(s.r().open(0), 1);
+        EXPECT_EQ(s.colorMap(), expected) << colours << " colours";
+    }
+}
+
 // The clipping writer itself, with guard bytes around the target.
 TEST(PictureWriter, NeverWritesOutsideItsTarget)
 {
