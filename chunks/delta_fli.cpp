@@ -10,6 +10,8 @@
 //       i8 n < 0          u8 value, written -n times
 //
 // Rows at or below the picture's bottom can change nothing, so the chunk ends there.
+#include <algorithm>
+
 #include "chunks/chunk_decoders.h"
 
 namespace {
@@ -22,7 +24,7 @@ constexpr uint32_t PictureShare = 255 + Stretch::Width;
 // The packets of a row record that is held in the input and admitted by the picture for
 // its worst case. Answers how many were decoded: all of them, unless a long packet finds too
 // little spare, which the exact path then decodes from that packet on.
-uint32_t decodeHeldPackets(ChunkInput::Held& in, Stretch& out, uint32_t packets)
+[[gnu::always_inline]] inline uint32_t decodeHeldPackets(ChunkInput::Held& in, Stretch& out, uint32_t packets)
 {
     for (uint32_t left = packets; left != 0; --left) {
         const uint8_t* head = in.at;
@@ -71,34 +73,82 @@ uint32_t decodeHeldPackets(ChunkInput::Held& in, Stretch& out, uint32_t packets)
     return true;
 }
 
+// Where decoding stands: the row of the record under way, the packets of it still to
+// decode (0 between records) and where its next packet's skip counts from.
+struct Place {
+    uint64_t row;
+    uint32_t packetsLeft;
+    uint64_t at;
+};
+
+// Whole records, one after another, while the buffered input holds each one's worst case
+// and the picture has room for it. Stops between records, or inside one whose long packet
+// found too little spare, with `place` telling where.
+void decodeHeldRecords(ChunkInput& input, Picture& picture, uint64_t endRow, Place& place)
+{
+    ChunkInput::Records in = input.records();
+    Picture::Rows out = picture.rowsFrom(place.row);
+    for (; place.row < endRow && in.at < in.due; ++place.row, out.nextRow()) {
+        const uint32_t packets = in.at[0];
+        ChunkInput::Held held;
+        Stretch stretch;
+        if (in.buffered() - 1 < packets * InputShare || !out.admit(packets, PictureShare, stretch)) break;
+        held = ChunkInput::Held{in.at + 1, in.buffered() - 1 - packets * InputShare};
+        const uint32_t decoded = decodeHeldPackets(held, stretch, packets);
+        in.at = held.at;
+        out.taken(stretch);
+        if (decoded != packets) {
+            place.packetsLeft = packets - decoded;
+            place.at = out.offset(stretch);
+            break;
+        }
+    }
+    input.release(in);
+    picture.settle(out);
+}
+
+// The rest of the record under way: packets go in batches whose worst case the buffer and
+// the picture hold, and one by one on the exact path where they do not. False when the data
+// end.
+bool decodeRecordRest(ChunkInput& input, Picture& picture, Place& place)
+{
+    uint64_t at = place.at;
+    for (uint32_t left = place.packetsLeft; left != 0;) {
+        ChunkInput::Held held;
+        Stretch stretch;
+        const uint32_t batch = picture.admit(at, input.hold(left, InputShare, held), PictureShare, stretch);
+        if (batch != 0) {
+            const uint32_t decoded = decodeHeldPackets(held, stretch, batch);
+            input.release(held);
+            at = picture.settle(stretch);
+            left -= decoded;
+            if (decoded == batch) continue;
+        }
+        if (!decodePacket(input, picture, at)) return false;
+        --left;
+    }
+    place.packetsLeft = 0;
+    return true;
+}
+
 }  // namespace
 
 void decodeDeltaFli(ChunkInput input, Picture& picture)
 {
     uint16_t firstRow, rowCount;
     if (!input.word(firstRow) || !input.word(rowCount)) return;
-    for (uint32_t record = 0; record < rowCount; ++record) {
-        const uint64_t row = uint64_t{firstRow} + record;
-        if (row >= picture.rows()) return;
-        input.rowStart();
-        uint8_t packets;
-        if (!input.byte(packets)) return;
-        uint64_t at = picture.rowStart(row);
-        // Packets go in batches whose worst case the buffer and the picture hold, and
-        // one by one on the exact path where they do not.
-        for (uint32_t packet = 0; packet < packets;) {
-            ChunkInput::Held held;
-            Stretch stretch;
-            const uint32_t batch = picture.admit(at, input.hold(packets - packet, InputShare, held), PictureShare, stretch);
-            if (batch != 0) {
-                const uint32_t decoded = decodeHeldPackets(held, stretch, batch);
-                input.release(held);
-                at = picture.settle(stretch);
-                packet += decoded;
-                if (decoded == batch) continue;
-            }
-            if (!decodePacket(input, picture, at)) return;
-            ++packet;
+    const uint64_t endRow = std::min<uint64_t>(uint64_t{firstRow} + rowCount, picture.rows());
+    Place place{firstRow, 0, 0};
+    while (place.row < endRow) {
+        decodeHeldRecords(input, picture, endRow, place);
+        if (place.row >= endRow) return;
+        if (place.packetsLeft == 0) {
+            input.rowStart();
+            uint8_t packets;
+            if (!input.byte(packets)) return;
+            place = Place{place.row, packets, picture.rowStart(place.row)};
         }
+        if (!decodeRecordRest(input, picture, place)) return;
+        ++place.row;
     }
 }

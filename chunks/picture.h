@@ -119,6 +119,46 @@ public:
         return reached;
     }
 
+    // The fast path over consecutive records, one a row, rows going down: each is admitted
+    // at its row's start as admit() would admit it, and the writes of them all are noted as
+    // changed once, when settle() takes them back. Every write lies between the first row's
+    // start and the furthest point a record's stretch reached.
+    class Rows {
+    public:
+        [[nodiscard]] bool admit(uint32_t items, uint32_t share, Stretch& stretch) const
+        {
+            const uint64_t reserved = uint64_t{items} * share;
+            const auto room = static_cast<uint64_t>(end_ - row_);
+            if (room < reserved) return false;
+            stretch = Stretch(row_, room - reserved);
+            return true;
+        }
+        // A record's writes are done: `stretch` is what admit() gave it.
+        void taken(const Stretch& stretch) { reached_ = std::max(reached_, stretch.at()); }
+        void nextRow() { row_ += rowLength_; }
+        // Where the current row's writes go on from, as an offset, for the exact path.
+        uint64_t offset(const Stretch& stretch) const { return static_cast<uint64_t>(stretch.at() - begin_) + first_; }
+
+    private:
+        friend class Picture;
+        Rows(uint8_t* row, const uint8_t* end, uint64_t first, uint32_t rowLength)
+            : row_(row), end_(end), begin_(row), reached_(row), first_(first), rowLength_(rowLength)
+        {
+        }
+        uint8_t* row_;
+        const uint8_t* end_;
+        uint8_t* begin_;
+        uint8_t* reached_;
+        uint64_t first_;
+        uint32_t rowLength_;
+    };
+    // From the start of row on; row < rows().
+    Rows rowsFrom(uint64_t row) { return Rows(pixels_ + rowStart(row), pixels_ + size_, rowStart(row), rowLength_); }
+    void settle(const Rows& rows)
+    {
+        if (rows.reached_ > rows.begin_) noteChange(rows.first_, static_cast<uint64_t>(rows.reached_ - rows.begin_));
+    }
+
     // The pair (first, second) `pairs` times from offset on, first byte at the lower address.
     void fillPairs(uint64_t offset, uint8_t first, uint8_t second, uint64_t pairs)
     {

@@ -129,6 +129,27 @@ public:
     // Takes what the fast path read: `held.at` is in the window by its invariant.
     void release(const Held& held) { at_ = held.at; }
 
+    // The fast path over consecutive records (rows or row groups): the chunk's buffered bytes
+    // from `at` to `end`. A record is begun there only while `at` is before `due`, where
+    // rowStart() would read the stream, so the stream is read just where it would be without
+    // it. `due` is no later than `end`, so a record begun before it has its first byte.
+    struct Records {
+        const uint8_t* at;
+        const uint8_t* end;
+        const uint8_t* due;
+
+        uint32_t buffered() const { return static_cast<uint32_t>(end - at); }
+    };
+    Records records() const
+    {
+        const auto unread = static_cast<uint64_t>(dataEnd_ - at_);
+        const uint64_t distance = in_.refillDistance();
+        const uint8_t* due = unread > distance ? dataEnd_ - distance : at_;
+        return Records{at_, end_, std::min(due, end_)};
+    }
+    // Takes what the fast path read: `records.at` is in the window by its invariant.
+    void release(const Records& records) { at_ = records.at; }
+
 private:
     void load()
     {

@@ -174,3 +174,55 @@ TEST(ChunkReset, NoReadingOnOnceTheChunkIsAllBuffered)
     std::fill(expected.begin(), expected.begin() + 50, 7);
     EXPECT_EQ(s.picture(), expected);
 }
+
+// Delta records far shorter than the refill distance: the record or group that starts with
+// at most two rows' bytes unread refills, whether or not the rest of it is buffered, and no
+// other does. 400 records of 10 changed pixels in rows of 100: the first fill reads 4096; a
+// DELTA_FLI record takes 13 bytes after the 4-byte header, so record 300 starts with 192
+// unread and asks for 3904; a DELTA_FLC group takes 14 after 2, so group 279 starts with
+// 188 unread and asks for 3908. Each gets the rest of its chunk.
+TEST(ChunkReset, DeltaRecordsRefillWhereTwoRowsMayNotFit)
+{
+    const uint32_t width = 100, height = 400;
+    struct Case {
+        uint16_t type;
+        std::vector<std::string> reads;
+    };
+    for (const Case& c : {Case{flictest::ChunkType::DeltaFli, {"read(4096)=4096", "read(3904)=1108", "seek(5354)"}},
+                          Case{flictest::ChunkType::DeltaFlc, {"read(4096)=4096", "read(3908)=1506", "seek(5752)"}}}) {
+        Bytes payload;
+        Bytes pixels(width * height, 0);
+        const bool fli = c.type == flictest::ChunkType::DeltaFli;
+        if (fli) {
+            put16(payload, 0);
+            put16(payload, static_cast<uint16_t>(height));
+        } else {
+            put16(payload, static_cast<uint16_t>(height));
+        }
+        for (uint32_t row = 0; row < height; ++row) {
+            if (fli) {
+                put8(payload, 1);
+            } else {
+                put16(payload, 1);
+            }
+            put8(payload, 0);
+            put8(payload, fli ? 10 : 5);
+            for (uint32_t i = 0; i < 10; ++i) {
+                const auto value = static_cast<uint8_t>(row * 3 + i);
+                put8(payload, value);
+                pixels[row * width + i] = value;
+            }
+        }
+        FlicFile file;
+        file.width = width;
+        file.height = height;
+        file.frames.push_back(Frame{{chunk(c.type, payload)}});
+        ReaderSession s(file.build());
+        ASSERT_EQ(s.r().open(0), 1);
+        std::vector<std::string> expected{"open(0)=1", "read(128)=128", "seek(128)", "read(16)=16", "read(6)=6"};
+        expected.insert(expected.end(), c.reads.begin(), c.reads.end());
+        expected.push_back("suspend");
+        EXPECT_EQ(s.stream.log(), expected) << "type " << c.type;
+        EXPECT_EQ(s.picture(), pixels) << "type " << c.type;
+    }
+}
