@@ -43,19 +43,18 @@ public:
     // overlap the store just made for the run before and wait for it to land.
     void copyShort(const uint8_t* source, uint32_t n)
     {
-        // The fewest bytes are the commonest runs: their class is tested first.
-        if (n < 4) {
-            if (n != 0) {
-                const uint8_t first = source[0], middle = source[n / 2], last = source[n - 1];
-                at_[0] = first;
-                at_[n / 2] = middle;
-                at_[n - 1] = last;
-            }
+        // The fewest bytes are the commonest runs: their class is tested first, in one test
+        // that also leaves out a run of none.
+        if (n - 1 < 3) {
+            const uint8_t first = source[0], middle = source[n / 2], last = source[n - 1];
+            at_[0] = first;
+            at_[n / 2] = middle;
+            at_[n - 1] = last;
         } else if (n >= 8) {
             const uint64_t head = load64(source), tail = load64(source + n - 8);
             store64(at_, head);
             store64(at_ + n - 8, tail);
-        } else {
+        } else if (n >= 4) {
             const uint32_t head = load32(source), tail = load32(source + n - 4);
             store32(at_, head);
             store32(at_ + n - 4, tail);
