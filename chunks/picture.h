@@ -136,6 +136,15 @@ public:
         // A record's writes are done: `stretch` is what admit() gave it.
         void taken(const Stretch& stretch) { reached_ = std::max(reached_, stretch.at()); }
         void nextRow() { row_ += rowLength_; }
+        // Moves down n rows, or answers false and stays when that reaches the bottom.
+        [[nodiscard]] bool down(uint64_t n)
+        {
+            if (n * rowLength_ >= static_cast<uint64_t>(end_ - row_)) return false;
+            row_ += n * rowLength_;
+            return true;
+        }
+        // The current row's start as an offset, for the exact path and the clipping writes.
+        uint64_t rowOffset() const { return static_cast<uint64_t>(row_ - begin_) + first_; }
         // Where the current row's writes go on from, as an offset, for the exact path.
         uint64_t offset(const Stretch& stretch) const { return static_cast<uint64_t>(stretch.at() - begin_) + first_; }
 
