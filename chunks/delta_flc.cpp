@@ -24,7 +24,7 @@ constexpr uint32_t PictureShare = 255 + Stretch::Width;
 // The packets of a row group that are held in the input and admitted by the picture for
 // their worst case. Answers how many were decoded: all of them, unless a long packet finds
 // too little spare, which the exact path then decodes.
-uint32_t decodeHeldPackets(ChunkInput::Held& in, Stretch& out, uint32_t packets)
+[[gnu::always_inline]] inline uint32_t decodeHeldPackets(ChunkInput::Held& in, Stretch& out, uint32_t packets)
 {
     constexpr uint32_t ShortPairs = Stretch::Width / 2;
     for (uint32_t left = packets; left != 0; --left) {
@@ -77,45 +77,132 @@ uint32_t decodeHeldPackets(ChunkInput::Held& in, Stretch& out, uint32_t packets)
     return true;
 }
 
+// One row group on the exact path, from its row start on. False when the chunk ends in it or
+// its rows pass the picture's bottom.
+bool decodeGroup(ChunkInput& input, Picture& picture, uint64_t& row)
+{
+    if (row >= picture.rows()) return false;
+    const uint32_t rowLength = picture.rowLength();
+    input.rowStart();
+    uint16_t word;
+    for (;;) {
+        if (!input.word(word)) return false;
+        if ((word & 0xC000) == 0xC000) {
+            row += 0x10000u - word;
+            if (row >= picture.rows()) return false;
+        } else if ((word & 0xC000) == 0x8000) {
+            if (rowLength != 0) picture.put(picture.rowStart(row) + rowLength - 1, static_cast<uint8_t>(word));
+        } else {
+            break;
+        }
+    }
+    uint64_t at = picture.rowStart(row);
+    // Packets go in batches whose worst case the buffer and the picture hold, and
+    // one by one on the exact path where they do not.
+    for (uint32_t packet = 0; packet < word;) {
+        ChunkInput::Held held;
+        Stretch stretch;
+        const uint32_t batch = picture.admit(at, input.hold(word - packet, InputShare, held), PictureShare, stretch);
+        if (batch != 0) {
+            const uint32_t decoded = decodeHeldPackets(held, stretch, batch);
+            input.release(held);
+            at = picture.settle(stretch);
+            packet += decoded;
+            if (decoded == batch) continue;
+        }
+        if (!decodePacket(input, picture, at)) return false;
+        ++packet;
+    }
+    return true;
+}
+
+// A group's words up to its packet count, read from the held bytes before `end`. False where
+// they run out first or a row skip passes the picture's bottom.
+[[gnu::always_inline]] inline bool heldWords(const uint8_t*& at, const uint8_t* end, Picture& picture, uint64_t& row,
+                                             uint32_t& packets)
+{
+    for (;;) {
+        if (end - at < 2) return false;
+        const uint32_t word = loadLe16(at);
+        at += 2;
+        if ((word & 0xC000) == 0xC000) {
+            row += 0x10000u - word;
+            if (row >= picture.rows()) return false;
+        } else if ((word & 0xC000) == 0x8000) {
+            if (picture.rowLength() != 0) picture.put(picture.rowStart(row) + picture.rowLength() - 1, static_cast<uint8_t>(word));
+        } else {
+            packets = word;
+            return true;
+        }
+    }
+}
+
+// One group from the held bytes before `end`, written into `whole` (the picture, nothing
+// reserved), if its packets' worst case is held and fits: false where it is not, or where a
+// long packet finds too little spare. Answers in `reached` where its writes ended.
+[[gnu::always_inline]] inline bool decodeWholeGroup(const uint8_t*& at, const uint8_t* end, Picture& picture,
+                                                    const Stretch& whole, uint64_t& row, uint8_t*& reached)
+{
+    uint32_t packets;
+    if (!heldWords(at, end, picture, row, packets)) return false;
+    const uint64_t offset = row * picture.rowLength();
+    const auto held = static_cast<uint32_t>(end - at);
+    if (held < packets * InputShare || whole.spare() - offset < packets * PictureShare) return false;
+    ChunkInput::Held in{at, held - packets * InputShare};
+    Stretch out(whole.begin() + offset, whole.spare() - offset - packets * PictureShare);
+    if (decodeHeldPackets(in, out, packets) != packets) return false;
+    at = in.at;
+    reached = out.at();
+    return true;
+}
+
+// The fast path over row groups: from `row` on, as many of `groups` as are held in the input
+// and fit the picture whole, while no row start is due to refill. Answers how many it decoded.
+// The input and `row` are left at the start of the first group it leaves, which the exact
+// path decodes from there: a group that a long packet cut short is written again whole, to
+// the same bytes. The writes are noted as changed once, as one span.
+uint32_t decodeHeldGroups(ChunkInput& input, Picture& picture, const Stretch& whole, uint64_t& row, uint32_t groups)
+{
+    ChunkInput::Held all;
+    (void)input.hold(0, InputShare, all);
+    const uint8_t* const end = all.at + all.spare;
+    const uint8_t* const refillMark = all.at + input.takeableBeforeRefill();
+    const uint8_t* at = all.at;
+    uint8_t* const changedBegin = whole.begin() + std::min<uint64_t>(row * picture.rowLength(), whole.spare());
+    uint8_t* changedEnd = changedBegin;
+    uint32_t done = 0;
+    for (; done != groups && at < refillMark && row < picture.rows(); ++done, ++row) {
+        const uint8_t* const groupStart = at;
+        const uint64_t groupRow = row;
+        uint8_t* reached;
+        if (!decodeWholeGroup(at, end, picture, whole, row, reached)) {
+            at = groupStart;
+            row = groupRow;
+            break;
+        }
+        changedEnd = std::max(changedEnd, reached);
+    }
+    input.release(ChunkInput::Held{at, 0});
+    if (changedEnd > changedBegin) {
+        Stretch changed(changedBegin, 0);
+        changed.pass(static_cast<uint32_t>(changedEnd - changedBegin));
+        picture.settle(changed);
+    }
+    return done;
+}
+
 }  // namespace
 
 void decodeDeltaFlc(ChunkInput input, Picture& picture)
 {
     uint16_t groups;
     if (!input.word(groups)) return;
-    const uint32_t rowLength = picture.rowLength();
+    // The whole picture, no writes reserved: each fast group's stretch is cut from it.
+    Stretch whole;
+    (void)picture.admit(0, 0, PictureShare, whole);
     uint64_t row = 0;
-    for (uint32_t group = 0; group < groups; ++group, ++row) {
-        if (row >= picture.rows()) return;
-        input.rowStart();
-        uint16_t word;
-        for (;;) {
-            if (!input.word(word)) return;
-            if ((word & 0xC000) == 0xC000) {
-                row += 0x10000u - word;
-                if (row >= picture.rows()) return;
-            } else if ((word & 0xC000) == 0x8000) {
-                if (rowLength != 0) picture.put(picture.rowStart(row) + rowLength - 1, static_cast<uint8_t>(word));
-            } else {
-                break;
-            }
-        }
-        uint64_t at = picture.rowStart(row);
-        // Packets go in batches whose worst case the buffer and the picture hold, and
-        // one by one on the exact path where they do not.
-        for (uint32_t packet = 0; packet < word;) {
-            ChunkInput::Held held;
-            Stretch stretch;
-            const uint32_t batch = picture.admit(at, input.hold(word - packet, InputShare, held), PictureShare, stretch);
-            if (batch != 0) {
-                const uint32_t decoded = decodeHeldPackets(held, stretch, batch);
-                input.release(held);
-                at = picture.settle(stretch);
-                packet += decoded;
-                if (decoded == batch) continue;
-            }
-            if (!decodePacket(input, picture, at)) return;
-            ++packet;
-        }
+    for (uint32_t left = groups; left != 0; --left, ++row) {
+        left -= decodeHeldGroups(input, picture, whole, row, left);
+        if (left == 0 || !decodeGroup(input, picture, row)) return;
     }
 }

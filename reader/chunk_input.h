@@ -126,6 +126,14 @@ public:
         held = Held{at_, buffered() - count * share};
         return count;
     }
+    // For a fast path over many rows: how many bytes, at most buffered(), can be taken with a
+    // row start after fewer of them still finding no refill due.
+    [[nodiscard]] uint32_t takeableBeforeRefill() const
+    {
+        const auto unread = static_cast<uint64_t>(dataEnd_ - at_);
+        const uint64_t below = in_.refillBelow();
+        return unread < below ? 0 : static_cast<uint32_t>(std::min<uint64_t>(unread - below + 1, buffered()));
+    }
     // Takes what the fast path read: `held.at` is in the window by its invariant.
     void release(const Held& held) { at_ = held.at; }
 

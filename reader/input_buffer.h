@@ -46,6 +46,8 @@ public:
     void refill();
     // Whether refill would read with `unread` bytes unread; inline, as it is asked at every row.
     bool refillDue(uint32_t unread) const { return unread <= 2 * rowLength_ && moreInput_; }
+    // The same rule as a count: refill is due with fewer unread bytes than this (0: never).
+    uint64_t refillBelow() const { return moreInput_ ? 2 * rowLength_ + 1 : 0; }
     // For a row longer than what was buffered at its start: a fresh fill, unless the stream
     // or the chunk has nothing more to give.
     void readOnWithinRow(uint32_t needed);
