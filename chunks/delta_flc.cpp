@@ -116,79 +116,71 @@ bool decodeGroup(ChunkInput& input, Picture& picture, uint64_t& row)
     return true;
 }
 
-// A group's words up to its packet count, read from the held bytes before `end`. False where
-// they run out first or a row skip passes the picture's bottom.
-[[gnu::always_inline]] inline bool heldWords(const uint8_t*& at, const uint8_t* end, Picture& picture, uint64_t& row,
-                                             uint32_t& packets)
-{
-    for (;;) {
-        if (end - at < 2) return false;
-        const uint32_t word = loadLe16(at);
-        at += 2;
-        if ((word & 0xC000) == 0xC000) {
-            row += 0x10000u - word;
-            if (row >= picture.rows()) return false;
-        } else if ((word & 0xC000) == 0x8000) {
-            if (picture.rowLength() != 0) picture.put(picture.rowStart(row) + picture.rowLength() - 1, static_cast<uint8_t>(word));
-        } else {
-            packets = word;
-            return true;
-        }
-    }
-}
-
-// One group from the held bytes before `end`, written into `whole` (the picture, nothing
-// reserved), if its packets' worst case is held and fits: false where it is not, or where a
-// long packet finds too little spare. Answers in `reached` where its writes ended.
-[[gnu::always_inline]] inline bool decodeWholeGroup(const uint8_t*& at, const uint8_t* end, Picture& picture,
-                                                    const Stretch& whole, uint64_t& row, uint8_t*& reached)
-{
-    uint32_t packets;
-    if (!heldWords(at, end, picture, row, packets)) return false;
-    const uint64_t offset = row * picture.rowLength();
-    const auto held = static_cast<uint32_t>(end - at);
-    if (held < packets * InputShare || whole.spare() - offset < packets * PictureShare) return false;
-    ChunkInput::Held in{at, held - packets * InputShare};
-    Stretch out(whole.begin() + offset, whole.spare() - offset - packets * PictureShare);
-    if (decodeHeldPackets(in, out, packets) != packets) return false;
-    at = in.at;
-    reached = out.at();
-    return true;
-}
-
 // The fast path over row groups: from `row` on, as many of `groups` as are held in the input
-// and fit the picture whole, while no row start is due to refill. Answers how many it decoded.
-// The input and `row` are left at the start of the first group it leaves, which the exact
-// path decodes from there: a group that a long packet cut short is written again whole, to
-// the same bytes. The writes are noted as changed once, as one span.
-uint32_t decodeHeldGroups(ChunkInput& input, Picture& picture, const Stretch& whole, uint64_t& row, uint32_t groups)
+// and fit the picture whole, for their packets' worst case, while no row start is due to
+// refill. Answers how many it decoded. The input and `row` are left at the start of the first
+// group it leaves, which the exact path decodes from there: a group that a long packet cut
+// short is written again whole, to the same bytes. The writes are noted as changed once, as
+// one span. Rows are counted by their offset in the picture, so a row only moves down by
+// whole rows, and it is in the picture while its offset is.
+uint32_t decodeHeldGroups(ChunkInput& input, Picture& picture, uint64_t& row, uint32_t groups)
 {
+    const uint32_t rowLength = picture.rowLength();
+    if (rowLength == 0) return 0;
+    // The whole picture, nothing reserved: each group's stretch is cut from it.
+    Stretch whole;
+    (void)picture.admit(0, 0, PictureShare, whole);
+    uint8_t* const pixels = whole.begin();
+    const uint64_t size = whole.spare();
     ChunkInput::Held all;
     (void)input.hold(0, InputShare, all);
-    const uint8_t* const end = all.at + all.spare;
-    const uint8_t* const refillMark = all.at + input.takeableBeforeRefill();
     const uint8_t* at = all.at;
-    uint8_t* const changedBegin = whole.begin() + std::min<uint64_t>(row * picture.rowLength(), whole.spare());
+    const uint8_t* const end = all.at + all.spare;
+    // A group starts before this: no refill due there, and its first word is held.
+    const uint8_t* const startsEnd = all.at + (all.spare < 2 ? 0 : std::min(input.takeableBeforeRefill(), all.spare - 1));
+    uint64_t rowAt = row * rowLength;
+    uint8_t* const changedBegin = pixels + std::min(rowAt, size);
     uint8_t* changedEnd = changedBegin;
-    uint32_t done = 0;
-    for (; done != groups && at < refillMark && row < picture.rows(); ++done, ++row) {
+    uint32_t left = groups;
+    for (; left != 0 && at < startsEnd && rowAt < size; --left, rowAt += rowLength) {
         const uint8_t* const groupStart = at;
-        const uint64_t groupRow = row;
-        uint8_t* reached;
-        if (!decodeWholeGroup(at, end, picture, whole, row, reached)) {
+        const uint64_t groupRowAt = rowAt;
+        uint32_t word = loadLe16(at);
+        at += 2;
+        bool fits = true;
+        while (fits && word >= 0x8000) {
+            if (word >= 0xC000) {
+                rowAt += uint64_t{0x10000u - word} * rowLength;
+                fits = rowAt < size;
+            } else {
+                picture.put(rowAt + rowLength - 1, static_cast<uint8_t>(word));
+            }
+            fits = fits && end - at >= 2;
+            if (fits) {
+                word = loadLe16(at);
+                at += 2;
+            }
+        }
+        const auto held = static_cast<uint32_t>(end - at);
+        fits = fits && held >= word * InputShare && size - rowAt >= word * PictureShare;
+        ChunkInput::Held in{at, held - word * InputShare};
+        Stretch out(pixels + (fits ? rowAt : 0), fits ? size - rowAt - word * PictureShare : 0);
+        if (!fits || decodeHeldPackets(in, out, word) != word) {
             at = groupStart;
-            row = groupRow;
+            rowAt = groupRowAt;
             break;
         }
-        changedEnd = std::max(changedEnd, reached);
+        at = in.at;
+        changedEnd = std::max(changedEnd, out.at());
     }
     input.release(ChunkInput::Held{at, 0});
+    row = rowAt / rowLength;
     if (changedEnd > changedBegin) {
         Stretch changed(changedBegin, 0);
         changed.pass(static_cast<uint32_t>(changedEnd - changedBegin));
         picture.settle(changed);
     }
-    return done;
+    return groups - left;
 }
 
 }  // namespace
@@ -197,12 +189,9 @@ void decodeDeltaFlc(ChunkInput input, Picture& picture)
 {
     uint16_t groups;
     if (!input.word(groups)) return;
-    // The whole picture, no writes reserved: each fast group's stretch is cut from it.
-    Stretch whole;
-    (void)picture.admit(0, 0, PictureShare, whole);
     uint64_t row = 0;
     for (uint32_t left = groups; left != 0; --left, ++row) {
-        left -= decodeHeldGroups(input, picture, whole, row, left);
+        left -= decodeHeldGroups(input, picture, row, left);
         if (left == 0 || !decodeGroup(input, picture, row)) return;
     }
 }
