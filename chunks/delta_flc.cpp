@@ -77,6 +77,27 @@ constexpr uint32_t PictureShare = 255 + Stretch::Width;
     return true;
 }
 
+// A group's packets from `at` on, in batches whose worst case the buffer and the picture
+// hold, and one by one on the exact path where they do not. False when the data end.
+bool decodePackets(ChunkInput& input, Picture& picture, uint64_t at, uint32_t packets)
+{
+    for (uint32_t packet = 0; packet < packets;) {
+        ChunkInput::Held held;
+        Stretch stretch;
+        const uint32_t batch = picture.admit(at, input.hold(packets - packet, InputShare, held), PictureShare, stretch);
+        if (batch != 0) {
+            const uint32_t decoded = decodeHeldPackets(held, stretch, batch);
+            input.release(held);
+            at = picture.settle(stretch);
+            packet += decoded;
+            if (decoded == batch) continue;
+        }
+        if (!decodePacket(input, picture, at)) return false;
+        ++packet;
+    }
+    return true;
+}
+
 // One row group on the exact path, from its row start on. False when the chunk ends in it or
 // its rows pass the picture's bottom.
 bool decodeGroup(ChunkInput& input, Picture& picture, uint64_t& row)
@@ -96,91 +117,93 @@ bool decodeGroup(ChunkInput& input, Picture& picture, uint64_t& row)
             break;
         }
     }
-    uint64_t at = picture.rowStart(row);
-    // Packets go in batches whose worst case the buffer and the picture hold, and
-    // one by one on the exact path where they do not.
-    for (uint32_t packet = 0; packet < word;) {
-        ChunkInput::Held held;
-        Stretch stretch;
-        const uint32_t batch = picture.admit(at, input.hold(word - packet, InputShare, held), PictureShare, stretch);
-        if (batch != 0) {
-            const uint32_t decoded = decodeHeldPackets(held, stretch, batch);
-            input.release(held);
-            at = picture.settle(stretch);
-            packet += decoded;
-            if (decoded == batch) continue;
-        }
-        if (!decodePacket(input, picture, at)) return false;
-        ++packet;
-    }
-    return true;
+    return decodePackets(input, picture, picture.rowStart(row), word);
 }
 
-// The fast path over row groups: from `row` on, as many of `groups` as are held in the input
-// and fit the picture whole, for their packets' worst case, while no row start is due to
-// refill. Answers how many it decoded. The input and `row` are left at the start of the first
-// group it leaves, which the exact path decodes from there: a group that a long packet cut
-// short is written again whole, to the same bytes. The writes are noted as changed once, as
-// one span. Rows are counted by their offset in the picture, so a row only moves down by
-// whole rows, and it is in the picture while its offset is.
-uint32_t decodeHeldGroups(ChunkInput& input, Picture& picture, uint64_t& row, uint32_t groups)
+// The fast path over row groups, from `row` on while each group is held in the input and
+// fits the picture for its packets' worst case, and no row start is due to refill. Counts
+// down `groups` for each it decodes; where it leaves one, the exact path decodes it, from its
+// start (left in `row` and the input), or from its packets that did not fit. False when the
+// chunk ends. The writes are noted as changed once, as one span.
+bool decodeHeldGroups(ChunkInput& input, Picture& picture, uint64_t& row, uint32_t& groups)
 {
     const uint32_t rowLength = picture.rowLength();
-    if (rowLength == 0) return 0;
-    // The whole picture, nothing reserved: each group's stretch is cut from it.
+    if (rowLength == 0 || row >= picture.rows()) return true;
+    // The whole picture, nothing reserved: each group's stretch is cut from it. Rows are
+    // addressed by their first byte, which moves by whole rows and stays in the picture.
     Stretch whole;
     (void)picture.admit(0, 0, PictureShare, whole);
     uint8_t* const pixels = whole.begin();
-    const uint64_t size = whole.spare();
+    uint8_t* const pictureEnd = pixels + whole.spare();
     ChunkInput::Held all;
     (void)input.hold(0, InputShare, all);
     const uint8_t* at = all.at;
     const uint8_t* const end = all.at + all.spare;
-    // A group starts before this: no refill due there, and its first word is held.
+    // A group that starts before this finds no refill due and its first word held.
     const uint8_t* const startsEnd = all.at + (all.spare < 2 ? 0 : std::min(input.takeableBeforeRefill(), all.spare - 1));
-    uint64_t rowAt = row * rowLength;
-    uint8_t* const changedBegin = pixels + std::min(rowAt, size);
-    uint8_t* changedEnd = changedBegin;
-    uint32_t left = groups;
-    for (; left != 0 && at < startsEnd && rowAt < size; --left, rowAt += rowLength) {
+    uint8_t* rowAt = pixels + row * rowLength;
+    uint8_t* const changedBegin = rowAt;
+    uint8_t* changedEnd = rowAt;
+    uint64_t resumeAt = 0;     // where the exact path takes up a group's packets, if it does
+    uint32_t unfinished = 0;   // and how many
+    bool ended = false;
+    for (; groups != 0 && at < startsEnd && rowAt != pictureEnd; --groups, rowAt += rowLength) {
         const uint8_t* const groupStart = at;
-        const uint64_t groupRowAt = rowAt;
+        uint8_t* const groupRowAt = rowAt;
         uint32_t word = loadLe16(at);
         at += 2;
-        bool fits = true;
-        while (fits && word >= 0x8000) {
+        bool held = true;
+        while (word >= 0x8000 && held && !ended) {
             if (word >= 0xC000) {
-                rowAt += uint64_t{0x10000u - word} * rowLength;
-                fits = rowAt < size;
+                const uint64_t down = uint64_t{0x10000u - word} * rowLength;
+                ended = down >= static_cast<uint64_t>(pictureEnd - rowAt);
+                if (!ended) rowAt += down;
             } else {
-                picture.put(rowAt + rowLength - 1, static_cast<uint8_t>(word));
+                picture.put(static_cast<uint64_t>(rowAt - pixels) + rowLength - 1, static_cast<uint8_t>(word));
             }
-            fits = fits && end - at >= 2;
-            if (fits) {
+            held = end - at >= 2;
+            if (held) {
                 word = loadLe16(at);
                 at += 2;
             }
         }
-        const auto held = static_cast<uint32_t>(end - at);
-        fits = fits && held >= word * InputShare && size - rowAt >= word * PictureShare;
-        ChunkInput::Held in{at, held - word * InputShare};
-        Stretch out(pixels + (fits ? rowAt : 0), fits ? size - rowAt - word * PictureShare : 0);
-        if (!fits || decodeHeldPackets(in, out, word) != word) {
+        if (ended) break;
+        if (!held) {
             at = groupStart;
             rowAt = groupRowAt;
             break;
         }
+        const auto buffered = static_cast<uint32_t>(end - at);
+        const auto room = static_cast<uint64_t>(pictureEnd - rowAt);
+        if (buffered < word * InputShare || room < word * PictureShare) {
+            resumeAt = static_cast<uint64_t>(rowAt - pixels);
+            unfinished = word;
+            break;
+        }
+        ChunkInput::Held in{at, buffered - word * InputShare};
+        Stretch out(rowAt, room - word * PictureShare);
+        const uint32_t decoded = decodeHeldPackets(in, out, word);
         at = in.at;
         changedEnd = std::max(changedEnd, out.at());
+        if (decoded != word) {
+            resumeAt = static_cast<uint64_t>(out.at() - pixels);
+            unfinished = word - decoded;
+            break;
+        }
     }
     input.release(ChunkInput::Held{at, 0});
-    row = rowAt / rowLength;
-    if (changedEnd > changedBegin) {
+    row = static_cast<uint64_t>(rowAt - pixels) / rowLength;
+    if (changedEnd != changedBegin) {
         Stretch changed(changedBegin, 0);
         changed.pass(static_cast<uint32_t>(changedEnd - changedBegin));
         picture.settle(changed);
     }
-    return groups - left;
+    if (ended) return false;
+    if (unfinished == 0) return true;
+    if (!decodePackets(input, picture, resumeAt, unfinished)) return false;
+    --groups;
+    ++row;
+    return true;
 }
 
 }  // namespace
@@ -191,7 +214,6 @@ void decodeDeltaFlc(ChunkInput input, Picture& picture)
     if (!input.word(groups)) return;
     uint64_t row = 0;
     for (uint32_t left = groups; left != 0; --left, ++row) {
-        left -= decodeHeldGroups(input, picture, row, left);
-        if (left == 0 || !decodeGroup(input, picture, row)) return;
+        if (!decodeHeldGroups(input, picture, row, left) || left == 0 || !decodeGroup(input, picture, row)) return;
     }
 }
