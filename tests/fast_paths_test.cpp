@@ -9,7 +9,10 @@
 #include <functional>
 #include <random>
 
+#include "chunks/chunk_decoders.h"
+#include "reader/input_buffer.h"
 #include "testkit/flic_writer.h"
+#include "testkit/memory_stream.h"
 #include "testkit/reader_session.h"
 
 using namespace flictest;
@@ -160,7 +163,7 @@ Bytes moduleDecode(uint32_t width, uint32_t height, uint16_t type, const Bytes& 
     // Padding after the data is part of the chunk: it widens what the decoder finds buffered.
     Bytes padded = payload;
     padded.resize(payload.size() + padding, 0);
-    file.frames.push_back(Frame{{chunk(ChunkType::FliCopy, fliCopyPayload(basePicture(width, height))), chunk(type, padded)}});
+    file.frames.push_back(flictest::Frame{{chunk(flictest::ChunkType::FliCopy, fliCopyPayload(basePicture(width, height))), chunk(type, padded)}});
     ReaderSession s(file.build());
     EXPECT_EQ(s.r().open(0), 1);
     return s.picture();
@@ -170,9 +173,9 @@ Bytes modelDecode(uint32_t width, uint32_t height, uint16_t type, const Bytes& p
 {
     Bytes picture = basePicture(width, height);
     Model model(picture, width, height, payload);
-    if (type == ChunkType::DeltaFli) model.deltaFli();
-    if (type == ChunkType::DeltaFlc) model.deltaFlc();
-    if (type == ChunkType::ByteRun) model.byteRun();
+    if (type == flictest::ChunkType::DeltaFli) model.deltaFli();
+    if (type == flictest::ChunkType::DeltaFlc) model.deltaFlc();
+    if (type == flictest::ChunkType::ByteRun) model.byteRun();
     return picture;
 }
 
@@ -265,11 +268,11 @@ struct Shape {
 // moves its end past the last record one byte at a time.
 TEST(FastPaths, LastRecordAtEveryDistanceFromTheChunkEnd)
 {
-    for (const uint16_t type : {ChunkType::DeltaFli, ChunkType::DeltaFlc}) {
+    for (const uint16_t type : {flictest::ChunkType::DeltaFli, flictest::ChunkType::DeltaFlc}) {
         for (const uint32_t packets : {1u, 3u, 12u}) {
             PacketMaker make{std::mt19937(packets), 4};
             Bytes payload;
-            if (type == ChunkType::DeltaFli) {
+            if (type == flictest::ChunkType::DeltaFli) {
                 put16(payload, 1);
                 put16(payload, 2);
                 fliRecord(payload, make, 2);
@@ -291,11 +294,11 @@ TEST(FastPaths, LastRecordAtEveryDistanceFromTheChunkEnd)
 TEST(FastPaths, RecordsAtEveryRowNearThePictureEnd)
 {
     constexpr uint32_t Width = 100, Height = 40;
-    for (const uint16_t type : {ChunkType::DeltaFli, ChunkType::DeltaFlc}) {
+    for (const uint16_t type : {flictest::ChunkType::DeltaFli, flictest::ChunkType::DeltaFlc}) {
         for (uint32_t row = Height - 30; row < Height; ++row) {
             PacketMaker make{std::mt19937(row), 3};
             Bytes payload;
-            if (type == ChunkType::DeltaFli) {
+            if (type == flictest::ChunkType::DeltaFli) {
                 put16(payload, static_cast<uint16_t>(row));
                 put16(payload, 1);
                 fliRecord(payload, make, 8);
@@ -328,9 +331,9 @@ TEST_P(RandomChunks, DecodeAsTheExactPathsDo)
     for (uint32_t seed = 0; seed < 40; ++seed) {
         PacketMaker make{std::mt19937(seed), c.longOneIn};
         Bytes payload;
-        if (c.type == ChunkType::ByteRun) {
+        if (c.type == flictest::ChunkType::ByteRun) {
             payload = byteRunRows(make, c.shape.width, c.shape.height);
-        } else if (c.type == ChunkType::DeltaFli) {
+        } else if (c.type == flictest::ChunkType::DeltaFli) {
             const uint32_t rows = c.shape.height;
             put16(payload, static_cast<uint16_t>(make.random() % 3));
             put16(payload, static_cast<uint16_t>(rows));
@@ -351,16 +354,129 @@ TEST_P(RandomChunks, DecodeAsTheExactPathsDo)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RandomChunks,
-    ::testing::Values(RandomCase{"DeltaFliShortPackets", ChunkType::DeltaFli, {320, 40}, 40, 1000},
-                      RandomCase{"DeltaFliLongPackets", ChunkType::DeltaFli, {320, 40}, 30, 3},
-                      RandomCase{"DeltaFliManyPacketsPerRecord", ChunkType::DeltaFli, {640, 30}, 255, 8},
-                      RandomCase{"DeltaFliNarrow", ChunkType::DeltaFli, {17, 60}, 6, 5},
-                      RandomCase{"DeltaFlcShortPackets", ChunkType::DeltaFlc, {320, 40}, 40, 1000},
-                      RandomCase{"DeltaFlcLongPackets", ChunkType::DeltaFlc, {320, 40}, 30, 3},
-                      RandomCase{"DeltaFlcManyPacketsPerGroup", ChunkType::DeltaFlc, {640, 30}, 255, 8},
-                      RandomCase{"DeltaFlcNarrow", ChunkType::DeltaFlc, {17, 60}, 6, 5},
-                      RandomCase{"ByteRunShortPackets", ChunkType::ByteRun, {320, 30}, 0, 1000},
-                      RandomCase{"ByteRunLongPackets", ChunkType::ByteRun, {320, 30}, 0, 2},
-                      RandomCase{"ByteRunNarrow", ChunkType::ByteRun, {5, 50}, 0, 4},
-                      RandomCase{"ByteRunWide", ChunkType::ByteRun, {3000, 6}, 0, 3}),
+    ::testing::Values(RandomCase{"DeltaFliShortPackets", flictest::ChunkType::DeltaFli, {320, 40}, 40, 1000},
+                      RandomCase{"DeltaFliLongPackets", flictest::ChunkType::DeltaFli, {320, 40}, 30, 3},
+                      RandomCase{"DeltaFliManyPacketsPerRecord", flictest::ChunkType::DeltaFli, {640, 30}, 255, 8},
+                      RandomCase{"DeltaFliNarrow", flictest::ChunkType::DeltaFli, {17, 60}, 6, 5},
+                      RandomCase{"DeltaFlcShortPackets", flictest::ChunkType::DeltaFlc, {320, 40}, 40, 1000},
+                      RandomCase{"DeltaFlcLongPackets", flictest::ChunkType::DeltaFlc, {320, 40}, 30, 3},
+                      RandomCase{"DeltaFlcManyPacketsPerGroup", flictest::ChunkType::DeltaFlc, {640, 30}, 255, 8},
+                      RandomCase{"DeltaFlcNarrow", flictest::ChunkType::DeltaFlc, {17, 60}, 6, 5},
+                      RandomCase{"ByteRunShortPackets", flictest::ChunkType::ByteRun, {320, 30}, 0, 1000},
+                      RandomCase{"ByteRunLongPackets", flictest::ChunkType::ByteRun, {320, 30}, 0, 2},
+                      RandomCase{"ByteRunNarrow", flictest::ChunkType::ByteRun, {5, 50}, 0, 4},
+                      RandomCase{"ByteRunWide", flictest::ChunkType::ByteRun, {3000, 6}, 0, 3}),
     [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// DELTA_FLC the plainest way through the module's own input: every take checked, a row start
+// at each group, every write clipped. What it asks of the stream is what the decoder must ask.
+void checkedDeltaFlc(ChunkInput input, Bytes& picture, uint32_t width, uint32_t height)
+{
+    auto put = [&](uint64_t at, uint8_t value) {
+        if (at < picture.size()) picture[at] = value;
+    };
+    uint16_t groups;
+    if (!input.word(groups)) return;
+    uint64_t row = 0;
+    for (uint32_t group = 0; group < groups; ++group, ++row) {
+        if (row >= height) return;
+        input.rowStart();
+        uint16_t w;
+        for (;;) {
+            if (!input.word(w)) return;
+            if (w >= 0xC000) {
+                row += 0x10000u - w;
+                if (row >= height) return;
+            } else if (w >= 0x8000) {
+                if (width != 0) put(row * width + width - 1, static_cast<uint8_t>(w));
+            } else {
+                break;
+            }
+        }
+        uint64_t at = row * width;
+        for (uint32_t p = 0; p < w; ++p) {
+            const uint8_t* head = input.bytes(2);
+            if (head == nullptr) return;
+            at += head[0];
+            const uint32_t count = head[1];
+            const uint32_t length = count < 0x80 ? 2 * count : 2;
+            const uint8_t* data = input.bytes(length);
+            if (data == nullptr) return;
+            for (uint32_t i = 0; i < (count < 0x80 ? length : 2 * (0x100 - count)); ++i) put(at++, data[i % length]);
+        }
+    }
+}
+
+struct StreamRun {
+    std::vector<std::string> log;
+    Bytes picture;
+};
+
+// One chunk of `chunkSize` payload bytes decoded from a stream holding `data`, starting on the
+// chunk's first fill.
+StreamRun runOnStream(const Bytes& data, uint32_t chunkSize, uint32_t width, uint32_t height, bool checked)
+{
+    MemoryStream stream(data);
+    InputBuffer buffer(&stream);
+    EXPECT_TRUE(buffer.allocate());
+    buffer.setRowLength(width);
+    buffer.startChunk(chunkSize);
+    StreamRun run{{}, basePicture(width, height)};
+    if (checked) {
+        checkedDeltaFlc(ChunkInput(buffer), run.picture, width, height);
+    } else {
+        Picture picture(run.picture.data(), width, height);
+        decodeDeltaFlc(ChunkInput(buffer), picture);
+    }
+    run.log = stream.log();
+    return run;
+}
+
+struct StreamCase {
+    const char* name;
+    friend void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
+    Shape shape;
+    uint32_t packets;     // most per group
+    uint32_t longOneIn;
+    uint32_t trailer;     // bytes in the stream after the chunk
+    bool streamEndsEarly; // the stream holds less than the chunk's size says
+    uint32_t reads;       // at least this many stream reads, so that refills are tried
+};
+
+class DeltaFlcStream : public ::testing::TestWithParam<StreamCase> {};
+
+// Chunks several buffers long: the fast path over groups reads the stream exactly when and
+// for what the checked decoder does, refills at row starts and reads within a group alike.
+TEST_P(DeltaFlcStream, ReadsAsTheCheckedTakesDo)
+{
+    const StreamCase& c = GetParam();
+    for (uint32_t seed = 0; seed < 12; ++seed) {
+        PacketMaker make{std::mt19937(seed), c.longOneIn};
+        Bytes payload;
+        put16(payload, static_cast<uint16_t>(c.shape.height));
+        for (uint32_t r = 0; r < c.shape.height; ++r) flcGroup(payload, make, make.random() % (c.packets + 1));
+        const auto chunkSize = static_cast<uint32_t>(payload.size());
+        Bytes data = payload;
+        if (c.streamEndsEarly) data.resize(make.random() % (payload.size() + 1));
+        data.resize(data.size() + c.trailer, 0x5A);
+        const StreamRun fast = runOnStream(data, chunkSize, c.shape.width, c.shape.height, false);
+        const StreamRun checked = runOnStream(data, chunkSize, c.shape.width, c.shape.height, true);
+        ASSERT_GE(checked.log.size(), c.reads) << "seed " << seed;
+        ASSERT_EQ(fast.log, checked.log) << "seed " << seed;
+        ASSERT_EQ(fast.picture, checked.picture) << "seed " << seed;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeltaFlcStream,
+    ::testing::Values(StreamCase{"ShortPackets", {320, 200}, 40, 1000, 0, false, 3},
+                      StreamCase{"LongPackets", {320, 120}, 30, 3, 0, false, 3},
+                      StreamCase{"BytesAfterTheChunk", {320, 120}, 30, 6, 5000, false, 3},
+                      StreamCase{"StreamEndsInTheChunk", {320, 200}, 30, 6, 0, true, 1},
+                      StreamCase{"NarrowRows", {17, 900}, 6, 5, 100, false, 3},
+                      StreamCase{"RowsNearHalfTheBuffer", {1900, 40}, 200, 8, 0, false, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
