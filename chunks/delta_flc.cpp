@@ -22,7 +22,7 @@ constexpr uint32_t InputShare = 2 + Stretch::Width;
 constexpr uint32_t PictureShare = 255 + Stretch::Width;
 
 // The packets of a row group that are held in the input and admitted by the picture for
-// their worst case. Answers how many were decoded: all of them, unless a long packet finds
+// their worst case. Answers how many are left undecoded: none, unless a long packet finds
 // too little spare, which the exact path then decodes.
 [[gnu::always_inline]] inline uint32_t decodeHeldPackets(ChunkInput::Held& in, Stretch& out, uint32_t packets)
 {
@@ -40,19 +40,19 @@ constexpr uint32_t PictureShare = 255 + Stretch::Width;
             in.at = head + 4;
         } else if (countByte < 0x80) {
             const uint32_t length = 2 * countByte;
-            if (!in.takeLonger(length - Stretch::Width) || !out.takeLonger(length)) return packets - left;
+            if (!in.takeLonger(length - Stretch::Width) || !out.takeLonger(length)) return left;
             out.pass(head[0]);
             out.copyLong(head + 2, length);
             in.at = head + 2 + length;
         } else {
             const uint32_t length = 2 * (0x100 - countByte);
-            if (!out.takeLonger(length)) return packets - left;
+            if (!out.takeLonger(length)) return left;
             out.pass(head[0]);
             out.fillPairsLong(head + 2, length);
             in.at = head + 4;
         }
     }
-    return packets;
+    return 0;
 }
 
 // One packet on the exact path, every take and write checked. False when the data end.
@@ -86,11 +86,11 @@ bool decodePackets(ChunkInput& input, Picture& picture, uint64_t at, uint32_t pa
         Stretch stretch;
         const uint32_t batch = picture.admit(at, input.hold(packets - packet, InputShare, held), PictureShare, stretch);
         if (batch != 0) {
-            const uint32_t decoded = decodeHeldPackets(held, stretch, batch);
+            const uint32_t undecoded = decodeHeldPackets(held, stretch, batch);
             input.release(held);
             at = picture.settle(stretch);
-            packet += decoded;
-            if (decoded == batch) continue;
+            packet += batch - undecoded;
+            if (undecoded == 0) continue;
         }
         if (!decodePacket(input, picture, at)) return false;
         ++packet;
@@ -182,12 +182,11 @@ bool decodeHeldGroups(ChunkInput& input, Picture& picture, uint64_t& row, uint32
         }
         ChunkInput::Held in{at, buffered - word * InputShare};
         Stretch out(rowAt, room - word * PictureShare);
-        const uint32_t decoded = decodeHeldPackets(in, out, word);
+        unfinished = decodeHeldPackets(in, out, word);
         at = in.at;
         changedEnd = std::max(changedEnd, out.at());
-        if (decoded != word) {
+        if (unfinished != 0) {
             resumeAt = static_cast<uint64_t>(out.at() - pixels);
-            unfinished = word - decoded;
             break;
         }
     }
