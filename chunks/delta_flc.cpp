@@ -120,17 +120,18 @@ bool decodeGroup(ChunkInput& input, Picture& picture, uint64_t& row)
     return decodePackets(input, picture, picture.rowStart(row), word);
 }
 
-// Where the fast path's words before a packet count left a group.
+// Where the fast path's words before a packet count left a group: held is false where they
+// end first or a skip passes the picture's bottom, and the exact path then decodes the group
+// from its start.
 struct Words {
-    enum { Count, Short, Bottom } end;
-    const uint8_t* at;  // Count: the first packet's head
-    uint8_t* rowAt;     // Count: the group's row
-    uint32_t packets;   // Count
+    bool held;
+    const uint8_t* at;  // the first packet's head
+    uint8_t* rowAt;     // the group's row
+    uint32_t packets;
 };
 
 // The fast path's row skips and last bytes, rare in files: from the word just read before
-// `at` on to the group's packet count. Short where the held bytes end first, and the exact
-// path then decodes the group from its start; Bottom where a skip passes the picture's bottom.
+// `at` on to the group's packet count.
 [[gnu::noinline]] Words heldWords(const uint8_t* at, const uint8_t* end, uint32_t word, uint8_t* rowAt, uint8_t* pictureEnd,
                                   Picture& picture, uint8_t* pixels)
 {
@@ -138,16 +139,16 @@ struct Words {
     while (word >= 0x8000) {
         if (word >= 0xC000) {
             const uint64_t down = uint64_t{0x10000u - word} * rowLength;
-            if (down >= static_cast<uint64_t>(pictureEnd - rowAt)) return Words{Words::Bottom, at, rowAt, 0};
+            if (down >= static_cast<uint64_t>(pictureEnd - rowAt)) return Words{false, at, rowAt, 0};
             rowAt += down;
         } else {
             picture.put(static_cast<uint64_t>(rowAt - pixels) + rowLength - 1, static_cast<uint8_t>(word));
         }
-        if (end - at < 2) return Words{Words::Short, at, rowAt, 0};
+        if (end - at < 2) return Words{false, at, rowAt, 0};
         word = loadLe16(at);
         at += 2;
     }
-    return Words{Words::Count, at, rowAt, word};
+    return Words{true, at, rowAt, word};
 }
 
 // The fast path over row groups, from `row` on while each group is held in the input and
@@ -176,7 +177,6 @@ bool decodeHeldGroups(ChunkInput& input, Picture& picture, uint64_t& row, uint32
     uint8_t* changedEnd = rowAt;
     uint64_t resumeAt = 0;     // where the exact path takes up a group's packets, if it does
     uint32_t unfinished = 0;   // and how many
-    bool bottom = false;
     uint32_t left = groups;
     for (; left != 0 && at < startsEnd && rowAt != pictureEnd; --left, rowAt += rowLength) {
         uint32_t word = loadLe16(at);
@@ -185,8 +185,7 @@ bool decodeHeldGroups(ChunkInput& input, Picture& picture, uint64_t& row, uint32
         } else {
             // Where the fast path leaves, the group's start is still in `at` and `rowAt`.
             const Words words = heldWords(at + 2, end, word, rowAt, pictureEnd, picture, pixels);
-            bottom = words.end == Words::Bottom;
-            if (words.end != Words::Count) break;
+            if (!words.held) break;
             at = words.at;
             rowAt = words.rowAt;
             word = words.packets;
@@ -216,7 +215,6 @@ bool decodeHeldGroups(ChunkInput& input, Picture& picture, uint64_t& row, uint32
         changed.pass(static_cast<uint32_t>(changedEnd - changedBegin));
         picture.settle(changed);
     }
-    if (bottom) return false;
     if (unfinished == 0) return true;
     if (!decodePackets(input, picture, resumeAt, unfinished)) return false;
     --groups;
