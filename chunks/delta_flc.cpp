@@ -30,7 +30,7 @@ constexpr uint32_t PictureShare = 255 + Stretch::Width;
     for (uint32_t left = packets; left != 0; --left) {
         const uint8_t* head = in.at;
         const uint32_t countByte = head[1];
-        if (countByte <= ShortPairs) {
+        if (countByte <= ShortPairs) [[likely]] {
             out.pass(head[0]);
             out.copyShort(head + 2, 2 * countByte);
             in.at = head + 2 + 2 * countByte;
