@@ -9,11 +9,9 @@
 #include <functional>
 #include <random>
 
-#include "chunks/chunk_decoders.h"
-#include "reader/input_buffer.h"
 #include "testkit/flic_writer.h"
-#include "testkit/memory_stream.h"
 #include "testkit/reader_session.h"
+#include "tests/delta_flc_on_stream.h"
 
 using namespace flictest;
 
@@ -163,7 +161,7 @@ Bytes moduleDecode(uint32_t width, uint32_t height, uint16_t type, const Bytes& 
     // Padding after the data is part of the chunk: it widens what the decoder finds buffered.
     Bytes padded = payload;
     padded.resize(payload.size() + padding, 0);
-    file.frames.push_back(flictest::Frame{{chunk(flictest::ChunkType::FliCopy, fliCopyPayload(basePicture(width, height))), chunk(type, padded)}});
+    file.frames.push_back(Frame{{chunk(ChunkType::FliCopy, fliCopyPayload(basePicture(width, height))), chunk(type, padded)}});
     ReaderSession s(file.build());
     EXPECT_EQ(s.r().open(0), 1);
     return s.picture();
@@ -173,9 +171,9 @@ Bytes modelDecode(uint32_t width, uint32_t height, uint16_t type, const Bytes& p
 {
     Bytes picture = basePicture(width, height);
     Model model(picture, width, height, payload);
-    if (type == flictest::ChunkType::DeltaFli) model.deltaFli();
-    if (type == flictest::ChunkType::DeltaFlc) model.deltaFlc();
-    if (type == flictest::ChunkType::ByteRun) model.byteRun();
+    if (type == ChunkType::DeltaFli) model.deltaFli();
+    if (type == ChunkType::DeltaFlc) model.deltaFlc();
+    if (type == ChunkType::ByteRun) model.byteRun();
     return picture;
 }
 
@@ -271,11 +269,11 @@ struct Shape {
 // moves its end past the last record one byte at a time.
 TEST(FastPaths, LastRecordAtEveryDistanceFromTheChunkEnd)
 {
-    for (const uint16_t type : {flictest::ChunkType::DeltaFli, flictest::ChunkType::DeltaFlc}) {
+    for (const uint16_t type : {ChunkType::DeltaFli, ChunkType::DeltaFlc}) {
         for (const uint32_t packets : {1u, 3u, 12u}) {
             PacketMaker make{std::mt19937(packets), 4};
             Bytes payload;
-            if (type == flictest::ChunkType::DeltaFli) {
+            if (type == ChunkType::DeltaFli) {
                 put16(payload, 1);
                 put16(payload, 2);
                 fliRecord(payload, make, 2);
@@ -297,11 +295,11 @@ TEST(FastPaths, LastRecordAtEveryDistanceFromTheChunkEnd)
 TEST(FastPaths, RecordsAtEveryRowNearThePictureEnd)
 {
     constexpr uint32_t Width = 100, Height = 40;
-    for (const uint16_t type : {flictest::ChunkType::DeltaFli, flictest::ChunkType::DeltaFlc}) {
+    for (const uint16_t type : {ChunkType::DeltaFli, ChunkType::DeltaFlc}) {
         for (uint32_t row = Height - 30; row < Height; ++row) {
             PacketMaker make{std::mt19937(row), 3};
             Bytes payload;
-            if (type == flictest::ChunkType::DeltaFli) {
+            if (type == ChunkType::DeltaFli) {
                 put16(payload, static_cast<uint16_t>(row));
                 put16(payload, 1);
                 fliRecord(payload, make, 8);
@@ -334,9 +332,9 @@ TEST_P(RandomChunks, DecodeAsTheExactPathsDo)
     for (uint32_t seed = 0; seed < 40; ++seed) {
         PacketMaker make{std::mt19937(seed), c.longOneIn};
         Bytes payload;
-        if (c.type == flictest::ChunkType::ByteRun) {
+        if (c.type == ChunkType::ByteRun) {
             payload = byteRunRows(make, c.shape.width, c.shape.height);
-        } else if (c.type == flictest::ChunkType::DeltaFli) {
+        } else if (c.type == ChunkType::DeltaFli) {
             const uint32_t rows = c.shape.height;
             put16(payload, static_cast<uint16_t>(make.random() % 3));
             put16(payload, static_cast<uint16_t>(rows));
@@ -364,9 +362,9 @@ TEST_P(RandomChunks, ABlackAfterThemClearsAllTheyWrote)
     for (uint32_t seed = 0; seed < 10; ++seed) {
         PacketMaker make{std::mt19937(seed), c.longOneIn};
         Bytes payload;
-        if (c.type == flictest::ChunkType::ByteRun) {
+        if (c.type == ChunkType::ByteRun) {
             payload = byteRunRows(make, c.shape.width, c.shape.height);
-        } else if (c.type == flictest::ChunkType::DeltaFli) {
+        } else if (c.type == ChunkType::DeltaFli) {
             put16(payload, 0);
             put16(payload, static_cast<uint16_t>(c.shape.height));
             for (uint32_t r = 0; r < c.shape.height; ++r) fliRecord(payload, make, make.random() % (c.packets + 1));
@@ -377,8 +375,8 @@ TEST_P(RandomChunks, ABlackAfterThemClearsAllTheyWrote)
         FlicFile file;
         file.width = static_cast<uint16_t>(c.shape.width);
         file.height = static_cast<uint16_t>(c.shape.height);
-        file.frames.push_back(flictest::Frame{{chunk(c.type, payload)}});
-        file.frames.push_back(flictest::Frame{{chunk(flictest::ChunkType::Black, {})}});
+        file.frames.push_back(Frame{{chunk(c.type, payload)}});
+        file.frames.push_back(Frame{{chunk(ChunkType::Black, {})}});
         ReaderSession s(file.build());
         ASSERT_EQ(s.r().open(0), 1);
         ASSERT_NE(s.picture(), zeros) << "seed " << seed << ": the chunk drew nothing";
@@ -402,8 +400,8 @@ TEST(FastPaths, ABlackClearsAGroupReachingPastTheNextOne)
     FlicFile file;
     file.width = Width;
     file.height = Height;
-    file.frames.push_back(flictest::Frame{{chunk(flictest::ChunkType::DeltaFlc, payload)}});
-    file.frames.push_back(flictest::Frame{{chunk(flictest::ChunkType::Black, {})}});
+    file.frames.push_back(Frame{{chunk(ChunkType::DeltaFlc, payload)}});
+    file.frames.push_back(Frame{{chunk(ChunkType::Black, {})}});
     ReaderSession s(file.build());
     ASSERT_EQ(s.r().open(0), 1);
     ASSERT_EQ(s.picture()[4 * 255 + 3 * 2 + 1], 7);
@@ -413,85 +411,21 @@ TEST(FastPaths, ABlackClearsAGroupReachingPastTheNextOne)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RandomChunks,
-    ::testing::Values(RandomCase{"DeltaFliShortPackets", flictest::ChunkType::DeltaFli, {320, 40}, 40, 1000},
-                      RandomCase{"DeltaFliLongPackets", flictest::ChunkType::DeltaFli, {320, 40}, 30, 3},
-                      RandomCase{"DeltaFliManyPacketsPerRecord", flictest::ChunkType::DeltaFli, {640, 30}, 255, 8},
-                      RandomCase{"DeltaFliNarrow", flictest::ChunkType::DeltaFli, {17, 60}, 6, 5},
-                      RandomCase{"DeltaFlcShortPackets", flictest::ChunkType::DeltaFlc, {320, 40}, 40, 1000},
-                      RandomCase{"DeltaFlcLongPackets", flictest::ChunkType::DeltaFlc, {320, 40}, 30, 3},
-                      RandomCase{"DeltaFlcManyPacketsPerGroup", flictest::ChunkType::DeltaFlc, {640, 30}, 255, 8},
-                      RandomCase{"DeltaFlcNarrow", flictest::ChunkType::DeltaFlc, {17, 60}, 6, 5},
-                      RandomCase{"ByteRunShortPackets", flictest::ChunkType::ByteRun, {320, 30}, 0, 1000},
-                      RandomCase{"ByteRunLongPackets", flictest::ChunkType::ByteRun, {320, 30}, 0, 2},
-                      RandomCase{"ByteRunNarrow", flictest::ChunkType::ByteRun, {5, 50}, 0, 4},
-                      RandomCase{"ByteRunWide", flictest::ChunkType::ByteRun, {3000, 6}, 0, 3}),
+    ::testing::Values(RandomCase{"DeltaFliShortPackets", ChunkType::DeltaFli, {320, 40}, 40, 1000},
+                      RandomCase{"DeltaFliLongPackets", ChunkType::DeltaFli, {320, 40}, 30, 3},
+                      RandomCase{"DeltaFliManyPacketsPerRecord", ChunkType::DeltaFli, {640, 30}, 255, 8},
+                      RandomCase{"DeltaFliNarrow", ChunkType::DeltaFli, {17, 60}, 6, 5},
+                      RandomCase{"DeltaFlcShortPackets", ChunkType::DeltaFlc, {320, 40}, 40, 1000},
+                      RandomCase{"DeltaFlcLongPackets", ChunkType::DeltaFlc, {320, 40}, 30, 3},
+                      RandomCase{"DeltaFlcManyPacketsPerGroup", ChunkType::DeltaFlc, {640, 30}, 255, 8},
+                      RandomCase{"DeltaFlcNarrow", ChunkType::DeltaFlc, {17, 60}, 6, 5},
+                      RandomCase{"ByteRunShortPackets", ChunkType::ByteRun, {320, 30}, 0, 1000},
+                      RandomCase{"ByteRunLongPackets", ChunkType::ByteRun, {320, 30}, 0, 2},
+                      RandomCase{"ByteRunNarrow", ChunkType::ByteRun, {5, 50}, 0, 4},
+                      RandomCase{"ByteRunWide", ChunkType::ByteRun, {3000, 6}, 0, 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 namespace {
-
-// DELTA_FLC the plainest way through the module's own input: every take checked, a row start
-// at each group, every write clipped. What it asks of the stream is what the decoder must ask.
-void checkedDeltaFlc(ChunkInput input, Bytes& picture, uint32_t width, uint32_t height)
-{
-    auto put = [&](uint64_t at, uint8_t value) {
-        if (at < picture.size()) picture[at] = value;
-    };
-    uint16_t groups;
-    if (!input.word(groups)) return;
-    uint64_t row = 0;
-    for (uint32_t group = 0; group < groups; ++group, ++row) {
-        if (row >= height) return;
-        input.rowStart();
-        uint16_t w;
-        for (;;) {
-            if (!input.word(w)) return;
-            if (w >= 0xC000) {
-                row += 0x10000u - w;
-                if (row >= height) return;
-            } else if (w >= 0x8000) {
-                if (width != 0) put(row * width + width - 1, static_cast<uint8_t>(w));
-            } else {
-                break;
-            }
-        }
-        uint64_t at = row * width;
-        for (uint32_t p = 0; p < w; ++p) {
-            const uint8_t* head = input.bytes(2);
-            if (head == nullptr) return;
-            at += head[0];
-            const uint32_t count = head[1];
-            const uint32_t length = count < 0x80 ? 2 * count : 2;
-            const uint8_t* data = input.bytes(length);
-            if (data == nullptr) return;
-            for (uint32_t i = 0; i < (count < 0x80 ? length : 2 * (0x100 - count)); ++i) put(at++, data[i % length]);
-        }
-    }
-}
-
-struct StreamRun {
-    std::vector<std::string> log;
-    Bytes picture;
-};
-
-// One chunk of `chunkSize` payload bytes decoded from a stream holding `data`, starting on the
-// chunk's first fill.
-StreamRun runOnStream(const Bytes& data, uint32_t chunkSize, uint32_t width, uint32_t height, bool checked)
-{
-    MemoryStream stream(data);
-    InputBuffer buffer(&stream);
-    EXPECT_TRUE(buffer.allocate());
-    buffer.setRowLength(width);
-    buffer.startChunk(chunkSize);
-    StreamRun run{{}, basePicture(width, height)};
-    if (checked) {
-        checkedDeltaFlc(ChunkInput(buffer), run.picture, width, height);
-    } else {
-        Picture picture(run.picture.data(), width, height);
-        decodeDeltaFlc(ChunkInput(buffer), picture);
-    }
-    run.log = stream.log();
-    return run;
-}
 
 struct StreamCase {
     const char* name;
@@ -521,8 +455,9 @@ TEST_P(DeltaFlcStream, ReadsAsTheCheckedTakesDo)
         Bytes data = payload;
         if (c.streamEndsEarly) data.resize(make.random() % (payload.size() + 1));
         data.resize(data.size() + c.trailer, 0x5A);
-        const StreamRun fast = runOnStream(data, chunkSize, c.shape.width, c.shape.height, false);
-        const StreamRun checked = runOnStream(data, chunkSize, c.shape.width, c.shape.height, true);
+        const Bytes base = basePicture(c.shape.width, c.shape.height);
+        const StreamRun fast = deltaFlcOnStream(data, chunkSize, base, c.shape.width, c.shape.height, false);
+        const StreamRun checked = deltaFlcOnStream(data, chunkSize, base, c.shape.width, c.shape.height, true);
         ASSERT_GE(checked.log.size(), c.reads) << "seed " << seed;
         ASSERT_EQ(fast.log, checked.log) << "seed " << seed;
         ASSERT_EQ(fast.picture, checked.picture) << "seed " << seed;
