@@ -12,6 +12,8 @@
 //
 // The row count is read unsigned. Rows only move down, so once the current row is at or
 // below the picture's bottom nothing more can change and the chunk ends.
+#include <algorithm>
+
 #include "chunks/chunk_decoders.h"
 
 namespace {
@@ -22,17 +24,17 @@ constexpr uint32_t InputShare = 2 + Stretch::Width;
 constexpr uint32_t PictureShare = 255 + Stretch::Width;
 
 // The packets of a row group that are held in the input and admitted by the picture for
-// their worst case. Answers how many were decoded: all of them, unless a long packet finds
+// their worst case. Answers how many are left undecoded: none, unless a long packet finds
 // too little spare, which the exact path then decodes.
-uint32_t decodeHeldPackets(ChunkInput::Held& in, Stretch& out, uint32_t packets)
+[[gnu::always_inline]] inline uint32_t decodeHeldPackets(ChunkInput::Held& in, Stretch& out, uint32_t packets)
 {
     constexpr uint32_t ShortPairs = Stretch::Width / 2;
     for (uint32_t left = packets; left != 0; --left) {
         const uint8_t* head = in.at;
         const uint32_t countByte = head[1];
-        if (countByte <= ShortPairs) {
+        if (countByte <= ShortPairs) [[likely]] {
             out.pass(head[0]);
-            out.copyShort(head + 2, 2 * countByte);
+            out.copyPairsShort(head + 2, 2 * countByte);
             in.at = head + 2 + 2 * countByte;
         } else if (countByte >= 0x100 - ShortPairs) {
             out.pass(head[0]);
@@ -40,19 +42,19 @@ uint32_t decodeHeldPackets(ChunkInput::Held& in, Stretch& out, uint32_t packets)
             in.at = head + 4;
         } else if (countByte < 0x80) {
             const uint32_t length = 2 * countByte;
-            if (!in.takeLonger(length - Stretch::Width) || !out.takeLonger(length)) return packets - left;
+            if (!in.takeLonger(length - Stretch::Width) || !out.takeLonger(length)) return left;
             out.pass(head[0]);
             out.copyLong(head + 2, length);
             in.at = head + 2 + length;
         } else {
             const uint32_t length = 2 * (0x100 - countByte);
-            if (!out.takeLonger(length)) return packets - left;
+            if (!out.takeLonger(length)) return left;
             out.pass(head[0]);
             out.fillPairsLong(head + 2, length);
             in.at = head + 4;
         }
     }
-    return packets;
+    return 0;
 }
 
 // One packet on the exact path, every take and write checked. False when the data end.
@@ -77,45 +79,151 @@ uint32_t decodeHeldPackets(ChunkInput::Held& in, Stretch& out, uint32_t packets)
     return true;
 }
 
+// Where decoding stands: the row of the group under way, the groups still to decode, and of
+// the group under way the packets still to decode (0 before its words) and where the next
+// one's skip counts from.
+struct Place {
+    uint64_t row;
+    uint32_t groupsLeft;
+    uint32_t packetsLeft;
+    uint64_t at;
+};
+
+// A group's words after its first on the fast path, the first being `word`, with `at` after
+// it: row skips move `rows` down and last bytes are put, up to the packet count. Not held
+// where the words run past the buffered bytes or a skip reaches the bottom: the exact path
+// then decodes the group from its start. Rare in files, so kept out of the group loop's way,
+// and given values, so that the loop's own stay in registers.
+struct HeldWords {
+    bool held;
+    const uint8_t* at;  // the first packet's head
+    Picture::Rows rows;
+    uint32_t packets;
+};
+[[gnu::noinline]] HeldWords decodeHeldWords(const uint8_t* at, const uint8_t* end, Picture::Rows rows, Picture& picture,
+                                            uint32_t word)
+{
+    const uint32_t rowLength = picture.rowLength();
+    while (word >= 0x8000) {
+        if (word >= 0xC000) {
+            if (!rows.down(0x10000u - word)) break;
+        } else if (rowLength != 0) {
+            picture.put(rows.rowOffset() + rowLength - 1, static_cast<uint8_t>(word));
+        }
+        if (end - at < 2) break;
+        word = loadLe16(at);
+        at += 2;
+    }
+    return HeldWords{word < 0x8000, at, rows, word};
+}
+
+// Whole groups, one after another, while the buffered input holds each one's words and its
+// packets' worst case and the picture has room for them. Stops between groups, or inside one
+// whose long packet found too little spare, with `place` telling where.
+void decodeHeldGroups(ChunkInput& input, Picture& picture, Place& place)
+{
+    // The count in a local, not in `place`: the pixel stores might alias it. The row is
+    // where `out` stands.
+    uint32_t groupsLeft = place.groupsLeft;
+    ChunkInput::Records in = input.records();
+    Picture::Rows out = picture.rowsFrom(place.row);
+    // A group begun before this has its first word buffered.
+    const uint8_t* const starts = in.buffered() < 2 ? in.at : std::min(in.due, in.end - 1);
+    for (; groupsLeft != 0 && in.at < starts && !out.atBottom(); --groupsLeft, out.nextRow()) {
+        uint32_t word = loadLe16(in.at);
+        in.at += 2;
+        if (word >= 0x8000) {
+            const HeldWords words = decodeHeldWords(in.at, in.end, out, picture, word);
+            if (!words.held) {
+                in.at -= 2;
+                break;
+            }
+            in.at = words.at;
+            out = words.rows;
+            word = words.packets;
+        }
+        Stretch stretch;
+        if (in.buffered() < word * InputShare || !out.admit(word, PictureShare, stretch)) {
+            place.packetsLeft = word;
+            place.at = out.rowOffset();
+            break;
+        }
+        ChunkInput::Held held{in.at, in.buffered() - word * InputShare};
+        const uint32_t undecoded = decodeHeldPackets(held, stretch, word);
+        in.at = held.at;
+        out.taken(stretch);
+        if (undecoded != 0) [[unlikely]] {
+            place.packetsLeft = undecoded;
+            place.at = out.offset(stretch);
+            break;
+        }
+    }
+    if (picture.rowLength() != 0) place.row = out.rowOffset() / picture.rowLength();
+    place.groupsLeft = groupsLeft;
+    input.release(in);
+    picture.settle(out);
+}
+
+// A group's words on the exact path, from its start: row skips move `place` down, last bytes
+// are put, and the packet count is left in place. False when the chunk ends in them or a
+// skip passes the picture's bottom.
+bool decodeWords(ChunkInput& input, Picture& picture, Place& place)
+{
+    const uint32_t rowLength = picture.rowLength();
+    input.rowStart();
+    uint16_t word;
+    for (;;) {
+        if (!input.word(word)) return false;
+        if ((word & 0xC000) == 0xC000) {
+            place.row += 0x10000u - word;
+            if (place.row >= picture.rows()) return false;
+        } else if ((word & 0xC000) == 0x8000) {
+            if (rowLength != 0) picture.put(picture.rowStart(place.row) + rowLength - 1, static_cast<uint8_t>(word));
+        } else {
+            break;
+        }
+    }
+    place.packetsLeft = word;
+    place.at = picture.rowStart(place.row);
+    return true;
+}
+
+// The rest of the group under way: packets go in batches whose worst case the buffer and the
+// picture hold, and one by one on the exact path where they do not. False when the data end.
+bool decodeGroupRest(ChunkInput& input, Picture& picture, Place& place)
+{
+    uint64_t at = place.at;
+    for (uint32_t left = place.packetsLeft; left != 0;) {
+        ChunkInput::Held held;
+        Stretch stretch;
+        const uint32_t batch = picture.admit(at, input.hold(left, InputShare, held), PictureShare, stretch);
+        if (batch != 0) {
+            const uint32_t undecoded = decodeHeldPackets(held, stretch, batch);
+            input.release(held);
+            at = picture.settle(stretch);
+            left -= batch - undecoded;
+            if (undecoded == 0) continue;
+        }
+        if (!decodePacket(input, picture, at)) return false;
+        --left;
+    }
+    place.packetsLeft = 0;
+    return true;
+}
+
 }  // namespace
 
 void decodeDeltaFlc(ChunkInput input, Picture& picture)
 {
     uint16_t groups;
     if (!input.word(groups)) return;
-    const uint32_t rowLength = picture.rowLength();
-    uint64_t row = 0;
-    for (uint32_t group = 0; group < groups; ++group, ++row) {
-        if (row >= picture.rows()) return;
-        input.rowStart();
-        uint16_t word;
-        for (;;) {
-            if (!input.word(word)) return;
-            if ((word & 0xC000) == 0xC000) {
-                row += 0x10000u - word;
-                if (row >= picture.rows()) return;
-            } else if ((word & 0xC000) == 0x8000) {
-                if (rowLength != 0) picture.put(picture.rowStart(row) + rowLength - 1, static_cast<uint8_t>(word));
-            } else {
-                break;
-            }
-        }
-        uint64_t at = picture.rowStart(row);
-        // Packets go in batches whose worst case the buffer and the picture hold, and
-        // one by one on the exact path where they do not.
-        for (uint32_t packet = 0; packet < word;) {
-            ChunkInput::Held held;
-            Stretch stretch;
-            const uint32_t batch = picture.admit(at, input.hold(word - packet, InputShare, held), PictureShare, stretch);
-            if (batch != 0) {
-                const uint32_t decoded = decodeHeldPackets(held, stretch, batch);
-                input.release(held);
-                at = picture.settle(stretch);
-                packet += decoded;
-                if (decoded == batch) continue;
-            }
-            if (!decodePacket(input, picture, at)) return;
-            ++packet;
-        }
+    Place place{0, groups, 0, 0};
+    while (place.groupsLeft != 0 && place.row < picture.rows()) {
+        decodeHeldGroups(input, picture, place);
+        if (place.groupsLeft == 0 || place.row >= picture.rows()) return;
+        if (place.packetsLeft == 0 && !decodeWords(input, picture, place)) return;
+        if (!decodeGroupRest(input, picture, place)) return;
+        --place.groupsLeft;
+        ++place.row;
     }
 }

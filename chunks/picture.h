@@ -145,6 +145,8 @@ public:
         }
         // The current row's start as an offset, for the exact path and the clipping writes.
         uint64_t rowOffset() const { return static_cast<uint64_t>(row_ - begin_) + first_; }
+        // Whether the current row is past the last: the picture's bottom.
+        bool atBottom() const { return row_ == end_; }
         // Where the current row's writes go on from, as an offset, for the exact path.
         uint64_t offset(const Stretch& stretch) const { return static_cast<uint64_t>(stretch.at() - begin_) + first_; }
 

@@ -61,6 +61,22 @@ public:
         }
         at_ += n;
     }
+    // n <= Width bytes (even) from source: the fewest, one pair, are the commonest.
+    void copyPairsShort(const uint8_t* source, uint32_t n)
+    {
+        if (n < 4) {
+            if (n != 0) store16(at_, load16(source));
+        } else if (n >= 8) {
+            const uint64_t head = load64(source), tail = load64(source + n - 8);
+            store64(at_, head);
+            store64(at_ + n - 8, tail);
+        } else {
+            const uint32_t head = load32(source), tail = load32(source + n - 4);
+            store32(at_, head);
+            store32(at_ + n - 4, tail);
+        }
+        at_ += n;
+    }
     // Runs of fewer than 4 bytes are stored byte by byte, or as the pair: no word is taken
     // apart for them.
     void fillShort(uint8_t value, uint32_t n)
@@ -149,6 +165,11 @@ private:
         return v;
     }
     static void store64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
+    static void store16(uint8_t* p, uint64_t v)
+    {
+        const auto pair = static_cast<uint16_t>(v);
+        std::memcpy(p, &pair, 2);
+    }
     static void store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
     // 4 <= n <= Width bytes of a word whose bytes repeat with period 1 or 2 (n even for 2).

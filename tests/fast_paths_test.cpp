@@ -11,6 +11,7 @@
 
 #include "testkit/flic_writer.h"
 #include "testkit/reader_session.h"
+#include "tests/delta_flc_on_stream.h"
 
 using namespace flictest;
 
@@ -204,10 +205,13 @@ void fliRecord(Bytes& out, PacketMaker& make, uint32_t packets)
     }
 }
 
-void flcGroup(Bytes& out, PacketMaker& make, uint32_t packets)
+// `lastBytes` more last-byte words before the packet count, that a group's words may run past
+// a buffer's end.
+void flcGroup(Bytes& out, PacketMaker& make, uint32_t packets, uint32_t lastBytes = 0)
 {
     if (make.random() % 5 == 0) put16(out, static_cast<uint16_t>(0x10000 - 1 - make.random() % 3));  // row skip
     if (make.random() % 5 == 0) put16(out, static_cast<uint16_t>(0x8000 | make.value()));           // last byte
+    for (uint32_t i = 0; i < lastBytes; ++i) put16(out, static_cast<uint16_t>(0x8000 | make.value()));
     put16(out, static_cast<uint16_t>(packets));
     for (uint32_t p = 0; p < packets; ++p) {
         put8(out, make.skip());
@@ -349,6 +353,62 @@ TEST_P(RandomChunks, DecodeAsTheExactPathsDo)
     }
 }
 
+// The fast paths note what they write as changed, so that a BLACK after them clears it all:
+// groups whose long skips reach further down than the groups after them included.
+TEST_P(RandomChunks, ABlackAfterThemClearsAllTheyWrote)
+{
+    const RandomCase& c = GetParam();
+    const Bytes zeros(size_t{c.shape.width} * c.shape.height, 0);
+    for (uint32_t seed = 0; seed < 10; ++seed) {
+        PacketMaker make{std::mt19937(seed), c.longOneIn};
+        Bytes payload;
+        if (c.type == ChunkType::ByteRun) {
+            payload = byteRunRows(make, c.shape.width, c.shape.height);
+        } else if (c.type == ChunkType::DeltaFli) {
+            put16(payload, 0);
+            put16(payload, static_cast<uint16_t>(c.shape.height));
+            for (uint32_t r = 0; r < c.shape.height; ++r) fliRecord(payload, make, make.random() % (c.packets + 1));
+        } else {
+            put16(payload, static_cast<uint16_t>(c.shape.height));
+            for (uint32_t r = 0; r < c.shape.height; ++r) flcGroup(payload, make, make.random() % (c.packets + 1));
+        }
+        FlicFile file;
+        file.width = static_cast<uint16_t>(c.shape.width);
+        file.height = static_cast<uint16_t>(c.shape.height);
+        file.frames.push_back(Frame{{chunk(c.type, payload)}});
+        file.frames.push_back(Frame{{chunk(ChunkType::Black, {})}});
+        ReaderSession s(file.build());
+        ASSERT_EQ(s.r().open(0), 1);
+        ASSERT_NE(s.picture(), zeros) << "seed " << seed << ": the chunk drew nothing";
+        ASSERT_EQ(s.r().advance(1), 2);
+        ASSERT_EQ(s.picture(), zeros) << "seed " << seed;
+    }
+}
+
+// A group whose skips reach rows further down than the short group after it: the changed
+// span still ends where the first one's writes did.
+TEST(FastPaths, ABlackClearsAGroupReachingPastTheNextOne)
+{
+    constexpr uint16_t Width = 300, Height = 10;
+    Bytes payload;
+    put16(payload, 2);
+    put16(payload, 4);
+    for (int p = 0; p < 4; ++p) payload.insert(payload.end(), {255, 1, 7, 7});  // reaches row 3
+    put16(payload, 1);
+    payload.insert(payload.end(), {0, 1, 9, 9});
+    payload.resize(payload.size() + 100, 0);  // that the worst case of both is held
+    FlicFile file;
+    file.width = Width;
+    file.height = Height;
+    file.frames.push_back(Frame{{chunk(ChunkType::DeltaFlc, payload)}});
+    file.frames.push_back(Frame{{chunk(ChunkType::Black, {})}});
+    ReaderSession s(file.build());
+    ASSERT_EQ(s.r().open(0), 1);
+    ASSERT_EQ(s.picture()[4 * 255 + 3 * 2 + 1], 7);
+    ASSERT_EQ(s.r().advance(1), 2);
+    EXPECT_EQ(s.picture(), Bytes(size_t{Width} * Height, 0));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, RandomChunks,
     ::testing::Values(RandomCase{"DeltaFliShortPackets", ChunkType::DeltaFli, {320, 40}, 40, 1000},
@@ -364,3 +424,55 @@ INSTANTIATE_TEST_SUITE_P(
                       RandomCase{"ByteRunNarrow", ChunkType::ByteRun, {5, 50}, 0, 4},
                       RandomCase{"ByteRunWide", ChunkType::ByteRun, {3000, 6}, 0, 3}),
     [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+struct StreamCase {
+    const char* name;
+    friend void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
+    Shape shape;
+    uint32_t packets;     // most per group
+    uint32_t longOneIn;
+    uint32_t trailer;     // bytes in the stream after the chunk
+    bool streamEndsEarly; // the stream holds less than the chunk's size says
+    uint32_t reads;       // at least this many stream reads, so that refills are tried
+    uint32_t lastBytes = 0;  // last-byte words in every group
+};
+
+class DeltaFlcStream : public ::testing::TestWithParam<StreamCase> {};
+
+// Chunks several buffers long: the fast path over groups reads the stream exactly when and
+// for what the checked decoder does, refills at row starts and reads within a group alike.
+TEST_P(DeltaFlcStream, ReadsAsTheCheckedTakesDo)
+{
+    const StreamCase& c = GetParam();
+    for (uint32_t seed = 0; seed < 12; ++seed) {
+        PacketMaker make{std::mt19937(seed), c.longOneIn};
+        Bytes payload;
+        put16(payload, static_cast<uint16_t>(c.shape.height));
+        for (uint32_t r = 0; r < c.shape.height; ++r) flcGroup(payload, make, make.random() % (c.packets + 1), c.lastBytes);
+        const auto chunkSize = static_cast<uint32_t>(payload.size());
+        Bytes data = payload;
+        if (c.streamEndsEarly) data.resize(make.random() % (payload.size() + 1));
+        data.resize(data.size() + c.trailer, 0x5A);
+        const Bytes base = basePicture(c.shape.width, c.shape.height);
+        const StreamRun fast = deltaFlcOnStream(data, chunkSize, base, c.shape.width, c.shape.height, false);
+        const StreamRun checked = deltaFlcOnStream(data, chunkSize, base, c.shape.width, c.shape.height, true);
+        ASSERT_GE(checked.log.size(), c.reads) << "seed " << seed;
+        ASSERT_EQ(fast.log, checked.log) << "seed " << seed;
+        ASSERT_EQ(fast.picture, checked.picture) << "seed " << seed;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeltaFlcStream,
+    ::testing::Values(StreamCase{"ShortPackets", {320, 200}, 40, 1000, 0, false, 3},
+                      StreamCase{"LongPackets", {320, 120}, 30, 3, 0, false, 3},
+                      StreamCase{"BytesAfterTheChunk", {320, 120}, 30, 6, 5000, false, 3},
+                      StreamCase{"StreamEndsInTheChunk", {320, 200}, 30, 6, 0, true, 1},
+                      StreamCase{"NarrowRows", {17, 900}, 6, 5, 100, false, 3},
+                      StreamCase{"RowsNearHalfTheBuffer", {1900, 40}, 200, 8, 0, false, 3},
+                      StreamCase{"WordsPastTheBuffer", {2, 1500}, 3, 5, 0, false, 3, 9}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
