@@ -81,7 +81,7 @@ public:
     // apart for them.
     void fillShort(uint8_t value, uint32_t n)
     {
-        if (n >= 4) {
+        if (n >= 4) [[likely]] {
             fillWord(0x0101010101010101u * value, n);
         } else if (n != 0) {
             at_[0] = value;
