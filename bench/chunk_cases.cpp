@@ -120,7 +120,9 @@ void addDelta(const std::string& kind, Size size, const Bytes& next, size_t chan
 void registerChunkCases()
 {
     for (const Size size : Sizes) {
-        const std::string at = "/" + sizeName(size);
+        // Appended, not "/" + name: GCC 12 at -O3 takes that for an overlapping copy.
+        std::string at = "/";
+        at += sizeName(size);
         const size_t bytes = size_t{size.width} * size.height;
         const Bytes photo = noise(bytes, 1);
 
