@@ -34,6 +34,14 @@ Lane splat(uint8_t value)
     return reinterpret_cast<Lane>(Words{} + value * 0x01010101u);
 }
 
+// 1 to 3 bytes: the last, then the first two when there are more. The commonest literals
+// are of one byte.
+[[gnu::always_inline]] inline void copyFewest(uint8_t* out, const uint8_t* source, uint32_t n)
+{
+    out[n - 1] = source[n - 1];
+    if (n > 1) std::memcpy(out, source, 2);
+}
+
 // Width < n <= LongestWrite bytes, lane(i) being the 16 of them from i on: stores from both
 // ends that meet in the middle, with no loop and no call. A split run of 127 costs no more
 // than its pieces this way, so the pieces are not merged.
@@ -52,15 +60,21 @@ template <class Lanes>
     store(out + n - 48, lane(n - 48));
 }
 
-// Packets of a row on the fast path, from `in.at` on while a packet's worst case is
-// buffered (it starts at or before `last`) and its longest write fits the room (it starts
-// before `limit`, which is no further than the row's end). Answers where the writes reached.
-[[gnu::always_inline]] inline uint8_t* decodeHeldPackets(ChunkInput::Held& in, const uint8_t* last, uint8_t* at,
-                                                         const uint8_t* limit)
+// Packets of a row on the fast path, from `in.at` on while the row is not full and the
+// packet's bytes are buffered (before `end`). Past the tail of the buffered input, the
+// worst case of a packet is buffered and no packet is checked; in the tail (Tail), each is
+// checked for its own length and the first that is not buffered is left to the exact path.
+// The target has room for the row and LongestWrite bytes after it. Answers where the writes
+// reached.
+template <bool Tail>
+[[gnu::always_inline]] inline uint8_t* decodeHeldPackets(ChunkInput::Held& in, const uint8_t* end, uint8_t* at,
+                                                         const uint8_t* rowEnd)
 {
+    const uint8_t* const last = end - (Tail ? 0 : LongestPacket);
     Stretch out(at, 0);
     do {
         const uint8_t* packet = in.at;
+        if (Tail && end - packet < 2) break;
         const uint32_t countByte = packet[0];
         if (countByte < 0x80) {
             const uint8_t value = packet[1];
@@ -74,7 +88,11 @@ template <class Lanes>
             in.at = packet + 2;
         } else {
             const uint32_t length = 0x100 - countByte;
-            if (length <= Stretch::Width) {
+            if (Tail && static_cast<uint32_t>(end - packet) <= length) break;
+            if (length < 4) {
+                copyFewest(out.at(), packet + 1, length);
+                out.pass(length);
+            } else if (length <= Stretch::Width) {
                 out.copyShort(packet + 1, length);
             } else {
                 putLong(out.at(), length, [packet](uint32_t i) { return load(packet + 1 + i); });
@@ -82,7 +100,7 @@ template <class Lanes>
             }
             in.at = packet + 1 + length;
         }
-    } while (out.at() < limit && in.at <= last);
+    } while (out.at() < rowEnd && (Tail || in.at <= last));
     return out.at();
 }
 
@@ -125,10 +143,12 @@ int32_t decodePacket(ChunkInput& input, Picture& target, uint64_t at)
         do {
             ChunkInput::Held held;
             if (input.hold(1, LongestPacket, held) == 1) {
-                out = decodeHeldPackets(held, held.at + held.spare, out, rowEnd);
-                input.release(held);
-                if (out >= rowEnd) break;
+                out = decodeHeldPackets<false>(held, held.at + held.spare + LongestPacket, out, rowEnd);
+            } else {
+                out = decodeHeldPackets<true>(held, held.at + held.spare, out, rowEnd);
             }
+            input.release(held);
+            if (out >= rowEnd) break;
             const int32_t covered = decodePacket(input, target, static_cast<uint64_t>(out - pixels));
             if (covered < 0) return static_cast<uint64_t>(out - pixels);
             out += covered;
