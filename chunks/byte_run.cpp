@@ -106,7 +106,7 @@ template <bool Tail>
 
 // One packet on the exact path at `at`, every take and write checked. Answers the columns it
 // covers, or -1 when the data end.
-int32_t decodePacket(ChunkInput& input, Picture& target, uint64_t at)
+[[gnu::always_inline]] inline int32_t decodePacket(ChunkInput& input, Picture& target, uint64_t at)
 {
     uint8_t countByte;
     if (!input.byte(countByte)) return -1;
