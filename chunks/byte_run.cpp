@@ -60,12 +60,12 @@ template <class Lanes>
     store(out + n - 48, lane(n - 48));
 }
 
-// Packets of a row on the fast path, from `in.at` on while the row is not full and the
-// packet's bytes are buffered (before `end`). Past the tail of the buffered input, the
-// worst case of a packet is buffered and no packet is checked; in the tail (Tail), each is
-// checked for its own length and the first that is not buffered is left to the exact path.
-// The target has room for the row and LongestWrite bytes after it. Answers where the writes
-// reached.
+// Packets of a row on the fast path, from `in.at` on while the row is not full; the input's
+// bytes end at `end`. Before the last LongestPacket of them a packet's worst case is
+// buffered, and no packet there is checked; in the Tail, each is checked for its own length,
+// and the first that is not all there is left to the exact path. The target has room for
+// the row and a packet's overshoot after it, so the writes go to a Stretch of the row with
+// no spare. Answers where they reached.
 template <bool Tail>
 [[gnu::always_inline]] inline uint8_t* decodeHeldPackets(ChunkInput::Held& in, const uint8_t* end, uint8_t* at,
                                                          const uint8_t* rowEnd)
@@ -123,16 +123,17 @@ template <bool Tail>
     return static_cast<int32_t>(length);
 }
 
-// The rows. Those whose packets all write inside the room (the row and LongestWrite bytes
-// after it) take packets on the fast path wherever the buffered input holds their worst
-// case; the rest, at the bottom, take the exact path. Answers the offset reached: no packet
-// before it wrote LongestWrite bytes past it.
+// The rows. Those whose packets all write inside the room take packets on the fast path
+// wherever the buffered input holds them; the rest, at the bottom, take the exact path. A
+// packet that starts in a row writes at most Overshoot bytes past the row's end. Answers the
+// offset reached: no packet before it wrote LongestWrite bytes past it.
 [[gnu::always_inline]] inline uint64_t decodeRows(ChunkInput& input, Picture& target, uint8_t* pixels, uint64_t room)
 {
+    constexpr uint32_t Overshoot = LongestWrite - 1;
     const uint32_t rowLength = target.rowLength();
     const uint32_t rows = target.rows();
     const uint64_t roomyRows =
-        rowLength == 0 || room < LongestWrite ? 0 : std::min<uint64_t>(rows, (room - LongestWrite) / rowLength);
+        rowLength == 0 || room < Overshoot ? 0 : std::min<uint64_t>(rows, (room - Overshoot) / rowLength);
     uint8_t* const roomyEnd = pixels + roomyRows * rowLength;
     for (uint8_t* row = pixels; row != roomyEnd; row += rowLength) {
         input.rowStart();

@@ -344,6 +344,25 @@ TEST(FastPaths, ByteRunRowsAtEveryDistanceFromTheChunkEnd)
     }
 }
 
+// BYTE_RUN rows each ending in a literal of 128 from its last column: the longest write a
+// packet can make past its row.
+Bytes byteRunRowsEndingLongest(uint32_t width, uint32_t height)
+{
+    Bytes out;
+    for (uint32_t row = 0; row < height; ++row) {
+        put8(out, 0);
+        for (uint32_t column = 0; column + 1 < width;) {
+            const uint32_t n = std::min(width - 1 - column, 128u);
+            put8(out, static_cast<uint8_t>(0x100 - n));
+            for (uint32_t i = 0; i < n; ++i) put8(out, static_cast<uint8_t>(row + column + i));
+            column += n;
+        }
+        put8(out, 0x80);
+        for (uint32_t i = 0; i < 128; ++i) put8(out, static_cast<uint8_t>(0xC0 + row + i));
+    }
+    return out;
+}
+
 // BYTE_RUN pictures whose rows are about as long as a packet's longest write (128 bytes):
 // the rows near the bottom, where a long packet could pass the picture's end, and the rows
 // above them, where it can only pass the row's.
@@ -351,6 +370,10 @@ TEST(FastPaths, ByteRunRowsNearThePictureEnd)
 {
     for (const uint32_t width : {1u, 2u, 5u, 63u, 64u, 127u, 128u, 129u, 255u, 256u, 300u}) {
         for (const uint32_t height : {1u, 2u, 3u, 5u}) {
+            const Bytes longest = byteRunRowsEndingLongest(width, height);
+            ASSERT_EQ(moduleDecode(width, height, ChunkType::ByteRun, longest, 0),
+                      modelDecode(width, height, ChunkType::ByteRun, longest))
+                << width << "x" << height << ", each row ending in a literal of 128";
             for (uint32_t seed = 0; seed < 6; ++seed) {
                 PacketMaker make{std::mt19937(seed), 2};
                 Bytes payload = byteRunRows(make, width, height);
