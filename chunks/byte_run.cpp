@@ -43,8 +43,7 @@ Lane splat(uint8_t value)
 }
 
 // Width < n <= LongestWrite bytes, lane(i) being the 16 of them from i on: stores from both
-// ends that meet in the middle, with no loop and no call. A split run of 127 costs no more
-// than its pieces this way, so the pieces are not merged.
+// ends that meet in the middle, with no loop and no call.
 template <class Lanes>
 [[gnu::always_inline]] inline void putLong(uint8_t* out, uint32_t n, Lanes lane)
 {
@@ -77,7 +76,10 @@ template <bool Tail>
         if (Tail && end - packet < 2) break;
         const uint32_t countByte = packet[0];
         if (countByte < 0x80) {
+            // A run of 127 may be the first piece of a split one: see fillSplitRun.
+            if (countByte == 127) break;
             const uint8_t value = packet[1];
+            in.at = packet + 2;
             if (countByte <= Stretch::Width) {
                 out.fillShort(value, countByte);
             } else {
@@ -85,7 +87,6 @@ template <bool Tail>
                 putLong(out.at(), countByte, [v](uint32_t) { return v; });
                 out.pass(countByte);
             }
-            in.at = packet + 2;
         } else {
             const uint32_t length = 0x100 - countByte;
             if (Tail && static_cast<uint32_t>(end - packet) <= length) break;
@@ -102,6 +103,25 @@ template <bool Tail>
         }
     } while (out.at() < rowEnd && (Tail || in.at <= last));
     return out.at();
+}
+
+// A long run comes split at 127 into packets of one value, filled here at once by the
+// library (which beats 16-byte stores on long runs) while its pieces start in the row, so
+// within its overshoot. The packet at `in.at`, a run of 127 whose two bytes are buffered
+// (before `end`), starts before `rowEnd`. Answers where the run ends.
+uint8_t* fillSplitRun(ChunkInput::Held& in, const uint8_t* end, uint8_t* out, const uint8_t* rowEnd)
+{
+    const uint8_t value = in.at[1];
+    uint32_t length = 127;
+    in.at += 2;
+    for (uint32_t piece = 127; piece == 127 && out + length < rowEnd && end - in.at >= 2 && in.at[0] - 1u < 127 &&
+                               in.at[1] == value;
+         in.at += 2) {
+        piece = in.at[0];
+        length += piece;
+    }
+    std::memset(out, value, length);
+    return out + length;
 }
 
 // One packet on the exact path at `at`, every take and write checked. Answers the columns it
@@ -143,13 +163,15 @@ template <bool Tail>
         uint8_t* out = row;
         do {
             ChunkInput::Held held;
-            if (input.hold(1, LongestPacket, held) == 1) {
-                out = decodeHeldPackets<false>(held, held.at + held.spare + LongestPacket, out, rowEnd);
-            } else {
-                out = decodeHeldPackets<true>(held, held.at + held.spare, out, rowEnd);
-            }
+            const bool worstCaseHeld = input.hold(1, LongestPacket, held) == 1;
+            const uint8_t* const end = held.at + held.spare + (worstCaseHeld ? LongestPacket : 0);
+            out = worstCaseHeld ? decodeHeldPackets<false>(held, end, out, rowEnd)
+                                : decodeHeldPackets<true>(held, end, out, rowEnd);
+            const bool splitRun = out < rowEnd && end - held.at >= 2 && held.at[0] == 127;
+            if (splitRun) out = fillSplitRun(held, end, out, rowEnd);
             input.release(held);
             if (out >= rowEnd) break;
+            if (splitRun) continue;
             const int32_t covered = decodePacket(input, target, static_cast<uint64_t>(out - pixels));
             if (covered < 0) return static_cast<uint64_t>(out - pixels);
             out += covered;
