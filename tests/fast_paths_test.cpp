@@ -363,6 +363,57 @@ Bytes byteRunRowsEndingLongest(uint32_t width, uint32_t height)
     return out;
 }
 
+// BYTE_RUN rows of long runs split at 127, as writers emit them: chains of pieces of one
+// value, broken now and then by a zero-count piece or a piece of another value, and chains
+// that run past the row's end.
+Bytes byteRunSplitRuns(uint32_t width, uint32_t height)
+{
+    Bytes out;
+    for (uint32_t row = 0; row < height; ++row) {
+        put8(out, 0);
+        for (uint32_t column = 0, chain = row; column < width; ++chain) {
+            const uint8_t value = static_cast<uint8_t>(0x30 + chain * 5);
+            for (uint32_t piece = 0; piece <= chain % 4; ++piece) {
+                put8(out, 127);
+                put8(out, value);
+                column += 127;
+                if (chain % 3 == 0 && piece == 0) {
+                    put8(out, 0);
+                    put8(out, value);
+                }
+            }
+            const uint32_t rest = (chain * 37 + row) % 127;
+            put8(out, static_cast<uint8_t>(rest));
+            put8(out, static_cast<uint8_t>(chain % 5 == 0 ? value + 1 : value));
+            column += rest;
+        }
+    }
+    return out;
+}
+
+// Split runs merged on the fast path, at every distance from the end of the buffered input.
+TEST(FastPaths, ByteRunSplitRunsAtEveryDistanceFromTheChunkEnd)
+{
+    for (const uint32_t width : {100u, 127u, 128u, 200u, 254u, 255u, 381u, 640u}) {
+        const uint32_t height = 5;
+        const Bytes payload = byteRunSplitRuns(width, height);
+        for (uint32_t extra = 0; extra <= 12; ++extra) {
+            Bytes padded = payload;
+            padded.resize(payload.size() + extra, 0);
+            ASSERT_EQ(moduleDecode(width, height, ChunkType::ByteRun, padded, 0), modelDecode(width, height, ChunkType::ByteRun, padded))
+                << "width " << width << ", padding " << extra;
+        }
+        // Cut by the chunk's declared size, the rest of the data following it in the frame:
+        // a piece just past the chunk's end is not merged.
+        for (size_t cut = payload.size() > 40 ? payload.size() - 40 : 0; cut < payload.size(); ++cut) {
+            const Bytes part(payload.begin(), payload.begin() + static_cast<std::ptrdiff_t>(cut));
+            ASSERT_EQ(moduleDecode(width, height, {chunk(ChunkType::ByteRun, payload, static_cast<uint32_t>(6 + cut))}),
+                      modelDecode(width, height, ChunkType::ByteRun, part))
+                << "width " << width << ", cut at " << cut << " of " << payload.size();
+        }
+    }
+}
+
 // BYTE_RUN pictures whose rows are about as long as a packet's longest write (128 bytes):
 // the rows near the bottom, where a long packet could pass the picture's end, and the rows
 // above them, where it can only pass the row's.
