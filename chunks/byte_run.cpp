@@ -18,88 +18,189 @@ namespace {
 constexpr uint32_t LongestPacket = 1 + 128;
 constexpr uint32_t LongestWrite = 128;
 
-// A long run comes split at 127 into packets of one value: answers the length of the whole,
-// taking the packets after the first, so that it is filled once.
-[[gnu::always_inline]] inline uint32_t mergedRun(ChunkInput& input, uint8_t value, uint32_t length, uint32_t column,
-                                                 uint32_t rowLength)
+using Lane = uint8_t __attribute__((vector_size(Stretch::Width)));
+
+Lane load(const uint8_t* p)
 {
-    while (length % 127 == 0 && length != 0 && column + length < rowLength) {
-        const uint8_t* next = input.peek(2);
-        if (next == nullptr || static_cast<int8_t>(next[0]) <= 0 || next[1] != value) break;
-        length += next[0];
-        input.skip(2);
-    }
-    return length;
+    Lane v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+void store(uint8_t* p, Lane v) { std::memcpy(p, &v, sizeof v); }
+// Four copies in a word, then the word in each lane.
+Lane splat(uint8_t value)
+{
+    using Words = uint32_t __attribute__((vector_size(Stretch::Width)));
+    return reinterpret_cast<Lane>(Words{} + value * 0x01010101u);
 }
 
-// The packets of a row whose stretch the target has admitted for the row and LongestWrite
-// bytes after it: every packet starts inside the row, so it cannot write past the stretch.
-// Each packet is taken whole while LongestPacket bytes are buffered. Answers the column
-// reached; the exact path goes on from there when the buffered bytes run short.
-[[gnu::always_inline]] inline uint32_t decodeAdmittedRow(ChunkInput& input, Stretch& out, uint32_t rowLength)
+// 1 to 3 bytes: the last, then the first two when there are more. The commonest literals
+// are of one byte.
+[[gnu::always_inline]] inline void copyFewest(uint8_t* out, const uint8_t* source, uint32_t n)
 {
-    uint32_t column = 0;
-    while (column < rowLength) {
-        const uint8_t* packet = input.peek(LongestPacket);
-        if (packet == nullptr) break;
+    out[n - 1] = source[n - 1];
+    if (n > 1) std::memcpy(out, source, 2);
+}
+
+// Width < n <= LongestWrite bytes, lane(i) being the 16 of them from i on: stores from both
+// ends that meet in the middle, with no loop and no call.
+template <class Lanes>
+[[gnu::always_inline]] inline void putLong(uint8_t* out, uint32_t n, Lanes lane)
+{
+    store(out, lane(0));
+    store(out + n - 16, lane(n - 16));
+    if (n <= 32) return;
+    store(out + 16, lane(16));
+    store(out + n - 32, lane(n - 32));
+    if (n <= 64) return;
+    store(out + 32, lane(32));
+    store(out + 48, lane(48));
+    store(out + n - 64, lane(n - 64));
+    store(out + n - 48, lane(n - 48));
+}
+
+// Packets of a row on the fast path, from `in.at` on while the row is not full; the input's
+// bytes end at `end`. Before the last LongestPacket of them a packet's worst case is
+// buffered, and no packet there is checked; in the Tail, each is checked for its own length,
+// and the first that is not all there is left to the exact path. The target has room for
+// the row and a packet's overshoot after it, so the writes go to a Stretch of the row with
+// no spare. Answers where they reached.
+template <bool Tail>
+[[gnu::always_inline]] inline uint8_t* decodeHeldPackets(ChunkInput::Held& in, const uint8_t* end, uint8_t* at,
+                                                         const uint8_t* rowEnd)
+{
+    const uint8_t* const last = end - (Tail ? 0 : LongestPacket);
+    Stretch out(at, 0);
+    do {
+        const uint8_t* packet = in.at;
+        if (Tail && end - packet < 2) break;
         const uint32_t countByte = packet[0];
         if (countByte < 0x80) {
-            input.pass(2);
-            // Only a run of 127 can be the start of a split one.
-            const uint32_t length = countByte == 127 ? mergedRun(input, packet[1], countByte, column, rowLength) : countByte;
-            if (length <= Stretch::Width) {
-                out.fillShort(packet[1], length);
+            // A run of 127 may be the first piece of a split one: see fillSplitRun.
+            if (countByte == 127) break;
+            const uint8_t value = packet[1];
+            in.at = packet + 2;
+            if (countByte <= Stretch::Width) {
+                out.fillShort(value, countByte);
             } else {
-                out.fillLong(packet[1], length);
+                const Lane v = splat(value);
+                putLong(out.at(), countByte, [v](uint32_t) { return v; });
+                out.pass(countByte);
             }
-            column += length;
         } else {
             const uint32_t length = 0x100 - countByte;
-            if (length <= Stretch::Width) {
+            if (Tail && static_cast<uint32_t>(end - packet) <= length) break;
+            if (length < 4) {
+                copyFewest(out.at(), packet + 1, length);
+                out.pass(length);
+            } else if (length <= Stretch::Width) {
                 out.copyShort(packet + 1, length);
             } else {
-                out.copyLong(packet + 1, length);
+                putLong(out.at(), length, [packet](uint32_t i) { return load(packet + 1 + i); });
+                out.pass(length);
             }
-            input.pass(1 + length);
-            column += length;
+            in.at = packet + 1 + length;
+        }
+    } while (out.at() < rowEnd && (Tail || in.at <= last));
+    return out.at();
+}
+
+// A long run comes split at 127 into packets of one value, filled here at once by the
+// library (which beats 16-byte stores on long runs) while its pieces start in the row, so
+// within its overshoot. The packet at `in.at`, a run of 127 whose two bytes are buffered
+// (before `end`), starts before `rowEnd`. Answers where the run ends.
+uint8_t* fillSplitRun(ChunkInput::Held& in, const uint8_t* end, uint8_t* out, const uint8_t* rowEnd)
+{
+    const uint8_t value = in.at[1];
+    uint32_t length = 127;
+    in.at += 2;
+    for (uint32_t piece = 127; piece == 127 && out + length < rowEnd && end - in.at >= 2 && in.at[0] - 1u < 127 &&
+                               in.at[1] == value;
+         in.at += 2) {
+        piece = in.at[0];
+        length += piece;
+    }
+    std::memset(out, value, length);
+    return out + length;
+}
+
+// One packet on the exact path at `at`, every take and write checked. Answers the columns it
+// covers, or -1 when the data end.
+[[gnu::always_inline]] inline int32_t decodePacket(ChunkInput& input, Picture& target, uint64_t at)
+{
+    uint8_t countByte;
+    if (!input.byte(countByte)) return -1;
+    if (countByte < 0x80) {
+        uint8_t value;
+        if (!input.byte(value)) return -1;
+        target.fill(at, value, countByte);
+        return countByte;
+    }
+    const uint32_t length = 0x100 - countByte;
+    const uint8_t* literal = input.bytes(length);
+    if (literal == nullptr) return -1;
+    target.copy(at, literal, length);
+    return static_cast<int32_t>(length);
+}
+
+// The rows. Those whose packets all write inside the room take packets on the fast path
+// wherever the buffered input holds them; the rest, at the bottom, take the exact path. A
+// packet that starts in a row writes at most Overshoot bytes past the row's end. Answers the
+// offset reached: no packet before it wrote LongestWrite bytes past it.
+[[gnu::always_inline]] inline uint64_t decodeRows(ChunkInput& input, Picture& target, uint8_t* pixels, uint64_t room)
+{
+    constexpr uint32_t Overshoot = LongestWrite - 1;
+    const uint32_t rowLength = target.rowLength();
+    const uint32_t rows = target.rows();
+    const uint64_t roomyRows =
+        rowLength == 0 || room < Overshoot ? 0 : std::min<uint64_t>(rows, (room - Overshoot) / rowLength);
+    uint8_t* const roomyEnd = pixels + roomyRows * rowLength;
+    for (uint8_t* row = pixels; row != roomyEnd; row += rowLength) {
+        input.rowStart();
+        uint8_t packetCount;
+        if (!input.byte(packetCount)) return static_cast<uint64_t>(row - pixels);
+        uint8_t* const rowEnd = row + rowLength;
+        uint8_t* out = row;
+        do {
+            ChunkInput::Held held;
+            const bool worstCaseHeld = input.hold(1, LongestPacket, held) == 1;
+            const uint8_t* const end = held.at + held.spare + (worstCaseHeld ? LongestPacket : 0);
+            out = worstCaseHeld ? decodeHeldPackets<false>(held, end, out, rowEnd)
+                                : decodeHeldPackets<true>(held, end, out, rowEnd);
+            const bool splitRun = out < rowEnd && end - held.at >= 2 && held.at[0] == 127;
+            if (splitRun) out = fillSplitRun(held, end, out, rowEnd);
+            input.release(held);
+            if (out >= rowEnd) break;
+            if (splitRun) continue;
+            const int32_t covered = decodePacket(input, target, static_cast<uint64_t>(out - pixels));
+            if (covered < 0) return static_cast<uint64_t>(out - pixels);
+            out += covered;
+        } while (out < rowEnd);
+    }
+    for (uint64_t row = roomyRows; row < rows; ++row) {
+        input.rowStart();
+        uint8_t packetCount;
+        if (!input.byte(packetCount)) break;
+        for (uint64_t at = row * rowLength, column = 0; column < rowLength;) {
+            const int32_t covered = decodePacket(input, target, at + column);
+            if (covered < 0) return roomyRows * rowLength;
+            column += static_cast<uint32_t>(covered);
         }
     }
-    return column;
+    return roomyRows * rowLength;
 }
 
 }  // namespace
 
 void decodeByteRunRows(ChunkInput input, Picture& target)
 {
-    const uint32_t rowLength = target.rowLength();
-    for (uint32_t row = 0; row < target.rows(); ++row) {
-        input.rowStart();
-        uint8_t packetCount;
-        if (!input.byte(packetCount)) return;
-        uint64_t at = target.rowStart(row);
-        uint32_t column = 0;
-        Stretch stretch;
-        if (target.admit(at, 1, rowLength + LongestWrite, stretch) == 1) {
-            column = decodeAdmittedRow(input, stretch, rowLength);
-            target.settle(stretch);
-        }
-        while (column < rowLength) {
-            uint8_t countByte;
-            if (!input.byte(countByte)) return;
-            const int count = static_cast<int8_t>(countByte);
-            if (count >= 0) {
-                uint8_t value;
-                if (!input.byte(value)) return;
-                const uint32_t length = mergedRun(input, value, static_cast<uint32_t>(count), column, rowLength);
-                target.fill(at + column, value, length);
-                column += length;
-            } else {
-                const uint32_t length = static_cast<uint32_t>(-count);
-                const uint8_t* literal = input.bytes(length);
-                if (literal == nullptr) return;
-                target.copy(at + column, literal, length);
-                column += length;
-            }
-        }
-    }
+    // The whole target is admitted once. An empty target has no room (nor rows to admit).
+    Stretch whole;
+    const uint64_t room =
+        target.size() == 0 ? 0 : uint64_t{target.admit(0, target.rows(), target.rowLength(), whole)} * target.rowLength() + whole.spare();
+    const uint64_t reached = decodeRows(input, target, whole.at(), room);
+    // What the fast path wrote is noted at once, as far as it may have reached.
+    if (reached == 0) return;
+    whole.pass(static_cast<uint32_t>(std::min(room, reached + LongestWrite)));
+    target.settle(whole);
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <random>
+#include <vector>
 
 #include "testkit/flic_writer.h"
 #include "testkit/reader_session.h"
@@ -152,19 +153,26 @@ Bytes basePicture(uint32_t width, uint32_t height)
     return pixels;
 }
 
-// The module's picture after frame 1 drew the base picture and then the chunk.
-Bytes moduleDecode(uint32_t width, uint32_t height, uint16_t type, const Bytes& payload, uint32_t padding)
+// The module's picture after frame 1 drew the base picture and then the chunks.
+Bytes moduleDecode(uint32_t width, uint32_t height, const std::vector<Bytes>& chunks)
 {
     FlicFile file;
     file.width = static_cast<uint16_t>(width);
     file.height = static_cast<uint16_t>(height);
-    // Padding after the data is part of the chunk: it widens what the decoder finds buffered.
-    Bytes padded = payload;
-    padded.resize(payload.size() + padding, 0);
-    file.frames.push_back(Frame{{chunk(ChunkType::FliCopy, fliCopyPayload(basePicture(width, height))), chunk(type, padded)}});
+    Frame frame{{chunk(ChunkType::FliCopy, fliCopyPayload(basePicture(width, height)))}};
+    frame.chunks.insert(frame.chunks.end(), chunks.begin(), chunks.end());
+    file.frames.push_back(frame);
     ReaderSession s(file.build());
     EXPECT_EQ(s.r().open(0), 1);
     return s.picture();
+}
+
+Bytes moduleDecode(uint32_t width, uint32_t height, uint16_t type, const Bytes& payload, uint32_t padding)
+{
+    // Padding after the data is part of the chunk: it widens what the decoder finds buffered.
+    Bytes padded = payload;
+    padded.resize(payload.size() + padding, 0);
+    return moduleDecode(width, height, {chunk(type, padded)});
 }
 
 Bytes modelDecode(uint32_t width, uint32_t height, uint16_t type, const Bytes& payload)
@@ -235,8 +243,9 @@ Bytes byteRunRows(PacketMaker& make, uint32_t width, uint32_t height)
     for (uint32_t row = 0; row < height; ++row) {
         put8(out, 0);
         for (uint32_t column = 0; column < width;) {
-            const uint32_t n = make.length(127);
-            if (make.random() % 2 == 0 || n == 0) {
+            const bool literal = make.random() % 2 == 0;
+            const uint32_t n = make.length(literal ? 128 : 127);
+            if (literal || n == 0) {
                 put8(out, static_cast<uint8_t>(n == 0 ? 0x100 - 1 : 0x100 - n));
                 for (uint32_t i = 0; i < std::max(1u, n); ++i) put8(out, make.value());
                 column += std::max(1u, n);
@@ -311,6 +320,142 @@ TEST(FastPaths, RecordsAtEveryRowNearThePictureEnd)
             ASSERT_EQ(moduleDecode(Width, Height, type, payload, 0), modelDecode(Width, Height, type, payload))
                 << "type " << type << ", row " << row;
         }
+    }
+}
+
+// BYTE_RUN rows at the end of the buffered input: the chunk's padding moves its end past the
+// last rows one byte at a time, so that each of their packets in turn is the first whose
+// worst case (a literal of 128) is not buffered; and the data cut short at every byte of
+// those rows, where a packet cut is left unwritten.
+TEST(FastPaths, ByteRunRowsAtEveryDistanceFromTheChunkEnd)
+{
+    constexpr uint32_t Width = 150, Height = 8;
+    for (const uint32_t longOneIn : {2u, 6u}) {
+        PacketMaker make{std::mt19937(longOneIn), longOneIn};
+        const Bytes payload = byteRunRows(make, Width, Height);
+        for (uint32_t padding = 0; padding <= 140; ++padding) {
+            // Zeros after the data are data to both: they only move the chunk's end.
+            Bytes padded = payload;
+            padded.resize(payload.size() + padding, 0);
+            ASSERT_EQ(moduleDecode(Width, Height, ChunkType::ByteRun, padded, 0), modelDecode(Width, Height, ChunkType::ByteRun, padded))
+                << "long one in " << longOneIn << ", padding " << padding;
+        }
+        for (size_t cut = payload.size() > 400 ? payload.size() - 400 : 0; cut < payload.size(); ++cut) {
+            const Bytes part(payload.begin(), payload.begin() + static_cast<std::ptrdiff_t>(cut));
+            ASSERT_EQ(moduleDecode(Width, Height, ChunkType::ByteRun, part, 0), modelDecode(Width, Height, ChunkType::ByteRun, part))
+                << "long one in " << longOneIn << ", cut at " << cut << " of " << payload.size();
+        }
+    }
+}
+
+// BYTE_RUN rows each ending in a literal of 128 from its last column: the longest write a
+// packet can make past its row.
+Bytes byteRunRowsEndingLongest(uint32_t width, uint32_t height)
+{
+    Bytes out;
+    for (uint32_t row = 0; row < height; ++row) {
+        put8(out, 0);
+        for (uint32_t column = 0; column + 1 < width;) {
+            const uint32_t n = std::min(width - 1 - column, 128u);
+            put8(out, static_cast<uint8_t>(0x100 - n));
+            for (uint32_t i = 0; i < n; ++i) put8(out, static_cast<uint8_t>(row + column + i));
+            column += n;
+        }
+        put8(out, 0x80);
+        for (uint32_t i = 0; i < 128; ++i) put8(out, static_cast<uint8_t>(0xC0 + row + i));
+    }
+    return out;
+}
+
+// BYTE_RUN rows of long runs split at 127, as writers emit them: chains of pieces of one
+// value, broken now and then by a zero-count piece or a piece of another value, and chains
+// that run past the row's end.
+Bytes byteRunSplitRuns(uint32_t width, uint32_t height)
+{
+    Bytes out;
+    for (uint32_t row = 0; row < height; ++row) {
+        put8(out, 0);
+        for (uint32_t column = 0, chain = row; column < width; ++chain) {
+            const uint8_t value = static_cast<uint8_t>(0x30 + chain * 5);
+            for (uint32_t piece = 0; piece <= chain % 4; ++piece) {
+                put8(out, 127);
+                put8(out, value);
+                column += 127;
+                if (chain % 3 == 0 && piece == 0) {
+                    put8(out, 0);
+                    put8(out, value);
+                }
+            }
+            const uint32_t rest = (chain * 37 + row) % 127;
+            put8(out, static_cast<uint8_t>(rest));
+            put8(out, static_cast<uint8_t>(chain % 5 == 0 ? value + 1 : value));
+            column += rest;
+        }
+    }
+    return out;
+}
+
+// Split runs merged on the fast path, at every distance from the end of the buffered input.
+TEST(FastPaths, ByteRunSplitRunsAtEveryDistanceFromTheChunkEnd)
+{
+    for (const uint32_t width : {100u, 127u, 128u, 200u, 254u, 255u, 381u, 640u}) {
+        const uint32_t height = 5;
+        const Bytes payload = byteRunSplitRuns(width, height);
+        for (uint32_t extra = 0; extra <= 12; ++extra) {
+            Bytes padded = payload;
+            padded.resize(payload.size() + extra, 0);
+            ASSERT_EQ(moduleDecode(width, height, ChunkType::ByteRun, padded, 0), modelDecode(width, height, ChunkType::ByteRun, padded))
+                << "width " << width << ", padding " << extra;
+        }
+        // Cut by the chunk's declared size, the rest of the data following it in the frame:
+        // a piece just past the chunk's end is not merged.
+        for (size_t cut = payload.size() > 40 ? payload.size() - 40 : 0; cut < payload.size(); ++cut) {
+            const Bytes part(payload.begin(), payload.begin() + static_cast<std::ptrdiff_t>(cut));
+            ASSERT_EQ(moduleDecode(width, height, {chunk(ChunkType::ByteRun, payload, static_cast<uint32_t>(6 + cut))}),
+                      modelDecode(width, height, ChunkType::ByteRun, part))
+                << "width " << width << ", cut at " << cut << " of " << payload.size();
+        }
+    }
+}
+
+// BYTE_RUN pictures whose rows are about as long as a packet's longest write (128 bytes):
+// the rows near the bottom, where a long packet could pass the picture's end, and the rows
+// above them, where it can only pass the row's.
+TEST(FastPaths, ByteRunRowsNearThePictureEnd)
+{
+    for (const uint32_t width : {1u, 2u, 5u, 63u, 64u, 127u, 128u, 129u, 255u, 256u, 300u}) {
+        for (const uint32_t height : {1u, 2u, 3u, 5u}) {
+            const Bytes longest = byteRunRowsEndingLongest(width, height);
+            ASSERT_EQ(moduleDecode(width, height, ChunkType::ByteRun, longest, 0),
+                      modelDecode(width, height, ChunkType::ByteRun, longest))
+                << width << "x" << height << ", each row ending in a literal of 128";
+            for (uint32_t seed = 0; seed < 6; ++seed) {
+                PacketMaker make{std::mt19937(seed), 2};
+                Bytes payload = byteRunRows(make, width, height);
+                payload.resize(payload.size() + seed * 40, 0);
+                ASSERT_EQ(moduleDecode(width, height, ChunkType::ByteRun, payload, 0),
+                          modelDecode(width, height, ChunkType::ByteRun, payload))
+                    << width << "x" << height << ", seed " << seed;
+            }
+        }
+    }
+}
+
+// A BLACK after a BYTE_RUN clears all it drew, also when the BYTE_RUN was cut short: the fast
+// path notes what it wrote once, as far as its last packet could reach.
+TEST(FastPaths, ByteRunCutShortThenBlackLeavesNothing)
+{
+    constexpr uint32_t Width = 200, Height = 30;
+    const Bytes black = chunk(ChunkType::Black, {});
+    for (uint32_t seed = 0; seed < 8; ++seed) {
+        PacketMaker make{std::mt19937(seed), 3};
+        Bytes payload = byteRunRows(make, Width, Height);
+        payload.resize(payload.size() * (seed + 1) / 9);
+        Bytes expected(Width * Height, 0);
+        Model(expected, Width, Height, payload).byteRun();
+        ASSERT_EQ(moduleDecode(Width, Height, {black, chunk(ChunkType::ByteRun, payload)}), expected) << "seed " << seed;
+        ASSERT_EQ(moduleDecode(Width, Height, {black, chunk(ChunkType::ByteRun, payload), black}), Bytes(Width * Height, 0))
+            << "seed " << seed;
     }
 }
 
