@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "chunks/chunk_decoders.h"
+#include "chunks/packet_batches.h"
 
 namespace {
 
@@ -188,29 +189,6 @@ bool decodeWords(ChunkInput& input, Picture& picture, Place& place)
     return true;
 }
 
-// The rest of the group under way: packets go in batches whose worst case the buffer and the
-// picture hold, and one by one on the exact path where they do not. False when the data end.
-bool decodeGroupRest(ChunkInput& input, Picture& picture, Place& place)
-{
-    uint64_t at = place.at;
-    for (uint32_t left = place.packetsLeft; left != 0;) {
-        ChunkInput::Held held;
-        Stretch stretch;
-        const uint32_t batch = picture.admit(at, input.hold(left, InputShare, held), PictureShare, stretch);
-        if (batch != 0) {
-            const uint32_t undecoded = decodeHeldPackets(held, stretch, batch);
-            input.release(held);
-            at = picture.settle(stretch);
-            left -= batch - undecoded;
-            if (undecoded == 0) continue;
-        }
-        if (!decodePacket(input, picture, at)) return false;
-        --left;
-    }
-    place.packetsLeft = 0;
-    return true;
-}
-
 }  // namespace
 
 void decodeDeltaFlc(ChunkInput input, Picture& picture)
@@ -222,7 +200,10 @@ void decodeDeltaFlc(ChunkInput input, Picture& picture)
         decodeHeldGroups(input, picture, place);
         if (place.groupsLeft == 0 || place.row >= picture.rows()) return;
         if (place.packetsLeft == 0 && !decodeWords(input, picture, place)) return;
-        if (!decodeGroupRest(input, picture, place)) return;
+        if (!decodePacketsInBatches<InputShare, PictureShare, decodeHeldPackets, decodePacket>(input, picture, place.at,
+                                                                                             place.packetsLeft))
+            return;
+        place.packetsLeft = 0;
         --place.groupsLeft;
         ++place.row;
     }

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "chunks/chunk_decoders.h"
+#include "chunks/packet_batches.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ constexpr uint32_t InputShare = 2 + Stretch::Width;
 constexpr uint32_t PictureShare = 255 + Stretch::Width;
 
 // The packets of a row record that is held in the input and admitted by the picture for
-// its worst case. Answers how many were decoded: all of them, unless a long packet finds too
+// its worst case. Answers how many are left undecoded: none, unless a long packet finds too
 // little spare, which the exact path then decodes from that packet on.
 [[gnu::always_inline]] inline uint32_t decodeHeldPackets(ChunkInput::Held& in, Stretch& out, uint32_t packets)
 {
@@ -38,18 +39,18 @@ constexpr uint32_t PictureShare = 255 + Stretch::Width;
             out.fillShort(head[2], 0x100 - countByte);
             in.at = head + 3;
         } else if (countByte < 0x80) {
-            if (!in.takeLonger(countByte - Stretch::Width) || !out.takeLonger(countByte)) return packets - left;
+            if (!in.takeLonger(countByte - Stretch::Width) || !out.takeLonger(countByte)) return left;
             out.pass(head[0]);
             out.copyLong(head + 2, countByte);
             in.at = head + 2 + countByte;
         } else {
-            if (!out.takeLonger(0x100 - countByte)) return packets - left;
+            if (!out.takeLonger(0x100 - countByte)) return left;
             out.pass(head[0]);
             out.fillLong(head[2], 0x100 - countByte);
             in.at = head + 3;
         }
     }
-    return packets;
+    return 0;
 }
 
 // One packet on the exact path, every take and write checked. False when the data end.
@@ -94,41 +95,17 @@ void decodeHeldRecords(ChunkInput& input, Picture& picture, uint64_t endRow, Pla
         Stretch stretch;
         if (in.buffered() - 1 < packets * InputShare || !out.admit(packets, PictureShare, stretch)) break;
         held = ChunkInput::Held{in.at + 1, in.buffered() - 1 - packets * InputShare};
-        const uint32_t decoded = decodeHeldPackets(held, stretch, packets);
+        const uint32_t undecoded = decodeHeldPackets(held, stretch, packets);
         in.at = held.at;
         out.taken(stretch);
-        if (decoded != packets) {
-            place.packetsLeft = packets - decoded;
+        if (undecoded != 0) {
+            place.packetsLeft = undecoded;
             place.at = out.offset(stretch);
             break;
         }
     }
     input.release(in);
     picture.settle(out);
-}
-
-// The rest of the record under way: packets go in batches whose worst case the buffer and
-// the picture hold, and one by one on the exact path where they do not. False when the data
-// end.
-bool decodeRecordRest(ChunkInput& input, Picture& picture, Place& place)
-{
-    uint64_t at = place.at;
-    for (uint32_t left = place.packetsLeft; left != 0;) {
-        ChunkInput::Held held;
-        Stretch stretch;
-        const uint32_t batch = picture.admit(at, input.hold(left, InputShare, held), PictureShare, stretch);
-        if (batch != 0) {
-            const uint32_t decoded = decodeHeldPackets(held, stretch, batch);
-            input.release(held);
-            at = picture.settle(stretch);
-            left -= decoded;
-            if (decoded == batch) continue;
-        }
-        if (!decodePacket(input, picture, at)) return false;
-        --left;
-    }
-    place.packetsLeft = 0;
-    return true;
 }
 
 }  // namespace
@@ -148,7 +125,10 @@ void decodeDeltaFli(ChunkInput input, Picture& picture)
             if (!input.byte(packets)) return;
             place = Place{place.row, packets, picture.rowStart(place.row)};
         }
-        if (!decodeRecordRest(input, picture, place)) return;
+        if (!decodePacketsInBatches<InputShare, PictureShare, decodeHeldPackets, decodePacket>(input, picture, place.at,
+                                                                                             place.packetsLeft))
+            return;
+        place.packetsLeft = 0;
         ++place.row;
     }
 }
