@@ -18,47 +18,6 @@ namespace {
 constexpr uint32_t LongestPacket = 1 + 128;
 constexpr uint32_t LongestWrite = 128;
 
-using Lane = uint8_t __attribute__((vector_size(Stretch::Width)));
-
-Lane load(const uint8_t* p)
-{
-    Lane v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-void store(uint8_t* p, Lane v) { std::memcpy(p, &v, sizeof v); }
-// Four copies in a word, then the word in each lane.
-Lane splat(uint8_t value)
-{
-    using Words = uint32_t __attribute__((vector_size(Stretch::Width)));
-    return reinterpret_cast<Lane>(Words{} + value * 0x01010101u);
-}
-
-// 1 to 3 bytes: the last, then the first two when there are more. The commonest literals
-// are of one byte.
-[[gnu::always_inline]] inline void copyFewest(uint8_t* out, const uint8_t* source, uint32_t n)
-{
-    out[n - 1] = source[n - 1];
-    if (n > 1) std::memcpy(out, source, 2);
-}
-
-// Width < n <= LongestWrite bytes, lane(i) being the 16 of them from i on: stores from both
-// ends that meet in the middle, with no loop and no call.
-template <class Lanes>
-[[gnu::always_inline]] inline void putLong(uint8_t* out, uint32_t n, Lanes lane)
-{
-    store(out, lane(0));
-    store(out + n - 16, lane(n - 16));
-    if (n <= 32) return;
-    store(out + 16, lane(16));
-    store(out + n - 32, lane(n - 32));
-    if (n <= 64) return;
-    store(out + 32, lane(32));
-    store(out + 48, lane(48));
-    store(out + n - 64, lane(n - 64));
-    store(out + n - 48, lane(n - 48));
-}
-
 // Packets of a row on the fast path, from `in.at` on while the row is not full; the input's
 // bytes end at `end`. Before the last LongestPacket of them a packet's worst case is
 // buffered, and no packet there is checked; in the Tail, each is checked for its own length,
@@ -83,21 +42,17 @@ template <bool Tail>
             if (countByte <= Stretch::Width) {
                 out.fillShort(value, countByte);
             } else {
-                const Lane v = splat(value);
-                putLong(out.at(), countByte, [v](uint32_t) { return v; });
-                out.pass(countByte);
+                out.fillToLongest(value, countByte);
             }
         } else {
             const uint32_t length = 0x100 - countByte;
             if (Tail && static_cast<uint32_t>(end - packet) <= length) break;
             if (length < 4) {
-                copyFewest(out.at(), packet + 1, length);
-                out.pass(length);
+                out.copyFewest(packet + 1, length);
             } else if (length <= Stretch::Width) {
                 out.copyShort(packet + 1, length);
             } else {
-                putLong(out.at(), length, [packet](uint32_t i) { return load(packet + 1 + i); });
-                out.pass(length);
+                out.copyToLongest(packet + 1, length);
             }
             in.at = packet + 1 + length;
         }

@@ -101,6 +101,24 @@ public:
         at_ += n;
     }
 
+    // 1 to 3 bytes in two stores: the last, then the first two when there are more.
+    void copyFewest(const uint8_t* source, uint32_t n)
+    {
+        at_[n - 1] = source[n - 1];
+        if (n > 1) std::memcpy(at_, source, 2);
+        at_ += n;
+    }
+    // Width < n <= 128 bytes, stored from both ends to meet in the middle: no loop, no call.
+    void copyToLongest(const uint8_t* source, uint32_t n)
+    {
+        storeFromBothEnds(n, [source](uint32_t i) { return load(source + i); });
+    }
+    void fillToLongest(uint8_t value, uint32_t n)
+    {
+        const Lane v = splat(value);
+        storeFromBothEnds(n, [v](uint32_t) { return v; });
+    }
+
     // Runs of n >= Width bytes whose excess takeLonger has granted.
     void copyLong(const uint8_t* source, uint32_t n)
     {
@@ -182,6 +200,24 @@ private:
             store32(at_, static_cast<uint32_t>(word));
             store32(at_ + n - 4, static_cast<uint32_t>(word));
         }
+    }
+    // lane(i) is the Width bytes from i on of the n to store.
+    template <class Lanes>
+    void storeFromBothEnds(uint32_t n, Lanes lane)
+    {
+        store(at_, lane(0));
+        store(at_ + n - Width, lane(n - Width));
+        if (n > 2 * Width) {
+            store(at_ + Width, lane(Width));
+            store(at_ + n - 2 * Width, lane(n - 2 * Width));
+            if (n > 4 * Width) {
+                store(at_ + 2 * Width, lane(2 * Width));
+                store(at_ + 3 * Width, lane(3 * Width));
+                store(at_ + n - 4 * Width, lane(n - 4 * Width));
+                store(at_ + n - 3 * Width, lane(n - 3 * Width));
+            }
+        }
+        at_ += n;
     }
     // n >= Width bytes of a pattern that repeats every 2 bytes; n - Width stays even.
     void repeat(Lane v, uint32_t n)
