@@ -108,7 +108,8 @@ public:
         if (n > 1) std::memcpy(at_, source, 2);
         at_ += n;
     }
-    // Width < n <= 128 bytes, stored from both ends to meet in the middle: no loop, no call.
+    // Width < n <= Longest bytes, stored from both ends to meet in the middle: no loop, no call.
+    static constexpr uint32_t Longest = 8 * Width;
     void copyToLongest(const uint8_t* source, uint32_t n)
     {
         storeFromBothEnds(n, [source](uint32_t i) { return load(source + i); });
@@ -116,6 +117,12 @@ public:
     void fillToLongest(uint8_t value, uint32_t n)
     {
         const Lane v = splat(value);
+        storeFromBothEnds(n, [v](uint32_t) { return v; });
+    }
+    // n even: every store starts at an even offset, so the pair keeps its order.
+    void fillPairsToLongest(const uint8_t* pair, uint32_t n)
+    {
+        const Lane v = pairs(pair);
         storeFromBothEnds(n, [v](uint32_t) { return v; });
     }
 
