@@ -300,6 +300,39 @@ TEST(FastPaths, LastRecordAtEveryDistanceFromTheChunkEnd)
     }
 }
 
+// Literals and runs of every length the fast path stores from both ends or in a loop, two to a
+// record (or group), over old pixels that show any byte written wrongly.
+TEST(FastPaths, LongPacketsOfEveryLength)
+{
+    constexpr uint32_t Width = 600, Height = 2;
+    for (const uint16_t type : {ChunkType::DeltaFli, ChunkType::DeltaFlc}) {
+        const bool fli = type == ChunkType::DeltaFli;
+        for (uint32_t count = fli ? 14 : 7; count <= (fli ? 128u : 127u); ++count) {
+            Bytes payload;
+            if (fli) {
+                put16(payload, 0);
+                put16(payload, 2);
+            } else {
+                put16(payload, 2);
+            }
+            for (uint32_t record = 0; record < 2; ++record) {
+                fli ? put8(payload, 2) : put16(payload, 2);
+                // A literal (of 127 at most in DELTA_FLI), then a run, each after a skip.
+                const uint32_t literal = fli ? std::min(count, 127u) : count;
+                put8(payload, 3);
+                put8(payload, static_cast<uint8_t>(literal));
+                for (uint32_t i = 0; i < (fli ? literal : 2 * literal); ++i) put8(payload, static_cast<uint8_t>(i * 7 + count));
+                put8(payload, 5);
+                put8(payload, static_cast<uint8_t>(0x100 - count));
+                put8(payload, static_cast<uint8_t>(count));
+                if (!fli) put8(payload, static_cast<uint8_t>(count + 1));
+            }
+            ASSERT_EQ(moduleDecode(Width, Height, type, payload, 0), modelDecode(Width, Height, type, payload))
+                << "type " << type << ", count " << count;
+        }
+    }
+}
+
 // A record at every row near the bottom: its worst case fits the picture, then does not.
 TEST(FastPaths, RecordsAtEveryRowNearThePictureEnd)
 {
