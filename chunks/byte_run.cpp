@@ -98,24 +98,22 @@ uint8_t* fillSplitRun(ChunkInput::Held& in, const uint8_t* end, uint8_t* out, co
     return static_cast<int32_t>(length);
 }
 
-// The rows. Those whose packets all write inside the room take packets on the fast path
-// wherever the buffered input holds them; the rest, at the bottom, take the exact path. A
-// packet that starts in a row writes at most Overshoot bytes past the row's end. Answers the
-// offset reached: no packet before it wrote LongestWrite bytes past it.
-[[gnu::always_inline]] inline uint64_t decodeRows(ChunkInput& input, Picture& target, uint8_t* pixels, uint64_t room)
+// The rows. Those with room after them for a packet's overshoot (a packet that starts in a
+// row writes at most Overshoot bytes past its end) take packets on the fast path wherever the
+// buffered input holds them, and `rows` keeps how far those reached; the rest, at the
+// bottom, take the exact path.
+[[gnu::always_inline]] inline void decodeRows(ChunkInput& input, Picture& target, Picture::Rows& rows)
 {
     constexpr uint32_t Overshoot = LongestWrite - 1;
     const uint32_t rowLength = target.rowLength();
-    const uint32_t rows = target.rows();
-    const uint64_t roomyRows =
-        rowLength == 0 || room < Overshoot ? 0 : std::min<uint64_t>(rows, (room - Overshoot) / rowLength);
-    uint8_t* const roomyEnd = pixels + roomyRows * rowLength;
-    for (uint8_t* row = pixels; row != roomyEnd; row += rowLength) {
+    const uint32_t roomyRows = rows.admitRows(target.rows(), Overshoot);
+    uint32_t row = 0;
+    for (; row < roomyRows; ++row, rows.nextRow()) {
         input.rowStart();
         uint8_t packetCount;
-        if (!input.byte(packetCount)) return static_cast<uint64_t>(row - pixels);
-        uint8_t* const rowEnd = row + rowLength;
-        uint8_t* out = row;
+        if (!input.byte(packetCount)) return;
+        uint8_t* const rowEnd = rows.row() + rowLength;
+        uint8_t* out = rows.row();
         do {
             ChunkInput::Held held;
             const bool worstCaseHeld = input.hold(1, LongestPacket, held) == 1;
@@ -127,35 +125,32 @@ uint8_t* fillSplitRun(ChunkInput::Held& in, const uint8_t* end, uint8_t* out, co
             input.release(held);
             if (out >= rowEnd) break;
             if (splitRun) continue;
-            const int32_t covered = decodePacket(input, target, static_cast<uint64_t>(out - pixels));
-            if (covered < 0) return static_cast<uint64_t>(out - pixels);
+            const int32_t covered = decodePacket(input, target, rows.offset(out));
+            if (covered < 0) {
+                rows.taken(out);
+                return;
+            }
             out += covered;
         } while (out < rowEnd);
+        rows.taken(out);
     }
-    for (uint64_t row = roomyRows; row < rows; ++row) {
+    for (; row < target.rows(); ++row) {
         input.rowStart();
         uint8_t packetCount;
-        if (!input.byte(packetCount)) break;
-        for (uint64_t at = row * rowLength, column = 0; column < rowLength;) {
+        if (!input.byte(packetCount)) return;
+        for (uint64_t at = target.rowStart(row), column = 0; column < rowLength;) {
             const int32_t covered = decodePacket(input, target, at + column);
-            if (covered < 0) return roomyRows * rowLength;
+            if (covered < 0) return;
             column += static_cast<uint32_t>(covered);
         }
     }
-    return roomyRows * rowLength;
 }
 
 }  // namespace
 
 void decodeByteRunRows(ChunkInput input, Picture& target)
 {
-    // The whole target is admitted once. An empty target has no room (nor rows to admit).
-    Stretch whole;
-    const uint64_t room =
-        target.size() == 0 ? 0 : uint64_t{target.admit(0, target.rows(), target.rowLength(), whole)} * target.rowLength() + whole.spare();
-    const uint64_t reached = decodeRows(input, target, whole.at(), room);
-    // What the fast path wrote is noted at once, as far as it may have reached.
-    if (reached == 0) return;
-    whole.pass(static_cast<uint32_t>(std::min(room, reached + LongestWrite)));
-    target.settle(whole);
+    Picture::Rows rows = target.rowsFrom(0);
+    decodeRows(input, target, rows);
+    target.settle(rows);
 }

@@ -160,10 +160,10 @@ void decodeHeldGroups(ChunkInput& input, Picture& picture, Place& place)
         ChunkInput::Held held{in.at, in.buffered() - word * InputShare};
         const uint32_t undecoded = decodeHeldPackets(held, stretch, word);
         in.at = held.at;
-        out.taken(stretch);
+        out.taken(stretch.at());
         if (undecoded != 0) [[unlikely]] {
             place.packetsLeft = undecoded;
-            place.at = out.offset(stretch);
+            place.at = out.offset(stretch.at());
             break;
         }
     }

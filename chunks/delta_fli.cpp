@@ -91,16 +91,15 @@ void decodeHeldRecords(ChunkInput& input, Picture& picture, uint64_t endRow, Pla
     Picture::Rows out = picture.rowsFrom(place.row);
     for (; place.row < endRow && in.at < in.due; ++place.row, out.nextRow()) {
         const uint32_t packets = in.at[0];
-        ChunkInput::Held held;
         Stretch stretch;
         if (in.buffered() - 1 < packets * InputShare || !out.admit(packets, PictureShare, stretch)) break;
-        held = ChunkInput::Held{in.at + 1, in.buffered() - 1 - packets * InputShare};
+        ChunkInput::Held held{in.at + 1, in.buffered() - 1 - packets * InputShare};
         const uint32_t undecoded = decodeHeldPackets(held, stretch, packets);
         in.at = held.at;
-        out.taken(stretch);
+        out.taken(stretch.at());
         if (undecoded != 0) {
             place.packetsLeft = undecoded;
-            place.at = out.offset(stretch);
+            place.at = out.offset(stretch.at());
             break;
         }
     }

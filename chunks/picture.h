@@ -122,7 +122,7 @@ public:
     // The fast path over consecutive records, one a row, rows going down: each is admitted
     // at its row's start as admit() would admit it, and the writes of them all are noted as
     // changed once, when settle() takes them back. Every write lies between the first row's
-    // start and the furthest point a record's stretch reached.
+    // start and the furthest point a record's writes reached.
     class Rows {
     public:
         [[nodiscard]] bool admit(uint32_t items, uint32_t share, Stretch& stretch) const
@@ -133,8 +133,17 @@ public:
             stretch = Stretch(row_, room - reserved);
             return true;
         }
-        // A record's writes are done: `stretch` is what admit() gave it.
-        void taken(const Stretch& stretch) { reached_ = std::max(reached_, stretch.at()); }
+        // How many of the next `count` rows have room for the row and `after` bytes past it,
+        // so that they can be written from row() on to there with no check, row by row.
+        [[nodiscard]] uint32_t admitRows(uint32_t count, uint32_t after) const
+        {
+            const auto room = static_cast<uint64_t>(end_ - row_);
+            if (rowLength_ == 0 || room < after) return 0;
+            return static_cast<uint32_t>(std::min<uint64_t>(count, (room - after) / rowLength_));
+        }
+        uint8_t* row() const { return row_; }
+        // A record's writes are done and reached `at`.
+        void taken(const uint8_t* at) { reached_ = std::max(reached_, at); }
         void nextRow() { row_ += rowLength_; }
         // Moves down n rows, or answers false and stays when that reaches the bottom.
         [[nodiscard]] bool down(uint64_t n)
@@ -143,31 +152,30 @@ public:
             row_ += n * rowLength_;
             return true;
         }
-        // The current row's start as an offset, for the exact path and the clipping writes.
-        uint64_t rowOffset() const { return static_cast<uint64_t>(row_ - begin_) + first_; }
         // Whether the current row is past the last: the picture's bottom.
         bool atBottom() const { return row_ == end_; }
-        // Where the current row's writes go on from, as an offset, for the exact path.
-        uint64_t offset(const Stretch& stretch) const { return static_cast<uint64_t>(stretch.at() - begin_) + first_; }
+        // A point in the picture as an offset, for the exact path and the clipping writes.
+        uint64_t offset(const uint8_t* at) const { return static_cast<uint64_t>(at - pixels_); }
+        uint64_t rowOffset() const { return offset(row_); }
 
     private:
         friend class Picture;
-        Rows(uint8_t* row, const uint8_t* end, uint64_t first, uint32_t rowLength)
-            : row_(row), end_(end), begin_(row), reached_(row), first_(first), rowLength_(rowLength)
+        Rows(const uint8_t* pixels, uint8_t* row, const uint8_t* end, uint32_t rowLength)
+            : row_(row), end_(end), pixels_(pixels), begin_(row), reached_(row), rowLength_(rowLength)
         {
         }
         uint8_t* row_;
         const uint8_t* end_;
-        uint8_t* begin_;
-        uint8_t* reached_;
-        uint64_t first_;
+        const uint8_t* pixels_;
+        const uint8_t* begin_;
+        const uint8_t* reached_;
         uint32_t rowLength_;
     };
-    // From the start of row on; row < rows().
-    Rows rowsFrom(uint64_t row) { return Rows(pixels_ + rowStart(row), pixels_ + size_, rowStart(row), rowLength_); }
+    // From the start of row on; row <= rows().
+    Rows rowsFrom(uint64_t row) { return Rows(pixels_, pixels_ + rowStart(row), pixels_ + size_, rowLength_); }
     void settle(const Rows& rows)
     {
-        if (rows.reached_ > rows.begin_) noteChange(rows.first_, static_cast<uint64_t>(rows.reached_ - rows.begin_));
+        if (rows.reached_ > rows.begin_) noteChange(rows.offset(rows.begin_), static_cast<uint64_t>(rows.reached_ - rows.begin_));
     }
 
     // The pair (first, second) `pairs` times from offset on, first byte at the lower address.
