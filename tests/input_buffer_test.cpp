@@ -19,6 +19,27 @@ Bytes countingBytes(size_t count, uint8_t first, uint8_t step)
     for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(first + i * step);
     return bytes;
 }
+
+// A file of one frame of one chunk, with `trailer` after it.
+Bytes oneChunkFile(uint32_t width, uint32_t height, const Bytes& chunkBytes, const Bytes& trailer = {})
+{
+    FlicFile file;
+    file.width = static_cast<uint16_t>(width);
+    file.height = static_cast<uint16_t>(height);
+    file.frames.push_back(Frame{{chunkBytes}});
+    file.trailer = trailer;
+    return file.build();
+}
+
+// The stream calls of opening such a file: the header's and the frame's and chunk's headers',
+// then the chunk's own, as given, and the suspension after the open.
+std::vector<std::string> openCalls(const std::vector<std::string>& chunkCalls)
+{
+    std::vector<std::string> calls{"open(0)=1", "read(128)=128", "seek(128)", "read(16)=16", "read(6)=6"};
+    calls.insert(calls.end(), chunkCalls.begin(), chunkCalls.end());
+    calls.push_back("suspend");
+    return calls;
+}
 }  // namespace
 
 struct RefillCase {
@@ -109,14 +130,9 @@ TEST(ChunkReset, ByteRunAtTheEndOfTheFileRefillsOnce)
         append(pixels, literal);
     }
     ASSERT_EQ(payload.size(), 4800u);
-    FlicFile file;
-    file.width = width;
-    file.height = height;
-    file.frames.push_back(Frame{{chunk(flictest::ChunkType::ByteRun, payload)}});
-    ReaderSession s(file.build());
+    ReaderSession s(oneChunkFile(width, height, chunk(flictest::ChunkType::ByteRun, payload)));
     ASSERT_EQ(s.r().open(0), 1);
-    EXPECT_EQ(s.stream.log(), (std::vector<std::string>{"open(0)=1", "read(128)=128", "seek(128)", "read(16)=16", "read(6)=6",
-                                                        "read(4096)=4096", "read(4080)=704", "seek(4950)", "suspend"}));
+    EXPECT_EQ(s.stream.log(), openCalls({"read(4096)=4096", "read(4080)=704", "seek(4950)"}));
     EXPECT_EQ(s.picture(), pixels);
 }
 
@@ -127,15 +143,9 @@ TEST(ChunkReset, FliCopyRefillsOnlyWhenARowIsShort)
     const uint32_t width = 1000, height = 10;
     Bytes pixels(width * height);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 13 + i / 1000);
-    FlicFile file;
-    file.width = width;
-    file.height = height;
-    file.frames.push_back(Frame{{chunk(flictest::ChunkType::FliCopy, pixels)}});
-    ReaderSession s(file.build());
+    ReaderSession s(oneChunkFile(width, height, chunk(flictest::ChunkType::FliCopy, pixels)));
     ASSERT_EQ(s.r().open(0), 1);
-    EXPECT_EQ(s.stream.log(), (std::vector<std::string>{"open(0)=1", "read(128)=128", "seek(128)", "read(16)=16", "read(6)=6",
-                                                        "read(4096)=4096", "read(4000)=4000", "read(4000)=1904", "seek(10150)",
-                                                        "suspend"}));
+    EXPECT_EQ(s.stream.log(), openCalls({"read(4096)=4096", "read(4000)=4000", "read(4000)=1904", "seek(10150)"}));
     EXPECT_EQ(s.picture(), pixels);
 }
 
@@ -146,14 +156,9 @@ TEST(ChunkReset, FliCopyRowAsLongAsTheBuffer)
     const uint32_t width = 4096, height = 2;
     Bytes pixels(width * height);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 5 + i / 4096);
-    FlicFile file;
-    file.width = width;
-    file.height = height;
-    file.frames.push_back(Frame{{chunk(flictest::ChunkType::FliCopy, pixels)}});
-    ReaderSession s(file.build());
+    ReaderSession s(oneChunkFile(width, height, chunk(flictest::ChunkType::FliCopy, pixels)));
     ASSERT_EQ(s.r().open(0), 1);
-    EXPECT_EQ(s.stream.log(), (std::vector<std::string>{"open(0)=1", "read(128)=128", "seek(128)", "read(16)=16", "read(6)=6",
-                                                        "read(4096)=4096", "read(4096)=4096", "seek(8342)", "suspend"}));
+    EXPECT_EQ(s.stream.log(), openCalls({"read(4096)=4096", "read(4096)=4096", "seek(8342)"}));
     EXPECT_EQ(s.picture(), pixels);
 }
 
@@ -161,15 +166,9 @@ TEST(ChunkReset, FliCopyRowAsLongAsTheBuffer)
 // it cuts short keeps what came, and the stream is not asked again.
 TEST(ChunkReset, NoReadingOnOnceTheChunkIsAllBuffered)
 {
-    FlicFile file;
-    file.width = 100;
-    file.height = 1;
-    file.frames.push_back(Frame{{chunk(flictest::ChunkType::FliCopy, Bytes(50, 7))}});
-    file.trailer = Bytes(5000, 9);
-    ReaderSession s(file.build());
+    ReaderSession s(oneChunkFile(100, 1, chunk(flictest::ChunkType::FliCopy, Bytes(50, 7)), Bytes(5000, 9)));
     ASSERT_EQ(s.r().open(0), 1);
-    EXPECT_EQ(s.stream.log(), (std::vector<std::string>{"open(0)=1", "read(128)=128", "seek(128)", "read(16)=16", "read(6)=6",
-                                                        "read(4096)=4096", "seek(200)", "suspend"}));
+    EXPECT_EQ(s.stream.log(), openCalls({"read(4096)=4096", "seek(200)"}));
     Bytes expected(100, 0);
     std::fill(expected.begin(), expected.begin() + 50, 7);
     EXPECT_EQ(s.picture(), expected);
@@ -213,16 +212,9 @@ TEST(ChunkReset, DeltaRecordsRefillWhereTwoRowsMayNotFit)
                 pixels[row * width + i] = value;
             }
         }
-        FlicFile file;
-        file.width = width;
-        file.height = height;
-        file.frames.push_back(Frame{{chunk(c.type, payload)}});
-        ReaderSession s(file.build());
+        ReaderSession s(oneChunkFile(width, height, chunk(c.type, payload)));
         ASSERT_EQ(s.r().open(0), 1);
-        std::vector<std::string> expected{"open(0)=1", "read(128)=128", "seek(128)", "read(16)=16", "read(6)=6"};
-        expected.insert(expected.end(), c.reads.begin(), c.reads.end());
-        expected.push_back("suspend");
-        EXPECT_EQ(s.stream.log(), expected) << "type " << c.type;
+        EXPECT_EQ(s.stream.log(), openCalls(c.reads)) << "type " << c.type;
         EXPECT_EQ(s.picture(), pixels) << "type " << c.type;
     }
 }
