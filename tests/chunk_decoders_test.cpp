@@ -9,33 +9,12 @@
 #include "chunks/picture.h"
 #include "testkit/flic_writer.h"
 #include "testkit/reader_session.h"
+#include "tests/decode_on_base.h"
 
 using namespace flictest;
 
 namespace {
 constexpr int Same = -1;
-
-// The picture before the chunk under test: every pixel distinct from what cases write.
-Bytes basePicture(uint32_t width, uint32_t height)
-{
-    Bytes pixels(width * height);
-    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(0xC0 + i % 61);
-    return pixels;
-}
-
-// Frame 1 draws the base picture with FLI_COPY, then applies the chunks under test.
-Bytes decodeOnBase(uint32_t width, uint32_t height, const std::vector<Bytes>& chunks)
-{
-    FlicFile file;
-    file.width = static_cast<uint16_t>(width);
-    file.height = static_cast<uint16_t>(height);
-    Frame frame{{chunk(ChunkType::FliCopy, fliCopyPayload(basePicture(width, height)))}};
-    for (const Bytes& c : chunks) frame.chunks.push_back(c);
-    file.frames.push_back(frame);
-    ReaderSession s(file.build());
-    EXPECT_EQ(s.r().open(0), 1);
-    return s.picture();
-}
 
 Bytes expectedPicture(uint32_t width, uint32_t height, const std::vector<int>& pixels)
 {

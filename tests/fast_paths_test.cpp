@@ -12,6 +12,7 @@
 
 #include "testkit/flic_writer.h"
 #include "testkit/reader_session.h"
+#include "tests/decode_on_base.h"
 #include "tests/delta_flc_on_stream.h"
 
 using namespace flictest;
@@ -146,33 +147,13 @@ private:
     size_t at_ = 0;
 };
 
-Bytes basePicture(uint32_t width, uint32_t height)
-{
-    Bytes pixels(size_t{width} * height);
-    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(0x40 + i * 7 % 97);
-    return pixels;
-}
-
-// The module's picture after frame 1 drew the base picture and then the chunks.
-Bytes moduleDecode(uint32_t width, uint32_t height, const std::vector<Bytes>& chunks)
-{
-    FlicFile file;
-    file.width = static_cast<uint16_t>(width);
-    file.height = static_cast<uint16_t>(height);
-    Frame frame{{chunk(ChunkType::FliCopy, fliCopyPayload(basePicture(width, height)))}};
-    frame.chunks.insert(frame.chunks.end(), chunks.begin(), chunks.end());
-    file.frames.push_back(frame);
-    ReaderSession s(file.build());
-    EXPECT_EQ(s.r().open(0), 1);
-    return s.picture();
-}
-
+// The module's picture after frame 1 drew the base picture and then one chunk of the payload.
 Bytes moduleDecode(uint32_t width, uint32_t height, uint16_t type, const Bytes& payload, uint32_t padding)
 {
     // Padding after the data is part of the chunk: it widens what the decoder finds buffered.
     Bytes padded = payload;
     padded.resize(payload.size() + padding, 0);
-    return moduleDecode(width, height, {chunk(type, padded)});
+    return decodeOnBase(width, height, {chunk(type, padded)});
 }
 
 Bytes modelDecode(uint32_t width, uint32_t height, uint16_t type, const Bytes& payload)
@@ -444,7 +425,7 @@ TEST(FastPaths, ByteRunSplitRunsAtEveryDistanceFromTheChunkEnd)
         // a piece just past the chunk's end is not merged.
         for (size_t cut = payload.size() > 40 ? payload.size() - 40 : 0; cut < payload.size(); ++cut) {
             const Bytes part(payload.begin(), payload.begin() + static_cast<std::ptrdiff_t>(cut));
-            ASSERT_EQ(moduleDecode(width, height, {chunk(ChunkType::ByteRun, payload, static_cast<uint32_t>(6 + cut))}),
+            ASSERT_EQ(decodeOnBase(width, height, {chunk(ChunkType::ByteRun, payload, static_cast<uint32_t>(6 + cut))}),
                       modelDecode(width, height, ChunkType::ByteRun, part))
                 << "width " << width << ", cut at " << cut << " of " << payload.size();
         }
@@ -486,8 +467,8 @@ TEST(FastPaths, ByteRunCutShortThenBlackLeavesNothing)
         payload.resize(payload.size() * (seed + 1) / 9);
         Bytes expected(Width * Height, 0);
         Model(expected, Width, Height, payload).byteRun();
-        ASSERT_EQ(moduleDecode(Width, Height, {black, chunk(ChunkType::ByteRun, payload)}), expected) << "seed " << seed;
-        ASSERT_EQ(moduleDecode(Width, Height, {black, chunk(ChunkType::ByteRun, payload), black}), Bytes(Width * Height, 0))
+        ASSERT_EQ(decodeOnBase(Width, Height, {black, chunk(ChunkType::ByteRun, payload)}), expected) << "seed " << seed;
+        ASSERT_EQ(decodeOnBase(Width, Height, {black, chunk(ChunkType::ByteRun, payload), black}), Bytes(Width * Height, 0))
             << "seed " << seed;
     }
 }
