@@ -42,7 +42,7 @@ template <bool Tail>
             if (countByte <= Stretch::Width) {
                 out.fillShort(value, countByte);
             } else {
-                out.fillToLongest(value, countByte);
+                out.fillLong(value, countByte);
             }
         } else {
             const uint32_t length = 0x100 - countByte;
@@ -52,7 +52,7 @@ template <bool Tail>
             } else if (length <= Stretch::Width) {
                 out.copyShort(packet + 1, length);
             } else {
-                out.copyToLongest(packet + 1, length);
+                out.copyLong(packet + 1, length);
             }
             in.at = packet + 1 + length;
         }
@@ -60,8 +60,8 @@ template <bool Tail>
     return out.at();
 }
 
-// A long run comes split at 127 into packets of one value, filled here at once by the
-// library (which beats 16-byte stores on long runs) while its pieces start in the row, so
+// A long run comes split at 127 into packets of one value, filled here at once (by the
+// library when it is longer than Stretch::Longest) while its pieces start in the row, so
 // within its overshoot. The packet at `in.at`, a run of 127 whose two bytes are buffered
 // (before `end`), starts before `rowEnd`. Answers where the run ends.
 uint8_t* fillSplitRun(ChunkInput::Held& in, const uint8_t* end, uint8_t* out, const uint8_t* rowEnd)
@@ -75,8 +75,9 @@ uint8_t* fillSplitRun(ChunkInput::Held& in, const uint8_t* end, uint8_t* out, co
         piece = in.at[0];
         length += piece;
     }
-    std::memset(out, value, length);
-    return out + length;
+    Stretch run(out, 0);
+    run.fillLong(value, length);
+    return run.at();
 }
 
 // One packet on the exact path at `at`, every take and write checked. Answers the columns it

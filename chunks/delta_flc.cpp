@@ -45,21 +45,13 @@ constexpr uint32_t PictureShare = 255 + Stretch::Width;
             const uint32_t length = 2 * countByte;
             if (!in.takeLonger(length - Stretch::Width) || !out.takeLonger(length)) return left;
             out.pass(head[0]);
-            if (length <= Stretch::Longest) {
-                out.copyToLongest(head + 2, length);
-            } else {
-                out.copyLong(head + 2, length);
-            }
+            out.copyLong(head + 2, length);
             in.at = head + 2 + length;
         } else {
             const uint32_t length = 2 * (0x100 - countByte);
             if (!out.takeLonger(length)) return left;
             out.pass(head[0]);
-            if (length <= Stretch::Longest) {
-                out.fillPairsToLongest(head + 2, length);
-            } else {
-                out.fillPairsLong(head + 2, length);
-            }
+            out.fillPairsLong(head + 2, length);
             in.at = head + 4;
         }
     }

@@ -41,12 +41,12 @@ constexpr uint32_t PictureShare = 255 + Stretch::Width;
         } else if (countByte < 0x80) {
             if (!in.takeLonger(countByte - Stretch::Width) || !out.takeLonger(countByte)) return left;
             out.pass(head[0]);
-            out.copyToLongest(head + 2, countByte);
+            out.copyLong(head + 2, countByte);
             in.at = head + 2 + countByte;
         } else {
             if (!out.takeLonger(0x100 - countByte)) return left;
             out.pass(head[0]);
-            out.fillToLongest(head[2], 0x100 - countByte);
+            out.fillLong(head[2], 0x100 - countByte);
             in.at = head + 3;
         }
     }

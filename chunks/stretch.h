@@ -2,7 +2,7 @@
 // has found room for, so that a record of many short runs costs no clip per run.
 //
 // Invariant: the bytes from at() to the target's end are at least the share the decoder
-// reserved when it was admitted for its remaining runs, plus spare(). A run of n <= Width
+// reserved when it was admitted for its remaining runs, plus the spare. A run of n <= Width
 // bytes after a skip stays inside its reserved share (skip + Width); a longer one first takes
 // its n - Width bytes over that share from the spare, and stops the fast path when they are
 // not there. Every write stores exactly its own bytes.
@@ -14,8 +14,6 @@
 class Stretch {
 public:
     static constexpr uint32_t Width = 16;
-    // Longer runs go to the library's memcpy and memset, which beat a loop of stores there.
-    static constexpr uint32_t CallAbove = 64;
 
     Stretch() = default;
     Stretch(uint8_t* at, uint64_t spare) : begin_(at), at_(at), spare_(spare) {}
@@ -23,7 +21,6 @@ public:
     // Writes only move forward, so every byte written lies in [begin(), at()).
     uint8_t* begin() const { return begin_; }
     uint8_t* at() const { return at_; }
-    uint64_t spare() const { return spare_; }
 
     // Passes over skipped bytes (part of the run's reserved share).
     void pass(uint32_t n) { at_ += n; }
@@ -108,47 +105,41 @@ public:
         if (n > 1) std::memcpy(at_, source, 2);
         at_ += n;
     }
-    // Width < n <= Longest bytes, stored from both ends to meet in the middle: no loop, no call.
+    // Runs of n > Width bytes whose excess takeLonger has granted. Up to Longest bytes they
+    // are stored from both ends to meet in the middle, with no loop and no call; longer ones
+    // go to the library, which beats 16-byte stores there.
     static constexpr uint32_t Longest = 8 * Width;
-    void copyToLongest(const uint8_t* source, uint32_t n)
-    {
-        storeFromBothEnds(n, [source](uint32_t i) { return load(source + i); });
-    }
-    void fillToLongest(uint8_t value, uint32_t n)
-    {
-        const Lane v = splat(value);
-        storeFromBothEnds(n, [v](uint32_t) { return v; });
-    }
-    // n even: every store starts at an even offset, so the pair keeps its order.
-    void fillPairsToLongest(const uint8_t* pair, uint32_t n)
-    {
-        const Lane v = pairs(pair);
-        storeFromBothEnds(n, [v](uint32_t) { return v; });
-    }
-
-    // Runs of n >= Width bytes whose excess takeLonger has granted.
     void copyLong(const uint8_t* source, uint32_t n)
     {
-        if (n > CallAbove) {
-            std::memcpy(at_, source, n);
-            at_ += n;
+        if (n <= Longest) {
+            storeFromBothEnds(n, [source](uint32_t i) { return load(source + i); });
             return;
         }
-        for (uint32_t i = 0; i + Width < n; i += Width) store(at_ + i, load(source + i));
-        store(at_ + n - Width, load(source + n - Width));
+        std::memcpy(at_, source, n);
         at_ += n;
     }
     void fillLong(uint8_t value, uint32_t n)
     {
-        if (n > CallAbove) {
-            std::memset(at_, value, n);
-            at_ += n;
+        if (n <= Longest) {
+            const Lane v = splat(value);
+            storeFromBothEnds(n, [v](uint32_t) { return v; });
             return;
         }
-        repeat(splat(value), n);
+        std::memset(at_, value, n);
+        at_ += n;
     }
-    // n even.
-    void fillPairsLong(const uint8_t* pair, uint32_t n) { repeat(pairs(pair), n); }
+    // n even: every store starts at an even offset, so the pair keeps its order.
+    void fillPairsLong(const uint8_t* pair, uint32_t n)
+    {
+        const Lane v = pairs(pair);
+        if (n <= Longest) {
+            storeFromBothEnds(n, [v](uint32_t) { return v; });
+            return;
+        }
+        for (uint32_t i = 0; i + Width < n; i += Width) store(at_ + i, v);
+        store(at_ + n - Width, v);
+        at_ += n;
+    }
 
 private:
     using Lane = uint8_t __attribute__((vector_size(Width)));
@@ -224,13 +215,6 @@ private:
                 store(at_ + n - 3 * Width, lane(n - 3 * Width));
             }
         }
-        at_ += n;
-    }
-    // n >= Width bytes of a pattern that repeats every 2 bytes; n - Width stays even.
-    void repeat(Lane v, uint32_t n)
-    {
-        for (uint32_t i = 0; i + Width < n; i += Width) store(at_ + i, v);
-        store(at_ + n - Width, v);
         at_ += n;
     }
 
