@@ -1,0 +1,115 @@
+/* libflic: FLIC animations (FLI and FLC) for programs, through the FLIC reader module.
+ *
+ * The library loads the module with dlopen, as every host does, and answers with plain C:
+ * no exceptions cross it, and every failure leaves a text naming the file and what is wrong
+ * in flic_last_error(). Frames come as 8-bit palette indices with a 256-entry RGB palette,
+ * or as RGBA. Frame numbers count from 1.
+ *
+ * Only whole frames are served: a file cut inside frame k plays frames 1..k-1, and stepping
+ * to frame k fails with a text that names it. A handle is for one thread at a time; separate
+ * handles may be used on separate threads.
+ */
+#ifndef FLIC_H
+#define FLIC_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(__GNUC__)
+#define FLIC_API __attribute__((visibility("default")))
+#else
+#define FLIC_API
+#endif
+
+#define FLIC_API_VERSION 1
+
+typedef struct flic_animation flic_animation;
+
+typedef enum flic_status {
+    FLIC_OK = 0,
+    FLIC_ERROR_IO = 1,        /* the file cannot be read */
+    FLIC_ERROR_NOT_FLIC = 2,  /* the data are not a FLIC animation */
+    FLIC_ERROR_BAD_INPUT = 3, /* FLIC, but damaged, cut short, too large or not decodable */
+    FLIC_ERROR_MODULE = 4,    /* the reader module cannot be loaded or misbehaves */
+    FLIC_ERROR_ARGUMENT = 5,  /* a null pointer, a frame that is not there, a buffer too small */
+    FLIC_ERROR_NO_MEMORY = 6
+} flic_status;
+
+/* What an open accepts. Zeroed or NULL options give the defaults. */
+typedef struct flic_open_options {
+    /* The module to load; NULL or "": the path in FLIC_READER_MODULE when set, else the
+     * installed module. */
+    const char* module_path;
+    /* The largest picture, in pixels; 0: 4096 x 4096, as the desktop viewers take. */
+    uint64_t max_pixels;
+    /* The largest file held in memory, in bytes; 0: 256 MiB. */
+    uint64_t max_file_bytes;
+} flic_open_options;
+
+/* The library's version: FLIC_API_VERSION of the library that is loaded. */
+FLIC_API int flic_api_version(void);
+
+/* Why the last call on this thread failed, naming the file; "" after a success. The text
+ * lives until the next call on this thread. */
+FLIC_API const char* flic_last_error(void);
+
+/* Opens a FLIC file and decodes frame 1. On failure *out is NULL and the status says why. */
+FLIC_API flic_status flic_open_file(const char* path, const flic_open_options* options, flic_animation** out);
+/* The same over bytes in memory, which are copied; name (may be NULL) starts the error texts. */
+FLIC_API flic_status flic_open_memory(const void* bytes, size_t size, const char* name,
+                                      const flic_open_options* options, flic_animation** out);
+/* Closes the animation and frees everything it holds; NULL is allowed. */
+FLIC_API void flic_close(flic_animation* animation);
+
+FLIC_API uint32_t flic_width(const flic_animation* animation);
+FLIC_API uint32_t flic_height(const flic_animation* animation);
+/* The frames of one loop, as the header counts them. */
+FLIC_API uint32_t flic_frame_count(const flic_animation* animation);
+/* The frames from frame 1 whose records are whole in the file: frame_count for a sound
+ * file, fewer for a file cut short. */
+FLIC_API uint32_t flic_whole_frames(const flic_animation* animation);
+/* The delay between frames in milliseconds, exact: FLI's 1/70 s units are not rounded. */
+FLIC_API double flic_delay_ms(const flic_animation* animation);
+/* The pixel aspect: aspect_x pixels across are as long as aspect_y pixels down; 0 when the
+ * file does not say. */
+FLIC_API uint32_t flic_aspect_x(const flic_animation* animation);
+FLIC_API uint32_t flic_aspect_y(const flic_animation* animation);
+/* 1 for FLC (0xAF12), 0 for FLI (0xAF11). */
+FLIC_API int flic_is_flc(const flic_animation* animation);
+
+/* The number of the frame now decoded, 1-based. */
+FLIC_API uint32_t flic_current_frame(const flic_animation* animation);
+/* The frame's palette indices, width * height bytes, top row first, and its palette of 256
+ * red, green, blue triples. Both stay valid until the next advance, seek or close. */
+FLIC_API const uint8_t* flic_frame_indices(const flic_animation* animation);
+FLIC_API const uint8_t* flic_frame_palette(const flic_animation* animation);
+/* Writes the frame as RGBA (alpha 255), rows back to back; size must be at least
+ * width * height * 4. */
+FLIC_API flic_status flic_frame_rgba(const flic_animation* animation, uint8_t* rgba, size_t size);
+
+/* Decodes the next frame, back to frame 1 (through the ring frame) after the last. On a
+ * failure the animation stays on the frame before. */
+FLIC_API flic_status flic_advance(flic_animation* animation);
+/* Decodes frame `frame` (1..frame_count); going back starts again from frame 1. */
+FLIC_API flic_status flic_seek(flic_animation* animation, uint32_t frame);
+
+/* Whether the file has a postage stamp, and its size (0 without one). */
+FLIC_API int flic_has_stamp(const flic_animation* animation);
+FLIC_API uint32_t flic_stamp_width(const flic_animation* animation);
+FLIC_API uint32_t flic_stamp_height(const flic_animation* animation);
+/* The stamp's indices and its colour-cube palette, as for frames; NULL without a stamp.
+ * Valid until close. */
+FLIC_API const uint8_t* flic_stamp_indices(const flic_animation* animation);
+FLIC_API const uint8_t* flic_stamp_palette(const flic_animation* animation);
+/* The stamp as RGBA; size at least stamp_width * stamp_height * 4. */
+FLIC_API flic_status flic_stamp_rgba(const flic_animation* animation, uint8_t* rgba, size_t size);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* FLIC_H */
