@@ -1,7 +1,11 @@
 #include "desktop/gdk-pixbuf/flic_animation.h"
 
+#include <algorithm>
+#include <climits>
 #include <memory>
+#include <optional>
 
+#include "desktop/gdk-pixbuf/playback_clock.h"
 #include "hostlib/viewer_limits.h"
 
 namespace flicpixbuf {
@@ -20,17 +24,23 @@ struct AnimationState {
 struct IterState {
     std::unique_ptr<FlicPlayer> player;  // null when the iterator could not open its own
     GdkPixbuf* shown = nullptr;
-    uint32_t frames = 0;
-    int delayMs = 0;
-    gint64 frameStartMs = 0;  // when the frame now shown came up
-    bool stopped = false;     // a frame could not be decoded: the last good one stays
+    std::optional<PlaybackClock> clock;
+    ClockUnits lastTime = 0;         // the latest time the viewer gave
+    gint64 longestStepUs = 0;        // the dearest frame decoded so far, on the real clock
+    gint64 lagWorkUs = 0;            // the last advance()'s work when it fell behind, else 0
+    bool stopped = false;            // a frame could not be decoded: the last good one stays
 };
 
-gint64 milliseconds(const GTimeVal* time)
+ClockUnits clockUnits(const GTimeVal* time)
 {
-    if (time == nullptr) return g_get_real_time() / 1000;
-    return gint64{time->tv_sec} * 1000 + time->tv_usec / 1000;
+    if (time == nullptr) return g_get_real_time() * UnitsPerMicrosecond;
+    return (gint64{time->tv_sec} * 1000000 + time->tv_usec) * UnitsPerMicrosecond;
 }
+
+// The most decoding one advance() starts: a frame is begun only while the frames so far and
+// one more as dear as the dearest yet fit in it, so that a file whose frames cost more than
+// their time cannot freeze the viewer's main loop. The first frame due is always decoded.
+constexpr gint64 DecodeBudgetUs = 40000;
 
 }  // namespace
 
@@ -58,6 +68,8 @@ G_DEFINE_TYPE(FlicReaderAnimationIter, flic_reader_animation_iter, GDK_TYPE_PIXB
 namespace {
 
 using flicpixbuf::AnimationState;
+using flicpixbuf::ClockUnits;
+using flicpixbuf::PlaybackClock;
 using flicpixbuf::IterState;
 
 AnimationState& stateOf(GdkPixbufAnimation* animation)
@@ -92,9 +104,9 @@ GdkPixbufAnimationIter* newIter(GdkPixbufAnimation* animation, const GTimeVal* s
     const AnimationState& animationState = stateOf(animation);
     auto* iter = static_cast<FlicReaderAnimationIter*>(g_object_new(flic_reader_animation_iter_get_type(), nullptr));
     IterState& state = *iter->state;
-    state.frames = animationState.frames;
-    state.delayMs = animationState.delayMs;
-    state.frameStartMs = flicpixbuf::milliseconds(startTime);
+    state.lastTime = flicpixbuf::clockUnits(startTime);
+    state.clock.emplace(ClockUnits{animationState.delayMs} * flicpixbuf::UnitsPerMillisecond, animationState.frames,
+                        state.lastTime);
     state.shown = GDK_PIXBUF(g_object_ref(animationState.first));
     try {
         state.player = std::make_unique<flicpixbuf::FlicPlayer>(animationState.bytes);
@@ -117,7 +129,14 @@ void iterFinalize(GObject* object)
 int delayTime(GdkPixbufAnimationIter* iter)
 {
     const IterState& state = stateOf(iter);
-    return state.stopped ? -1 : state.delayMs;
+    if (state.stopped) return -1;
+    // Never under the viewers' shortest delay: frames shorter than that are stepped over when
+    // their time has passed.
+    // Behind the clock, the viewer is given at least as long as the decoding took before the
+    // next call, so that its own work goes on.
+    const int64_t shortest = std::max<int64_t>(flichost::MinimumDelayMs, (state.lagWorkUs + 999) / 1000);
+    const int64_t untilNext = state.clock->millisecondsToNext(state.lastTime);
+    return static_cast<int>(std::clamp<int64_t>(untilNext, shortest, INT_MAX));
 }
 
 GdkPixbuf* iterPixbuf(GdkPixbufAnimationIter* iter) { return stateOf(iter).shown; }
@@ -128,26 +147,38 @@ gboolean advance(GdkPixbufAnimationIter* iter, const GTimeVal* currentTime)
 {
     IterState& state = stateOf(iter);
     if (state.stopped) return FALSE;
-    const gint64 now = flicpixbuf::milliseconds(currentTime);
-    // A clock set back starts the frame shown now again.
-    if (now < state.frameStartMs) {
-        state.frameStartMs = now;
-        return FALSE;
-    }
-    const gint64 due = (now - state.frameStartMs) / state.delayMs;
-    if (due == 0) return FALSE;
-    state.frameStartMs += due * state.delayMs;
-    // Every frame shares the delay, so whole rounds missed (a viewer asleep) change nothing.
-    const auto steps = static_cast<uint32_t>(due % state.frames);
+    const ClockUnits now = flicpixbuf::clockUnits(currentTime);
+    state.lastTime = now;
+    const uint32_t steps = state.clock->stepsDue(now);
     if (steps == 0) return FALSE;
+    state.lagWorkUs = 0;
     try {
-        if (!state.player->step(steps)) {
-            state.stopped = true;
-            return FALSE;
+        const gint64 begun = g_get_monotonic_time();
+        bool fellBehind = false;
+        for (uint32_t done = 0; done < steps; ++done) {
+            const gint64 before = g_get_monotonic_time();
+            if (done > 0 && before - begun + state.longestStepUs > flicpixbuf::DecodeBudgetUs) {
+                state.clock->restartShownAt(now);
+                fellBehind = true;
+                break;
+            }
+            if (!state.player->step(1)) {
+                state.stopped = true;
+                return FALSE;
+            }
+            state.clock->stepped();
+            state.longestStepUs = std::max(state.longestStepUs, g_get_monotonic_time() - before);
         }
-        GdkPixbuf* next = state.player->newFramePixbuf();
-        g_object_unref(state.shown);
-        state.shown = next;
+        // A frame nobody else holds is written over: a new one each time would cost a fresh
+        // picture's memory (48 MiB at 4096 x 4096) on every frame.
+        if (G_OBJECT(state.shown)->ref_count == 1) {
+            state.player->writeFramePixbuf(state.shown);
+        } else {
+            GdkPixbuf* next = state.player->newFramePixbuf();
+            g_object_unref(state.shown);
+            state.shown = next;
+        }
+        if (fellBehind) state.lagWorkUs = g_get_monotonic_time() - begun;
         return TRUE;
     } catch (...) {
         state.stopped = true;

@@ -17,10 +17,20 @@ FlicPlayer::FlicPlayer(FileBytes bytes)
 
 GdkPixbuf* FlicPlayer::newFramePixbuf()
 {
-    animation_.readFrame(picture_);
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, static_cast<int>(picture_.width),
-                                       static_cast<int>(picture_.height));
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, static_cast<int>(info().width),
+                                       static_cast<int>(info().height));
     if (pixbuf == nullptr) throw std::bad_alloc();
+    try {
+        return writeFramePixbuf(pixbuf);
+    } catch (...) {
+        g_object_unref(pixbuf);
+        throw;
+    }
+}
+
+GdkPixbuf* FlicPlayer::writeFramePixbuf(GdkPixbuf* pixbuf)
+{
+    animation_.readFrame(picture_);
     flichost::writeColours(picture_, flichost::PixelLayout::Rgb, gdk_pixbuf_get_pixels(pixbuf),
                            static_cast<size_t>(gdk_pixbuf_get_rowstride(pixbuf)));
     return pixbuf;

@@ -23,6 +23,9 @@ public:
     uint32_t currentFrame() const { return animation_.currentFrame(); }
     // A new RGB pixbuf of the frame now served; throws std::bad_alloc when there is no room.
     GdkPixbuf* newFramePixbuf();
+    // The frame now served written over `pixbuf`, which must be of the picture's size and held
+    // by nobody else; answers that pixbuf.
+    GdkPixbuf* writeFramePixbuf(GdkPixbuf* pixbuf);
     // Decodes count more frames; false when one cannot be decoded (the player is then spent).
     bool step(uint32_t count);
 

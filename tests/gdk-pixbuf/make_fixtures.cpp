@@ -28,6 +28,24 @@ Animation threeFrames(uint32_t speed)
     return animation;
 }
 
+// Frames that cost far more to decode than their delay: each clears the whole 4096 x 4096
+// picture 16 times and makes a full-size stamp of it, in under 400 bytes. A viewer that
+// catches up by decoding every frame it missed freezes on it.
+FlicFile costlyFrames(uint16_t frames)
+{
+    FlicFile file;
+    file.width = 4096;
+    file.height = 4096;
+    file.speed = 0;
+    Bytes identity(256);
+    for (size_t i = 0; i < identity.size(); ++i) identity[i] = static_cast<uint8_t>(i);
+    Frame frame;
+    for (int clear = 0; clear < 16; ++clear) frame.chunks.push_back(chunk(ChunkType::Black, {}));
+    frame.chunks.push_back(chunk(ChunkType::PStamp, stampXlatPayload(4096, 4096, identity)));
+    file.frames.assign(frames, frame);
+    return file;
+}
+
 void write(const std::filesystem::path& path, const Bytes& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -71,6 +89,8 @@ int main(int argc, char** argv)
     Bytes headerOnly = buildAnimation(threeFrames(40));
     headerOnly.resize(FlicHeaderSize);
     write(out / "header-only.flc", headerOnly);
+
+    write(out / "costly-frames-4096.flc", costlyFrames(400).build());
 
     Bytes notFlic(500);
     for (size_t i = 0; i < notFlic.size(); ++i) notFlic[i] = static_cast<uint8_t>(i * 31 + 7);
