@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <string>
 
+#include "hostlib/first_frame_check.h"
+#include "hostlib/memory_stream.h"
+
 namespace flichost {
 
 // A viewer holds the file in memory once (a pipe leaves it no other way): larger files are
@@ -28,5 +31,23 @@ inline int shownDelayMs(uint32_t frameDelayMs)
     if (frameDelayMs < MinimumDelayMs) return static_cast<int>(MinimumDelayMs);
     return frameDelayMs > static_cast<uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(frameDelayMs);
 }
+
+// Tells, as a file's bytes come in, when frame 1's record is whole in them, so that a viewer
+// that wants only frame 1 (a still picture, a thumbnail) can stop reading there. It looks
+// again each time the bytes have doubled, so that looking costs no more than the bytes.
+class FirstFrameWatch {
+public:
+    bool arrived(const uint8_t* data, size_t size)
+    {
+        if (size < nextLook_) return false;
+        nextLook_ = size > SIZE_MAX / 2 ? SIZE_MAX : size * 2;
+        MemoryStream stream(data, size);
+        stream.open(0);
+        return !firstFrameProblem(stream);
+    }
+
+private:
+    size_t nextLook_ = 1024;
+};
 
 }  // namespace flichost

@@ -13,7 +13,7 @@ namespace flicpixbuf {
 namespace {
 
 struct AnimationState {
-    FileBytes bytes;
+    FileBytes bytes;  // null while the file is still coming in: frame 1 is all there is yet
     GdkPixbuf* first = nullptr;
     int width = 0;
     int height = 0;
@@ -22,7 +22,8 @@ struct AnimationState {
 };
 
 struct IterState {
-    std::unique_ptr<FlicPlayer> player;  // null when the iterator could not open its own
+    GdkPixbufAnimation* source = nullptr;  // held, for its bytes
+    std::unique_ptr<FlicPlayer> player;    // opened on the first step
     GdkPixbuf* shown = nullptr;
     std::optional<PlaybackClock> clock;
     ClockUnits lastTime = 0;         // the latest time the viewer gave
@@ -104,15 +105,11 @@ GdkPixbufAnimationIter* newIter(GdkPixbufAnimation* animation, const GTimeVal* s
     const AnimationState& animationState = stateOf(animation);
     auto* iter = static_cast<FlicReaderAnimationIter*>(g_object_new(flic_reader_animation_iter_get_type(), nullptr));
     IterState& state = *iter->state;
+    state.source = GDK_PIXBUF_ANIMATION(g_object_ref(animation));
     state.lastTime = flicpixbuf::clockUnits(startTime);
     state.clock.emplace(ClockUnits{animationState.delayMs} * flicpixbuf::UnitsPerMillisecond, animationState.frames,
                         state.lastTime);
     state.shown = GDK_PIXBUF(g_object_ref(animationState.first));
-    try {
-        state.player = std::make_unique<flicpixbuf::FlicPlayer>(animationState.bytes);
-    } catch (...) {
-        state.stopped = true;  // it opened once already; if it no longer does, frame 1 stays
-    }
     return GDK_PIXBUF_ANIMATION_ITER(iter);
 }
 
@@ -122,6 +119,8 @@ void iterFinalize(GObject* object)
 {
     auto* self = reinterpret_cast<FlicReaderAnimationIter*>(object);
     if (self->state->shown != nullptr) g_object_unref(self->state->shown);
+    self->state->player.reset();  // before the bytes it reads can go
+    if (self->state->source != nullptr) g_object_unref(self->state->source);
     delete self->state;
     G_OBJECT_CLASS(flic_reader_animation_iter_parent_class)->finalize(object);
 }
@@ -152,7 +151,14 @@ gboolean advance(GdkPixbufAnimationIter* iter, const GTimeVal* currentTime)
     const uint32_t steps = state.clock->stepsDue(now);
     if (steps == 0) return FALSE;
     state.lagWorkUs = 0;
+    const flicpixbuf::FileBytes& bytes = stateOf(state.source).bytes;
+    // Until the rest of the file is in, frame 1 stays.
+    if (bytes == nullptr) {
+        state.clock->restartShownAt(now);
+        return FALSE;
+    }
     try {
+        if (state.player == nullptr) state.player = std::make_unique<flicpixbuf::FlicPlayer>(bytes);
         const gint64 begun = g_get_monotonic_time();
         bool fellBehind = false;
         for (uint32_t done = 0; done < steps; ++done) {
@@ -214,9 +220,12 @@ static void flic_reader_animation_iter_class_init(FlicReaderAnimationIterClass* 
 
 namespace flicpixbuf {
 
-GdkPixbufAnimation* newFlicAnimation(FileBytes bytes)
+namespace {
+
+// Frame 1 from player, and the animation around it: a still picture for a file of one frame.
+// bytes may be null while the rest of the file is still to come.
+GdkPixbufAnimation* animationFrom(FlicPlayer& player, FileBytes bytes)
 {
-    FlicPlayer player(bytes);
     GdkPixbuf* first = player.newFramePixbuf();
     const flichost::AnimationInfo& info = player.info();
     if (info.frameCount <= 1) {
@@ -233,6 +242,31 @@ GdkPixbufAnimation* newFlicAnimation(FileBytes bytes)
     state.frames = info.frameCount;
     state.delayMs = flichost::shownDelayMs(info.frameDelayMs);
     return GDK_PIXBUF_ANIMATION(animation);
+}
+
+}  // namespace
+
+GdkPixbufAnimation* newFlicAnimation(FileBytes bytes)
+{
+    FlicPlayer player(bytes);
+    return animationFrom(player, std::move(bytes));
+}
+
+GdkPixbufAnimation* newLoadingFlicAnimation(const std::vector<uint8_t>& bytesSoFar)
+{
+    // The player reads the bytes only while it lives, here; nothing keeps them.
+    FlicPlayer player(FileBytes(FileBytes(), &bytesSoFar));
+    return animationFrom(player, nullptr);
+}
+
+bool isLoadingFlicAnimation(GdkPixbufAnimation* animation)
+{
+    return G_TYPE_CHECK_INSTANCE_TYPE(animation, flic_reader_animation_get_type()) && stateOf(animation).bytes == nullptr;
+}
+
+void finishFlicAnimation(GdkPixbufAnimation* animation, FileBytes bytes)
+{
+    if (isLoadingFlicAnimation(animation)) stateOf(animation).bytes = std::move(bytes);
 }
 
 }  // namespace flicpixbuf

@@ -11,5 +11,11 @@ namespace flicpixbuf {
 
 // A file of one frame gives a still picture. Throws HostError or std::bad_alloc.
 GdkPixbufAnimation* newFlicAnimation(FileBytes bytes);
+// The same for a file still coming in, whose frame 1 is whole in the bytes so far: frame 1 is
+// made now, and iterators stay on it until finishFlicAnimation gives them the whole file.
+GdkPixbufAnimation* newLoadingFlicAnimation(const std::vector<uint8_t>& bytesSoFar);
+// Whether animation waits for the rest of its file (a still picture never does).
+bool isLoadingFlicAnimation(GdkPixbufAnimation* animation);
+void finishFlicAnimation(GdkPixbufAnimation* animation, FileBytes bytes);
 
 }  // namespace flicpixbuf

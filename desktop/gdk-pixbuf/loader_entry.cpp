@@ -23,8 +23,9 @@ using namespace flicpixbuf;
     throw flichost::HostError(flichost::HostError::Kind::BadInput, flichost::fileTooLargeReason());
 }
 
-// The whole of the file, within the loader's limit.
-FileBytes readWholeFile(FILE* file)
+// The file, within the loader's limit: all of it, or for a still picture only as far as frame
+// 1's record is whole (or all of it when it never is, for the error to name the fault).
+FileBytes readFile(FILE* file, bool firstFrameOnly)
 {
     auto bytes = std::make_unique<std::vector<uint8_t>>();
     // A regular file too large is refused unread; else room for all of it at once, so that
@@ -32,32 +33,36 @@ FileBytes readWholeFile(FILE* file)
     struct stat status {};
     if (::fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode)) {
         if (static_cast<uint64_t>(status.st_size) > flichost::MaxFileBytes) refuseLargeFile();
-        bytes->reserve(static_cast<size_t>(status.st_size) + 1);
+        if (!firstFrameOnly) bytes->reserve(static_cast<size_t>(status.st_size) + 1);
     }
+    flichost::FirstFrameWatch firstFrame;
     std::vector<uint8_t> piece(64 * 1024);
     for (;;) {
         const size_t got = std::fread(piece.data(), 1, piece.size(), file);
         if (got > flichost::MaxFileBytes - bytes->size()) refuseLargeFile();
         bytes->insert(bytes->end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(got));
         if (got < piece.size()) break;
+        if (firstFrameOnly && firstFrame.arrived(bytes->data(), bytes->size())) return FileBytes(std::move(bytes));
     }
     if (std::ferror(file)) throw flichost::HostError(flichost::HostError::Kind::Io, "the file cannot be read");
     return FileBytes(std::move(bytes));
 }
 
-GdkPixbufAnimation* loadAnimation(FILE* file, GError** error)
+GdkPixbufAnimation* loadAnimation(FILE* file, bool firstFrameOnly, GError** error)
 {
     try {
-        return newFlicAnimation(readWholeFile(file));
+        return newFlicAnimation(readFile(file, firstFrameOnly));
     } catch (...) {
         setErrorFromCurrentException(error);
         return nullptr;
     }
 }
 
+GdkPixbufAnimation* loadAnimation(FILE* file, GError** error) { return loadAnimation(file, false, error); }
+
 GdkPixbuf* load(FILE* file, GError** error)
 {
-    GdkPixbufAnimation* animation = loadAnimation(file, error);
+    GdkPixbufAnimation* animation = loadAnimation(file, true, error);
     if (animation == nullptr) return nullptr;
     GdkPixbuf* first = GDK_PIXBUF(g_object_ref(gdk_pixbuf_animation_get_static_image(animation)));
     g_object_unref(animation);
@@ -83,7 +88,7 @@ G_MODULE_EXPORT void fill_info(GdkPixbufFormat* info);
 void fill_vtable(GdkPixbufModule* module)
 {
     module->load = load;
-    module->load_animation = loadAnimation;
+    module->load_animation = static_cast<GdkPixbufAnimation* (*)(FILE*, GError**)>(loadAnimation);
     module->begin_load = beginLoad;
     module->load_increment = loadIncrement;
     module->stop_load = stopLoad;

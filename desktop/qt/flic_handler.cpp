@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include "desktop/qt/device_stream.h"
+#include "desktop/qt/pipe_stream.h"
 #include "hostlib/display_name.h"
 #include "hostlib/memory_stream.h"
 
@@ -65,25 +66,13 @@ bool FlicHandler::fail(const QString& reason)
     return false;
 }
 
-// A seekable device is read where it stands; a sequential one is read into memory once.
+// A seekable device is read where it stands; a sequential one is kept in memory as far as
+// it has been read, and read no further than the frames asked for need.
 std::unique_ptr<flichost::HostStream> FlicHandler::openStream()
 {
     QIODevice* input = device();
-    if (input->isSequential()) {
-        // In pieces, so that a short pipe costs no more than its bytes.
-        constexpr qint64 Piece = 64 * 1024;
-        while (!bufferedAll_) {
-            const QByteArray piece = input->read(Piece);
-            bufferedAll_ = piece.isEmpty();
-            buffered_ += piece;
-            if (buffered_.size() > MaxFileBytes) {
-                buffered_.clear();
-                refuse(flichost::fileTooLargeReason());
-            }
-        }
-        return std::make_unique<flichost::MemoryStream>(reinterpret_cast<const uint8_t*>(buffered_.constData()),
-                                                        static_cast<size_t>(buffered_.size()));
-    }
+    if (input->isSequential())
+        return std::make_unique<PipeStream>(input, buffered_, MaxFileBytes, flichost::fileTooLargeReason());
     if (start_ < 0) start_ = input->pos();
     if (input->size() - start_ > MaxFileBytes)
         refuse(flichost::fileTooLargeReason());

@@ -16,7 +16,8 @@
 
 class FlicHandler final : public QImageIOHandler {
 public:
-    // The largest file read, on any device: a sequential device is held in memory whole.
+    // The largest file read, on any device: a sequential device is held in memory as far as
+    // it is read.
     static constexpr qint64 MaxFileBytes = qint64{flichost::MaxFileBytes};
 
     FlicHandler() = default;
@@ -51,8 +52,7 @@ private:
 
     std::string name_;  // the file's name where the device is a file, for messages
     std::unique_ptr<flichost::LoadedModule> module_;
-    QByteArray buffered_;  // a sequential device's bytes, read once
-    bool bufferedAll_ = false;
+    QByteArray buffered_;  // a sequential device's bytes, as far as they have been read
     qint64 start_ = -1;    // where the picture starts on a seekable device
     std::unique_ptr<flichost::Animation> animation_;
     bool broken_ = false;  // the file cannot be opened at all: every later call says so at once

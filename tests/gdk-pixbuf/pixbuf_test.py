@@ -141,6 +141,30 @@ class RealFiles(unittest.TestCase):
                 loader.close()
                 self.assertEqual(rgb_md5(loader.get_pixbuf()), info["rgb24_md5"][0])
 
+    def test_loader_tells_frame_one_before_the_rest_arrives(self):
+        # A thumbnailer stops feeding once the animation is there and its first frame is not
+        # the one still loading; the animation plays in full once all the bytes are in.
+        for name in ["a.fli", "2422.flc", "ANN2.FLI"]:
+            with self.subTest(name):
+                data = (SHARED / "real" / name).read_bytes()
+                sums = self.golden[name]["rgb24_md5"]
+                loader = GdkPixbuf.PixbufLoader.new_with_type("flic")
+                fed = 0
+                while fed < len(data) and loader.get_animation() is None:
+                    loader.write(data[fed: fed + 4096])
+                    fed += 4096
+                self.assertLess(fed, len(data), "told before the end")
+                early = loader.get_animation()
+                self.assertFalse(early.get_iter(None).on_currently_loading_frame())
+                self.assertEqual(rgb_md5(loader.get_pixbuf()), sums[0])
+                waiting = early.get_iter(time_val(0))
+                self.assertFalse(waiting.advance(time_val(10_000)), "frame 1 stays while the rest comes")
+                loader.write(data[fed:])
+                loader.close()
+                self.assertIs(loader.get_animation(), early)
+                shown, _ = played(early, len(sums) + 1)
+                self.assertEqual(shown, sums + sums[:1])
+
     def test_stream_without_a_file_name(self):
         with tempfile.TemporaryDirectory() as scratch:
             for path in real_files():

@@ -120,22 +120,43 @@ TEST(BadInput, AFrameThatCannotBeDecodedEndsTheAnimationBeforeIt)
     EXPECT_FALSE(reader.jumpToImage(2));
 }
 
-TEST(BadInput, FilesOverTheSizeLimitAreRefusedOnEitherKindOfDevice)
+TEST(BadInput, FilesOverTheSizeLimitAreRefusedUnreadOnASeekableDevice)
 {
     const QByteArray head = toQt(flictest::buildAnimation(animation(16, 8, 2)));
-    for (const bool sequential : {false, true}) {
-        SCOPED_TRACE(sequential ? "sequential" : "seekable");
-        for (const qint64 size : {qint64{256} << 20, (qint64{256} << 20) + 1}) {
-            HugeDevice device(head, size, sequential);
-            CaughtWarnings warnings;
-            QImageReader reader(&device, "flc");
-            const bool accepted = !reader.read().isNull();
-            EXPECT_EQ(accepted, size <= (qint64{256} << 20)) << "size " << size;
-            if (!accepted) {
-                EXPECT_TRUE(warnings.all().contains("larger than 256 MiB")) << warnings.all().toStdString();
-            }
+    for (const qint64 size : {qint64{256} << 20, (qint64{256} << 20) + 1}) {
+        SCOPED_TRACE(size);
+        HugeDevice device(head, size, false);
+        CaughtWarnings warnings;
+        QImageReader reader(&device, "flc");
+        const bool accepted = !reader.read().isNull();
+        EXPECT_EQ(accepted, size <= (qint64{256} << 20));
+        if (!accepted) {
+            EXPECT_TRUE(warnings.all().contains("larger than 256 MiB")) << warnings.all().toStdString();
         }
+        EXPECT_LT(device.bytesRead(), qint64{1} << 20);
     }
+}
+
+// A pipe is kept in memory as far as it is read: frame 1 of a huge one costs what frame 1
+// needs, and the limit holds once more than it would be kept.
+TEST(BadInput, APipeIsReadOnlyAsFarAsTheFramesNeedAndNoFurtherThanTheLimit)
+{
+    const QByteArray head = toQt(flictest::buildAnimation(animation(16, 8, 2)));
+    HugeDevice device(head, (qint64{256} << 20) + 1, true);
+    QImageReader reader(&device, "flc");
+    EXPECT_FALSE(reader.read().isNull());
+    EXPECT_LT(device.bytesRead(), qint64{1} << 20);
+
+    // Frame 2 lies past the limit: reaching it would keep more than 256 MiB.
+    flictest::FlicFile file = flictest::animationFile(animation(16, 8, 2));
+    file.frames[0].sizeOverride = uint32_t{256} << 20;
+    HugeDevice past(toQt(file.build()), (qint64{256} << 20) + 4096, true);
+    CaughtWarnings warnings;
+    QImageReader pastReader(&past, "flc");
+    EXPECT_FALSE(pastReader.read().isNull()) << "frame 1 is within the limit";
+    EXPECT_TRUE(pastReader.read().isNull());
+    EXPECT_TRUE(warnings.all().contains("larger than 256 MiB; the animation ends after frame 1")) << warnings.all().toStdString();
+    EXPECT_LE(past.bytesRead(), qint64{256} << 20);
 }
 
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)

@@ -53,6 +53,8 @@ public:
     HugeDevice(QByteArray head, qint64 size, bool sequential);
     bool isSequential() const override { return sequential_; }
     qint64 size() const override { return sequential_ ? 0 : size_; }
+    // Bytes handed out so far, seeks back and forth included.
+    qint64 bytesRead() const { return served_; }
 
 protected:
     qint64 readData(char* destination, qint64 count) override;
@@ -62,7 +64,7 @@ private:
     QByteArray head_;
     qint64 size_;
     bool sequential_;
-    qint64 served_ = 0;  // for the sequential kind
+    qint64 served_ = 0;
 };
 
 // Collects the warnings the plug-in logs while it lives.
