@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "hostlib/first_frame_check.h"
+#include "hostlib/flic_container.h"
 #include "hostlib/memory_stream.h"
 
 namespace flichost {
@@ -43,7 +43,8 @@ public:
         nextLook_ = size > SIZE_MAX / 2 ? SIZE_MAX : size * 2;
         MemoryStream stream(data, size);
         stream.open(0);
-        return !firstFrameProblem(stream);
+        const auto container = walkFlicContainer(stream);
+        return container && container->isWhole(1);
     }
 
 private:

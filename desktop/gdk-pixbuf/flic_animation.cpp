@@ -18,7 +18,7 @@ struct AnimationState {
     int width = 0;
     int height = 0;
     uint32_t frames = 0;
-    int delayMs = 0;
+    ClockUnits frameLength = 0;
 };
 
 struct IterState {
@@ -107,8 +107,7 @@ GdkPixbufAnimationIter* newIter(GdkPixbufAnimation* animation, const GTimeVal* s
     IterState& state = *iter->state;
     state.source = GDK_PIXBUF_ANIMATION(g_object_ref(animation));
     state.lastTime = flicpixbuf::clockUnits(startTime);
-    state.clock.emplace(ClockUnits{animationState.delayMs} * flicpixbuf::UnitsPerMillisecond, animationState.frames,
-                        state.lastTime);
+    state.clock.emplace(animationState.frameLength, animationState.frames, state.lastTime);
     state.shown = GDK_PIXBUF(g_object_ref(animationState.first));
     return GDK_PIXBUF_ANIMATION_ITER(iter);
 }
@@ -168,6 +167,11 @@ gboolean advance(GdkPixbufAnimationIter* iter, const GTimeVal* currentTime)
                 fellBehind = true;
                 break;
             }
+            if (!state.player->nextIsWhole()) {
+                // The file ends inside the next frame: the animation ends on this one.
+                state.stopped = true;
+                break;
+            }
             if (!state.player->step(1)) {
                 state.stopped = true;
                 return FALSE;
@@ -222,6 +226,16 @@ namespace flicpixbuf {
 
 namespace {
 
+// How long a frame lasts, exactly as the file says (FLI's 1/70 s included), up to the longest
+// delay an int of milliseconds holds. A file that gives no delay plays at the viewers'
+// shortest.
+ClockUnits frameLength(const FlicPlayer& player)
+{
+    const uint64_t longest = uint64_t{INT_MAX} * 7;
+    const uint64_t ticks = player.frameTicks() == 0 ? flichost::MinimumDelayMs * 7 : std::min(player.frameTicks(), longest);
+    return static_cast<ClockUnits>(ticks) * (UnitsPerMillisecond / 7);
+}
+
 // Frame 1 from player, and the animation around it: a still picture for a file of one frame.
 // bytes may be null while the rest of the file is still to come.
 GdkPixbufAnimation* animationFrom(FlicPlayer& player, FileBytes bytes)
@@ -240,7 +254,7 @@ GdkPixbufAnimation* animationFrom(FlicPlayer& player, FileBytes bytes)
     state.width = static_cast<int>(info.width);
     state.height = static_cast<int>(info.height);
     state.frames = info.frameCount;
-    state.delayMs = flichost::shownDelayMs(info.frameDelayMs);
+    state.frameLength = frameLength(player);
     return GDK_PIXBUF_ANIMATION(animation);
 }
 

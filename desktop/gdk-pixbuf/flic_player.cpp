@@ -10,7 +10,7 @@ namespace flicpixbuf {
 FlicPlayer::FlicPlayer(FileBytes bytes)
     : bytes_(std::move(bytes)),
       animation_(flicModule(), std::make_unique<flichost::MemoryStream>(bytes_->data(), bytes_->size()), "",
-                 flichost::OpenLimits{.maxPixels = flichost::Animation::MaxPixels, .wholeFirstFrame = true})
+                 flichost::OpenLimits{.maxPixels = flichost::Animation::MaxPixels, .wholeFirstFrame = true, .wholeFrames = true})
 {
     animation_.requireExportable();
 }
@@ -44,6 +44,13 @@ bool FlicPlayer::step(uint32_t count)
     } catch (const flichost::HostError&) {
         return false;
     }
+}
+
+bool FlicPlayer::nextIsWhole() const
+{
+    const auto& container = animation_.container();
+    const uint32_t next = animation_.currentFrame() % info().frameCount + 1;
+    return next == 1 || container == std::nullopt || container->isWhole(next);
 }
 
 }  // namespace flicpixbuf

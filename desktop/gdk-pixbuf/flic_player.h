@@ -28,6 +28,12 @@ public:
     GdkPixbuf* writeFramePixbuf(GdkPixbuf* pixbuf);
     // Decodes count more frames; false when one cannot be decoded (the player is then spent).
     bool step(uint32_t count);
+    // Whether the frame after the one served has its whole record in the file; when it has
+    // not, the animation ends on the frame served, which stays as it is.
+    bool nextIsWhole() const;
+    // How long each frame lasts on the file's own timeline, in sevenths of a millisecond;
+    // 0 when the file gives no delay.
+    uint64_t frameTicks() const { return animation_.container() ? animation_.container()->delayTicks() : 0; }
 
 private:
     FileBytes bytes_;  // before animation_, which reads them

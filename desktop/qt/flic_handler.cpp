@@ -68,11 +68,21 @@ bool FlicHandler::fail(const QString& reason)
 
 // A seekable device is read where it stands; a sequential one is kept in memory as far as
 // it has been read, and read no further than the frames asked for need.
-std::unique_ptr<flichost::HostStream> FlicHandler::openStream()
+std::unique_ptr<flichost::HostStream> FlicHandler::openStream(bool wholeFile)
 {
     QIODevice* input = device();
-    if (input->isSequential())
-        return std::make_unique<PipeStream>(input, buffered_, MaxFileBytes, flichost::fileTooLargeReason());
+    firstFrameOnly_ = false;
+    if (input->isSequential()) {
+        auto pipe = std::make_unique<PipeStream>(input, buffered_, MaxFileBytes, flichost::fileTooLargeReason());
+        if (wholeFile) return pipe;
+        flichost::FirstFrameWatch firstFrame;
+        while (!firstFrame.arrived(reinterpret_cast<const uint8_t*>(buffered_.constData()), static_cast<size_t>(buffered_.size())))
+            if (!pipe->keepMore()) break;
+        if (!pipe->error().empty()) refuse(pipe->error());
+        firstFrameOnly_ = true;
+        return std::make_unique<flichost::MemoryStream>(reinterpret_cast<const uint8_t*>(buffered_.constData()),
+                                                        static_cast<size_t>(buffered_.size()));
+    }
     if (start_ < 0) start_ = input->pos();
     if (input->size() - start_ > MaxFileBytes)
         refuse(flichost::fileTooLargeReason());
@@ -81,10 +91,15 @@ std::unique_ptr<flichost::HostStream> FlicHandler::openStream()
     return std::make_unique<DeviceStream>(input, start_);
 }
 
-bool FlicHandler::ensureOpen()
+bool FlicHandler::ensureOpen(bool wholeFile)
 {
-    if (animation_ != nullptr) return true;
+    if (animation_ != nullptr && !(wholeFile && firstFrameOnly_)) return true;
     if (broken_) return false;
+    if (animation_ != nullptr) {
+        // Frame 1's bytes only: the whole file's frames are counted afresh.
+        animation_.reset();
+        opened_ = false;
+    }
     try {
         if (device() == nullptr || !device()->isReadable()) refuse("the device cannot be read");
         if (auto* file = qobject_cast<QFileDevice*>(device()); file != nullptr && name_.empty())
@@ -94,8 +109,8 @@ bool FlicHandler::ensureOpen()
         // whole: a viewer or a thumbnail would show what the module makes of a damaged one as
         // the file's picture.
         animation_ = std::make_unique<flichost::Animation>(
-            *module_, openStream(), name_,
-            flichost::OpenLimits{.maxPixels = flichost::Animation::MaxPixels, .wholeFirstFrame = true});
+            *module_, openStream(wholeFile), name_,
+            flichost::OpenLimits{.maxPixels = flichost::Animation::MaxPixels, .wholeFirstFrame = true, .wholeFrames = true});
         animation_->requireExportable();
     } catch (const std::exception& error) {
         animation_.reset();
@@ -104,17 +119,27 @@ bool FlicHandler::ensureOpen()
     }
     if (!opened_) {
         opened_ = true;
-        frames_ = animation_->info().frameCount;
+        const auto& container = animation_->container();
+        const uint32_t count = animation_->info().frameCount;
+        playFrames(container && container->wholeFrames < count ? container->wholeFrames : count);
     }
     return true;
+}
+
+void FlicHandler::playFrames(uint32_t frames)
+{
+    frames_ = frames;
+    timing_ = FrameTiming(animation_ != nullptr && animation_->container() ? animation_->container()->delayTicks() : 0, frames);
 }
 
 // Brings the module's picture to frame next_ (0-based). False at the end of the animation,
 // which comes early when a frame cannot be decoded: the frames before it go on playing.
 bool FlicHandler::prepareNextFrame()
 {
-    if ((opened_ && next_ >= frames_) || !ensureOpen() || next_ >= frames_) return false;
-    const uint32_t target = next_ + 1;
+    if ((opened_ && !firstFrameOnly_ && next_ >= timing_.served()) || !ensureOpen(next_ > 0) ||
+        next_ >= timing_.served())
+        return false;
+    const uint32_t target = timing_.firstFrameOf(next_) + 1;
     // Going back opens the file again: no broken ring frame or later frame stands in the way.
     if (animation_->currentFrame() > target) {
         animation_.reset();
@@ -126,7 +151,7 @@ bool FlicHandler::prepareNextFrame()
             animation_->advance(1);
         } catch (const std::exception& error) {
             animation_.reset();
-            frames_ = frame - 1;
+            playFrames(frame - 1);
             return fail(describe(error) + QStringLiteral("; the animation ends after frame %1").arg(frames_));
         }
     }
@@ -185,22 +210,23 @@ QVariant FlicHandler::option(ImageOption option) const
 {
     if (option == ImageFormat) return QImage::Format_Indexed8;
     if (option != Size && option != Animation) return {};
-    if (!const_cast<FlicHandler*>(this)->ensureOpen()) return {};
+    if (!const_cast<FlicHandler*>(this)->ensureOpen(option == Animation)) return {};
     const auto& info = animation_->info();
-    if (option == Animation) return frames_ > 1;
+    if (option == Animation) return timing_.served() > 1;
     return QSize(static_cast<int>(info.width), static_cast<int>(info.height));
 }
 
 int FlicHandler::imageCount() const
 {
     if (!const_cast<FlicHandler*>(this)->ensureOpen()) return 0;
-    return static_cast<int>(frames_);
+    return static_cast<int>(timing_.served());
 }
 
 int FlicHandler::nextImageDelay() const
 {
     if (!const_cast<FlicHandler*>(this)->ensureOpen()) return 0;
-    return flichost::shownDelayMs(animation_->info().frameDelayMs);
+    // The frame read last; before the first read, the first.
+    return timing_.delayMs(next_ == 0 ? 0 : next_ - 1);
 }
 
 // The animation loops for ever; a single picture has nothing to repeat.
@@ -211,14 +237,14 @@ int FlicHandler::loopCount() const
 
 bool FlicHandler::jumpToNextImage()
 {
-    if (!ensureOpen() || next_ >= frames_) return false;
+    if (!ensureOpen() || next_ >= timing_.served()) return false;
     ++next_;
     return true;
 }
 
 bool FlicHandler::jumpToImage(int imageNumber)
 {
-    if (!ensureOpen() || imageNumber < 0 || static_cast<uint32_t>(imageNumber) >= frames_) return false;
+    if (!ensureOpen() || imageNumber < 0 || static_cast<uint32_t>(imageNumber) >= timing_.served()) return false;
     next_ = static_cast<uint32_t>(imageNumber);
     return true;
 }

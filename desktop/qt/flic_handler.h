@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "desktop/qt/frame_timing.h"
 #include "hostlib/animation.h"
 #include "hostlib/module_loader.h"
 #include "hostlib/viewer_limits.h"
@@ -42,9 +43,12 @@ public:
     QRect currentImageRect() const override;
 
 private:
-    bool ensureOpen();
+    // Opens the file where it is not open yet. Frame 1 alone needs only its own bytes: a pipe
+    // is then read only that far, and opened again on the whole file once more is asked for.
+    bool ensureOpen(bool wholeFile = true);
     bool prepareNextFrame();
-    std::unique_ptr<flichost::HostStream> openStream();
+    void playFrames(uint32_t frames);
+    std::unique_ptr<flichost::HostStream> openStream(bool wholeFile);
     std::string named(const std::string& reason) const;
     [[noreturn]] void refuse(const std::string& reason) const;
     QString describe(const std::exception& error) const;
@@ -55,8 +59,10 @@ private:
     QByteArray buffered_;  // a sequential device's bytes, as far as they have been read
     qint64 start_ = -1;    // where the picture starts on a seekable device
     std::unique_ptr<flichost::Animation> animation_;
+    bool firstFrameOnly_ = false;  // animation_ reads a pipe's bytes up to frame 1 only
     bool broken_ = false;  // the file cannot be opened at all: every later call says so at once
     bool opened_ = false;
-    uint32_t frames_ = 0;  // the frame count, lowered to the frames before one that cannot be decoded
-    uint32_t next_ = 0;    // 0-based number of the frame read() serves next
+    uint32_t frames_ = 0;  // the whole frames, lowered to the frames before one that cannot be decoded
+    FrameTiming timing_;   // the frames served out of frames_, and their delays
+    uint32_t next_ = 0;    // 0-based number of the served frame read() serves next
 };

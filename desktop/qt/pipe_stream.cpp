@@ -33,6 +33,13 @@ void PipeStream::keepUpTo(qint64 end)
     }
 }
 
+bool PipeStream::keepMore()
+{
+    const qint64 before = kept_.size();
+    keepUpTo(before + 1);
+    return kept_.size() > before;
+}
+
 int32_t PipeStream::read(void* destination, int32_t count)
 {
     if (destination == nullptr || count <= 0) return 0;

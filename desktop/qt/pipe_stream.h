@@ -25,6 +25,9 @@ public:
     // means reading the device to its end. Answers 0 for a place before the first byte.
     int32_t seek(uint32_t position, int32_t origin) override;
 
+    // Keeps one more piece of the device; false at its end or at the limit.
+    bool keepMore();
+
 private:
     // Reads on until `end` bytes are kept, the device ends or fails, or the limit is reached.
     void keepUpTo(qint64 end);

@@ -52,10 +52,29 @@ def rgb_md5(pixbuf):
 
 
 def time_val(ms):
+    """A GTimeVal of ms milliseconds (fractions kept to the microsecond)."""
     t = GLib.TimeVal()
-    t.tv_sec, t.tv_usec = divmod(ms, 1000)
-    t.tv_usec *= 1000
+    t.tv_sec, t.tv_usec = divmod(round(ms * 1000), 1_000_000)
     return t
+
+
+def exact_delay_ms(path):
+    """A frame's time as the header gives it: FLC in milliseconds, FLI in 1/70 s, unrounded."""
+    head = path.read_bytes()[:20]
+    speed = int.from_bytes(head[16:20], "little")
+    if head[4:6] == b"\x11\xaf":
+        return (speed & 0xFFFF) * 1000 / 70
+    return speed
+
+
+def shown_at(animation, moments_ms, start_ms=1_000_000):
+    """The frame an iterator started at start_ms shows at each moment (in increasing order)."""
+    it = animation.get_iter(time_val(start_ms))
+    sums = []
+    for moment in moments_ms:
+        it.advance(time_val(start_ms + moment))
+        sums.append(rgb_md5(it.get_pixbuf()))
+    return sums
 
 
 def played(animation, steps, start_ms=1_000_000):
@@ -101,19 +120,48 @@ class RealFiles(unittest.TestCase):
                 self.assertEqual(rgb_md5(pixbuf), self.golden[path.name]["rgb24_md5"][0])
 
     def test_animation_plays_every_frame_then_frames_one_and_two(self):
+        # Stepped by the delays the iterator asks for, as GTK viewers step, every frame comes
+        # in turn and two loops last two of the file's loops, the rounding carried.
         for path in real_files():
             with self.subTest(path.name):
                 info = self.golden[path.name]
                 sums = info["rgb24_md5"]
                 animation = GdkPixbuf.PixbufAnimation.new_from_file(str(path))
                 self.assertEqual(animation.is_static_image(), len(sums) == 1)
-                shown, delays = played(animation, len(sums) + 2)
-                self.assertEqual(shown, sums + sums[:2] if len(sums) > 1 else sums * 3)
-                if len(sums) > 1:
-                    expected = max(info["frame_delay_ms"], MINIMUM_DELAY_MS)
-                    self.assertEqual(set(delays), {expected})
-                else:
-                    self.assertEqual(set(delays), {-1})
+                if len(sums) == 1:
+                    shown, delays = played(animation, 3)
+                    self.assertEqual((shown, set(delays)), (sums * 3, {-1}))
+                    continue
+                delay = exact_delay_ms(path) or MINIMUM_DELAY_MS
+                if delay < MINIMUM_DELAY_MS:
+                    continue  # stepped over between ticks: see the SUN.CEL case
+                shown, delays = played(animation, 2 * len(sums) + 2)
+                self.assertEqual(shown, sums * 2 + sums[:2])
+                self.assertLess(abs(sum(delays[:2 * len(sums)]) - 2 * len(sums) * delay), 1)
+                self.assertLessEqual(max(delays) - min(delays), 1)
+
+    def test_each_frame_at_the_middle_of_its_time_over_two_loops(self):
+        for name in ["a.fli", "ANN2.FLI", "2422.flc"]:
+            with self.subTest(name):
+                path = SHARED / "real" / name
+                sums = self.golden[name]["rgb24_md5"]
+                delay = exact_delay_ms(path)
+                animation = GdkPixbuf.PixbufAnimation.new_from_file(str(path))
+                moments = [(k + 0.5) * delay for k in range(2 * len(sums))]
+                self.assertEqual(shown_at(animation, moments), sums * 2)
+                # A viewer that ticks late still lands on the frame of that moment: the time
+                # between a frame's moment and the tick is not lost.
+                late = [k * delay + 0.9 * delay for k in range(2 * len(sums))]
+                self.assertEqual(shown_at(animation, late), sums * 2)
+
+    def test_frames_shorter_than_a_tick_are_stepped_over_when_their_time_has_passed(self):
+        path = SHARED / "real" / "SUN.CEL"
+        sums = self.golden["SUN.CEL"]["rgb24_md5"]
+        delay = exact_delay_ms(path)
+        self.assertLess(delay, MINIMUM_DELAY_MS)
+        animation = GdkPixbuf.PixbufAnimation.new_from_file(str(path))
+        moments = [3, 12, 16.5, 29, 41, 44, 58, 73, 90, 101, 118, 131, 140]
+        self.assertEqual(shown_at(animation, moments), [sums[int(m // delay) % len(sums)] for m in moments])
 
     def test_loader_fed_in_small_pieces(self):
         for path in real_files():
@@ -177,6 +225,17 @@ class RealFiles(unittest.TestCase):
                     pixbuf = GdkPixbuf.Pixbuf.new_from_stream(stream, None)
                     self.assertEqual(rgb_md5(pixbuf), self.golden[path.name]["rgb24_md5"][0])
 
+    def test_capital_f_names_are_flic_by_content_and_fortran_stays_fortran(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            fortran = Path(scratch) / "hello.F"
+            fortran.write_text("      PROGRAM HELLO\n      PRINT *, 'HI'\n      END\n")
+            flic = Path(scratch) / "UNTITLED.F"
+            shutil.copyfile(SHARED / "real" / "UNTITLED.F", flic)
+            for path, expected in [(flic, "video/x-flic"), (fortran, "text/x-fortran")]:
+                with self.subTest(path.name):
+                    info = Gio.File.new_for_path(str(path)).query_info("standard::content-type", 0, None)
+                    self.assertEqual(info.get_content_type(), expected)
+
     def test_scaled_on_request(self):
         path = SHARED / "real" / "2422.flc"
         pixbuf = GdkPixbuf.Pixbuf.new_from_file_at_size(str(path), 64, 64)
@@ -186,16 +245,22 @@ class RealFiles(unittest.TestCase):
 class Playback(unittest.TestCase):
     """Delays and a frame that cannot be decoded, on files the test writer made."""
 
-    def test_short_and_zero_delays_play_at_the_minimum(self):
+    def test_no_delay_plays_at_the_minimum_and_others_at_their_own(self):
         # 14 ms, FLI's shortest delay, is above the minimum and keeps its speed.
-        for name, expected in [("speed-0.flc", MINIMUM_DELAY_MS), ("speed-5.flc", MINIMUM_DELAY_MS),
-                               ("speed-14.flc", 14), ("speed-40.flc", 40)]:
+        for name, expected in [("speed-0.flc", MINIMUM_DELAY_MS), ("speed-14.flc", 14), ("speed-40.flc", 40)]:
             with self.subTest(name):
                 animation = GdkPixbuf.PixbufAnimation.new_from_file(str(FIXTURES / name))
                 shown, delays = played(animation, 5)
                 self.assertEqual(len(set(shown[:3])), 3, "three different frames")
                 self.assertEqual(shown[3:], shown[:2])
                 self.assertEqual(set(delays), {expected})
+
+    def test_a_delay_under_the_minimum_keeps_its_pace_by_stepping_over_frames(self):
+        frames, _ = played(GdkPixbuf.PixbufAnimation.new_from_file(str(FIXTURES / "speed-40.flc")), 3)
+        animation = GdkPixbuf.PixbufAnimation.new_from_file(str(FIXTURES / "speed-5.flc"))
+        shown, delays = played(animation, 4)
+        self.assertEqual(set(delays), {MINIMUM_DELAY_MS})
+        self.assertEqual(shown, [frames[0], frames[2], frames[1], frames[0]], "every 10 ms two frames of 5 ms")
 
     def test_time_between_frames_and_whole_rounds_missed(self):
         animation = GdkPixbuf.PixbufAnimation.new_from_file(str(FIXTURES / "speed-40.flc"))
@@ -217,6 +282,19 @@ class Playback(unittest.TestCase):
         shown, delays = played(animation, 5)
         self.assertEqual(shown, [good[0], good[1], good[1], good[1], good[1]])
         self.assertEqual(delays, [40, 40, -1, -1, -1], "frame 2 then stays for ever")
+
+
+    def test_container_layouts_give_whole_frames_only(self):
+        good, _ = played(GdkPixbuf.PixbufAnimation.new_from_file(str(FIXTURES / "speed-40.flc")), 3)
+        cases = [
+            ("cut-in-frame-3.flc", [good[0], good[1], good[1], good[1]], [40, 40, -1, -1]),
+            ("prefix-oframe1-0.flc", good + good[:1], [40, 40, 40, 40]),
+            ("ring-frame-missing.flc", good + good[:1], [40, 40, 40, 40]),
+        ]
+        for name, frames, delays in cases:
+            with self.subTest(name):
+                animation = GdkPixbuf.PixbufAnimation.new_from_file(str(FIXTURES / name))
+                self.assertEqual(played(animation, 4), (frames, delays))
 
 
 class BadInput(unittest.TestCase):

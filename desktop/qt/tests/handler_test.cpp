@@ -159,29 +159,48 @@ TEST(Handler, APictureThatStartsInsideTheDeviceIsReadFromThere)
     expectPicture(r.reader.read(), animation.pictures[0]);
 }
 
-TEST(Handler, DelaysUnder10MsAreServedAs10)
+// Delays are the file's own, their rounding carried so that a loop lasts the file's loop;
+// frames under 10 ms are merged into groups shown for the group's time; none is under 10 ms.
+TEST(Handler, DelaysFollowTheFilesTimelineAndShortFramesAreMerged)
 {
     struct Case {
         const char* name;
         bool flc;
         uint32_t speed;
-        int delay;
+        int frames;
+        std::vector<int> delays;  // one loop, as nextImageDelay answers after each read
     } cases[] = {
-        {"FLC 0 ms", true, 0, 10},          {"FLC 1 ms", true, 1, 10},
-        {"FLC 9 ms", true, 9, 10},          {"FLC 10 ms", true, 10, 10},
-        {"FLC 11 ms", true, 11, 11},        {"FLC 1000 ms", true, 1000, 1000},
-        {"FLC longest", true, 0xFFFFFFFFu, INT_MAX},
-        {"FLI 0 ticks", false, 0, 10},      {"FLI 1 tick of 1/70 s", false, 1, 14},
-        {"FLI 70 ticks", false, 70, 1000},
+        {"FLC no delay", true, 0, 4, {10, 10, 10, 10}},
+        {"FLC 3 ms: groups of 4", true, 3, 9, {12, 15}},  // the last group takes the frame left over
+        {"FLC 5 ms: pairs", true, 5, 4, {10, 10}},
+        {"FLC 9 ms: pairs", true, 9, 5, {18, 27}},
+        {"FLC 1 ms, one short group", true, 1, 4, {10}},
+        {"FLC 11 ms", true, 11, 4, {11, 11, 11, 11}},
+        {"FLC longest", true, 0xFFFFFFFFu, 2, {INT_MAX, INT_MAX}},
+        {"FLI no delay", false, 0, 4, {10, 10, 10, 10}},
+        {"FLI 1 tick of 1/70 s", false, 1, 7, {14, 15, 14, 14, 14, 15, 14}},
+        {"FLI 3 ticks", false, 3, 7, {43, 43, 43, 42, 43, 43, 43}},
+        {"FLI 70 ticks", false, 70, 4, {1000, 1000, 1000, 1000}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         flictest::Animation animation = fourFrames();
+        animation.pictures.resize(static_cast<size_t>(c.frames), animation.pictures[0]);
+        for (int k = 0; k < c.frames; ++k) animation.pictures[static_cast<size_t>(k)] = picture(9, 5, static_cast<uint8_t>(k));
         animation.flc = c.flc;
         animation.speed = c.speed;
         BufferReader r(flictest::buildAnimation(animation));
-        ASSERT_FALSE(r.reader.read().isNull());
-        EXPECT_EQ(r.reader.nextImageDelay(), c.delay);
+        EXPECT_EQ(r.reader.imageCount(), static_cast<int>(c.delays.size()));
+        // The delays as a player asks for them: after each read.
+        std::vector<int> delays;
+        for (size_t k = 0; k < c.delays.size(); ++k) {
+            const QImage frame = r.reader.read();
+            ASSERT_FALSE(frame.isNull());
+            // A merged group shows its first frame.
+            expectPicture(frame, animation.pictures[k * (static_cast<size_t>(c.frames) / c.delays.size())]);
+            delays.push_back(r.reader.nextImageDelay());
+        }
+        EXPECT_EQ(delays, c.delays);
     }
 }
 

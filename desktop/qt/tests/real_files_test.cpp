@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 
 #include "desktop/qt/tests/qt_test_kit.h"
 #include "testkit/shared_files.h"
@@ -44,6 +45,28 @@ QByteArray kindOf(const QString& path)
     return head.size() == 6 && static_cast<unsigned char>(head[4]) == 0x12 ? "flc" : "fli";
 }
 
+// A frame's time as the header gives it, in milliseconds, unrounded.
+double exactDelayMs(const QString& path)
+{
+    const QByteArray head = fileBytes(path.toStdString()).left(20);
+    const auto byte = [&](int at) { return uint32_t{static_cast<unsigned char>(head[at])}; };
+    const uint32_t speed = byte(16) | byte(17) << 8 | byte(18) << 16 | byte(19) << 24;
+    return kindOf(path) == "flc" ? speed : (speed & 0xFFFF) * 1000.0 / 70.0;
+}
+
+// The frames Qt is served: frames under 10 ms are merged into groups, each served as its first.
+GoldenFile asServed(GoldenFile file)
+{
+    const double delay = exactDelayMs(realFile(file.name));
+    if (delay <= 0 || delay >= 10) return file;
+    const auto group = static_cast<size_t>(std::ceil(10 / delay));
+    std::vector<std::string> served;
+    for (size_t k = 0; k + group <= file.md5.size(); k += group) served.push_back(file.md5[k]);
+    file.md5 = served;
+    file.frames = static_cast<int>(served.size());
+    return file;
+}
+
 std::vector<QImage> framesByName(const GoldenFile& file)
 {
     QImageReader reader(realFile(file.name));
@@ -57,6 +80,7 @@ protected:
         FLIC_REQUIRE_SHARED_FILES();
         files_ = goldenFiles();
         ASSERT_FALSE(files_.empty()) << "golden.json lists no files";
+        for (auto& file : files_) file = asServed(file);
     }
     std::vector<GoldenFile> files_;
 };
@@ -80,7 +104,6 @@ TEST_F(RealFiles, ByNameEveryFrameMatchesItsChecksumAndTheFactsAreRight)
 
         const std::vector<QImage> frames = readFrames(reader, file.frames + 1);
         ASSERT_EQ(static_cast<int>(frames.size()), file.frames) << "canRead stops after the last frame";
-        EXPECT_EQ(reader.nextImageDelay(), std::max(file.delayMs, 10));
         EXPECT_EQ(reader.currentImageNumber(), file.frames - 1);
         for (size_t k = 0; k < frames.size(); ++k) {
             EXPECT_EQ(frames[k].format(), QImage::Format_Indexed8);
@@ -145,5 +168,25 @@ TEST_F(RealFiles, QMovieWrapsRoundToFrameOne)
         EXPECT_EQ(rgbChecksum(movie.currentImage()), file.md5[0]);
         ASSERT_TRUE(movie.jumpToNextFrame());
         EXPECT_EQ(rgbChecksum(movie.currentImage()), file.md5[1]) << "the second round goes on";
+    }
+}
+
+TEST_F(RealFiles, TheDelaysOfALoopAddUpToTheFilesLoopWithinAMillisecond)
+{
+    for (const auto& file : files_) {
+        if (file.frames < 2) continue;
+        SCOPED_TRACE(file.name);
+        QImageReader reader(realFile(file.name));
+        const double delay = exactDelayMs(realFile(file.name));
+        int total = 0;
+        for (int k = 0; k < file.frames; ++k) {
+            ASSERT_FALSE(reader.read().isNull());
+            total += reader.nextImageDelay();
+        }
+        int fileFrames = 0;
+        for (const auto& golden : goldenFiles())
+            if (golden.name == file.name) fileFrames = golden.frames;
+        const double frameTime = delay > 0 ? delay : 10.0;  // no delay plays at the shortest
+        EXPECT_NEAR(total, fileFrames * frameTime, 1.0);
     }
 }
