@@ -149,9 +149,10 @@ class RealFiles(unittest.TestCase):
                 animation = GdkPixbuf.PixbufAnimation.new_from_file(str(path))
                 moments = [(k + 0.5) * delay for k in range(2 * len(sums))]
                 self.assertEqual(shown_at(animation, moments), sums * 2)
-                # A viewer that ticks late still lands on the frame of that moment: the time
-                # between a frame's moment and the tick is not lost.
-                late = [k * delay + 0.9 * delay for k in range(2 * len(sums))]
+                # A viewer that ticks late, by more one time and less the next, still lands on
+                # the frame of each moment: the time between a frame's moment and the tick is
+                # not lost.
+                late = [(k + (0.9 if k % 2 else 0.1)) * delay for k in range(2 * len(sums))]
                 self.assertEqual(shown_at(animation, late), sums * 2)
 
     def test_frames_shorter_than_a_tick_are_stepped_over_when_their_time_has_passed(self):

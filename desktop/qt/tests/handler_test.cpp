@@ -204,6 +204,24 @@ TEST(Handler, DelaysFollowTheFilesTimelineAndShortFramesAreMerged)
     }
 }
 
+// Each read() decodes on from the frame before: the device is read about once per loop, not
+// again from frame 1 for every frame.
+TEST(Handler, PlayingReadsTheDeviceAboutOnceALoop)
+{
+    flictest::Animation animation;
+    animation.width = 64;
+    animation.height = 40;
+    animation.speed = 40;
+    animation.palette768 = palette();
+    for (int k = 0; k < 200; ++k) animation.pictures.push_back(picture(64, 40, static_cast<uint8_t>(k)));
+    const QByteArray bytes = toQt(flictest::buildAnimation(animation));
+    HugeDevice device(bytes, bytes.size(), false);
+    QImageReader reader(&device, "flc");
+    ASSERT_EQ(readFrames(reader).size(), 200u);
+    // One walk of the container and one decode, with the module's read-ahead.
+    EXPECT_LT(device.bytesRead(), 3 * qint64{bytes.size()}) << "file of " << bytes.size() << " bytes";
+}
+
 TEST(Handler, TheFramesOfAOneFramePictureDoNotLoop)
 {
     flictest::Animation animation = fourFrames();

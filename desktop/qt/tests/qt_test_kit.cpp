@@ -73,7 +73,8 @@ qint64 SequentialDevice::readData(char* destination, qint64 count)
 HugeDevice::HugeDevice(QByteArray head, qint64 size, bool sequential)
     : head_(std::move(head)), size_(size), sequential_(sequential)
 {
-    open(QIODevice::ReadOnly);
+    // Unbuffered, so that the bytes counted are those the plug-in asked for.
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 }
 
 qint64 HugeDevice::readData(char* destination, qint64 count)
