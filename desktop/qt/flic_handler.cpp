@@ -1,5 +1,6 @@
 #include "desktop/qt/flic_handler.h"
 
+#include <QElapsedTimer>
 #include <QFileDevice>
 #include <QImage>
 #include <QLoggingCategory>
@@ -45,7 +46,7 @@ QByteArray FlicHandler::formatByContent(QIODevice* device)
 
 std::string FlicHandler::named(const std::string& reason) const
 {
-    return name_.empty() ? reason : name_ + ": " + reason;
+    return session_.name.empty() ? reason : session_.name + ": " + reason;
 }
 
 void FlicHandler::refuse(const std::string& reason) const
@@ -66,93 +67,108 @@ bool FlicHandler::fail(const QString& reason)
     return false;
 }
 
-// A seekable device is read where it stands; a sequential one is kept in memory as far as
-// it has been read, and read no further than the frames asked for need.
-std::unique_ptr<flichost::HostStream> FlicHandler::openStream(bool wholeFile)
+// A seekable device is read where it stands. A sequential one is kept in memory as far as it
+// has been read: for frame 1 alone, only until frame 1's record is whole in it.
+std::unique_ptr<flichost::HostStream> FlicHandler::openStream(Need need) const
 {
     QIODevice* input = device();
-    firstFrameOnly_ = false;
     if (input->isSequential()) {
-        auto pipe = std::make_unique<PipeStream>(input, buffered_, MaxFileBytes, flichost::fileTooLargeReason());
-        if (wholeFile) return pipe;
+        QByteArray& kept = session_.buffered;
+        auto pipe = std::make_unique<PipeStream>(input, kept, MaxFileBytes, flichost::fileTooLargeReason());
+        if (need == Need::WholeFile) return pipe;
         flichost::FirstFrameWatch firstFrame;
-        while (!firstFrame.arrived(reinterpret_cast<const uint8_t*>(buffered_.constData()), static_cast<size_t>(buffered_.size())))
+        while (!firstFrame.arrived(reinterpret_cast<const uint8_t*>(kept.constData()), static_cast<size_t>(kept.size())))
             if (!pipe->keepMore()) break;
         if (!pipe->error().empty()) refuse(pipe->error());
-        firstFrameOnly_ = true;
-        return std::make_unique<flichost::MemoryStream>(reinterpret_cast<const uint8_t*>(buffered_.constData()),
-                                                        static_cast<size_t>(buffered_.size()));
+        // The bytes stay as they are while this stream lives: more are read only for a new one.
+        return std::make_unique<flichost::MemoryStream>(reinterpret_cast<const uint8_t*>(kept.constData()),
+                                                        static_cast<size_t>(kept.size()));
     }
-    if (start_ < 0) start_ = input->pos();
-    if (input->size() - start_ > MaxFileBytes)
-        refuse(flichost::fileTooLargeReason());
+    if (session_.start < 0) session_.start = input->pos();
+    if (input->size() - session_.start > MaxFileBytes) refuse(flichost::fileTooLargeReason());
     // The module looks at the first bytes before it opens the stream.
-    if (!input->seek(start_)) refuse("the device cannot be read from the start");
-    return std::make_unique<DeviceStream>(input, start_);
+    if (!input->seek(session_.start)) refuse("the device cannot be read from the start");
+    return std::make_unique<DeviceStream>(input, session_.start);
 }
 
-bool FlicHandler::ensureOpen(bool wholeFile)
+bool FlicHandler::ensureOpen(Need need) const
 {
-    if (animation_ != nullptr && !(wholeFile && firstFrameOnly_)) return true;
-    if (broken_) return false;
-    if (animation_ != nullptr) {
-        // Frame 1's bytes only: the whole file's frames are counted afresh.
-        animation_.reset();
-        opened_ = false;
+    Session& session = session_;
+    switch (session.state) {
+    case State::Broken: return false;
+    case State::Open: return true;
+    case State::FirstFrameOnly:
+        if (need == Need::FirstFrame) return true;
+        // Opened again on the whole file, whose frames are counted afresh.
+        session.animation.reset();
+        break;
+    case State::Unopened: break;
     }
+    // Only a pipe is worth opening on frame 1's bytes alone: a seekable device is read where
+    // the module asks.
+    const bool firstFrameOnly = need == Need::FirstFrame && device() != nullptr && device()->isSequential();
     try {
         if (device() == nullptr || !device()->isReadable()) refuse("the device cannot be read");
-        if (auto* file = qobject_cast<QFileDevice*>(device()); file != nullptr && name_.empty())
-            name_ = flichost::displayName(file->fileName().toStdString());
-        if (module_ == nullptr) module_ = std::make_unique<flichost::LoadedModule>(flichost::modulePath());
-        // The limit refuses a claimed picture before the module allocates it. Frame 1 must be
-        // whole: a viewer or a thumbnail would show what the module makes of a damaged one as
-        // the file's picture.
-        animation_ = std::make_unique<flichost::Animation>(
-            *module_, openStream(wholeFile), name_,
+        if (auto* file = qobject_cast<QFileDevice*>(device()); file != nullptr && session.name.empty())
+            session.name = flichost::displayName(file->fileName().toStdString());
+        if (session.module == nullptr) session.module = std::make_unique<flichost::LoadedModule>(flichost::modulePath());
+        // The limit refuses a claimed picture before the module allocates it. Only whole
+        // frames are served: a viewer or a thumbnail would show what the module makes of a
+        // damaged one as the file's picture.
+        session.animation = std::make_unique<flichost::Animation>(
+            *session.module, openStream(firstFrameOnly ? Need::FirstFrame : Need::WholeFile), session.name,
             flichost::OpenLimits{.maxPixels = flichost::Animation::MaxPixels, .wholeFirstFrame = true, .wholeFrames = true});
-        animation_->requireExportable();
+        session.animation->requireExportable();
     } catch (const std::exception& error) {
-        animation_.reset();
-        broken_ = true;
+        session.animation.reset();
+        session.state = State::Broken;
         return fail(describe(error));
     }
-    if (!opened_) {
-        opened_ = true;
-        const auto& container = animation_->container();
-        const uint32_t count = animation_->info().frameCount;
-        playFrames(container && container->wholeFrames < count ? container->wholeFrames : count);
-    }
+    session.state = firstFrameOnly ? State::FirstFrameOnly : State::Open;
+    const auto& container = session.animation->container();
+    const uint32_t count = session.animation->info().frameCount;
+    playFrames(container && container->wholeFrames < count ? container->wholeFrames : count);
     return true;
 }
 
-void FlicHandler::playFrames(uint32_t frames)
+void FlicHandler::playFrames(uint32_t frames) const
 {
-    frames_ = frames;
-    timing_ = FrameTiming(animation_ != nullptr && animation_->container() ? animation_->container()->delayTicks() : 0, frames);
+    const auto& container = session_.animation->container();
+    session_.frames = frames;
+    session_.timing = FrameTiming(container ? container->delayTicks() : 0, frames);
 }
 
-// Brings the module's picture to frame next_ (0-based). False at the end of the animation,
+namespace {
+// The most decoding a read() that follows the last one starts when the frames it would pass
+// over (merged short frames) cost more than their time: it then serves the frame reached.
+constexpr qint64 DecodeBudgetMs = 40;
+}  // namespace
+
+// Brings the module's picture to the frame served next. False at the end of the animation,
 // which comes early when a frame cannot be decoded: the frames before it go on playing.
-bool FlicHandler::prepareNextFrame()
+bool FlicHandler::prepareNextFrame() const
 {
-    if ((opened_ && !firstFrameOnly_ && next_ >= timing_.served()) || !ensureOpen(next_ > 0) ||
-        next_ >= timing_.served())
-        return false;
-    const uint32_t target = timing_.firstFrameOf(next_) + 1;
-    // Going back opens the file again: no broken ring frame or later frame stands in the way.
-    if (animation_->currentFrame() > target) {
-        animation_.reset();
-        if (!ensureOpen()) return false;
+    // Frame 1 alone needs only its own bytes; any later frame needs the whole file's walk.
+    if (!ensureOpen(next_ == 0 ? Need::FirstFrame : Need::WholeFile) || next_ >= session_.timing.served()) return false;
+    flichost::Animation& animation = *session_.animation;
+    const uint32_t target = session_.timing.firstFrameOf(next_) + 1;
+    try {
+        // Going back starts the module again from frame 1: no broken ring frame or later
+        // frame stands in the way.
+        if (animation.currentFrame() > target) animation.restart();
+    } catch (const std::exception& error) {
+        return fail(describe(error));
     }
-    while (animation_->currentFrame() < target) {
-        const uint32_t frame = animation_->currentFrame() + 1;
+    QElapsedTimer spent;
+    spent.start();
+    while (animation.currentFrame() < target) {
+        if (playing_ && animation.currentFrame() > shown_ && spent.elapsed() > DecodeBudgetMs) break;
+        const uint32_t frame = animation.currentFrame() + 1;
         try {
-            animation_->advance(1);
+            animation.advance(1);
         } catch (const std::exception& error) {
-            animation_.reset();
             playFrames(frame - 1);
-            return fail(describe(error) + QStringLiteral("; the animation ends after frame %1").arg(frames_));
+            return fail(describe(error) + QStringLiteral("; the animation ends after frame %1").arg(session_.frames));
         }
     }
     return true;
@@ -161,8 +177,10 @@ bool FlicHandler::prepareNextFrame()
 bool FlicHandler::canRead() const
 {
     // Before the file is opened only its first bytes are looked at, and left unread.
-    if (!opened_ && !broken_) return !formatByContent(device()).isEmpty();
-    return const_cast<FlicHandler*>(this)->prepareNextFrame();
+    if (session_.state == State::Unopened) return !formatByContent(device()).isEmpty();
+    if (session_.state == State::Broken) return false;
+    // The frame read() serves next is decoded ahead, so that a player learns of the end first.
+    return prepareNextFrame();
 }
 
 bool FlicHandler::read(QImage* image)
@@ -170,7 +188,7 @@ bool FlicHandler::read(QImage* image)
     if (image == nullptr || !prepareNextFrame()) return false;
     try {
         flichost::FramePicture picture;
-        animation_->readFrame(picture);
+        session_.animation->readFrame(picture);
         const QSize size(static_cast<int>(picture.width), static_cast<int>(picture.height));
         QImage frame;
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
@@ -188,7 +206,7 @@ bool FlicHandler::read(QImage* image)
             colours[entry] = qRgb(picture.palette[entry * 3], picture.palette[entry * 3 + 1], picture.palette[entry * 3 + 2]);
         frame.setColorTable(colours);
         // Dots per metre carry the pixel aspect: aspectX pixels across are as long as aspectY down.
-        const auto& info = animation_->info();
+        const auto& info = session_.animation->info();
         if (info.aspectX != 0 && info.aspectY != 0 && info.aspectX != info.aspectY) {
             const qint64 dotsY = qint64{frame.dotsPerMeterX()} * info.aspectY / info.aspectX;
             frame.setDotsPerMeterY(static_cast<int>(std::clamp<qint64>(dotsY, 1, INT_MAX)));
@@ -197,7 +215,9 @@ bool FlicHandler::read(QImage* image)
     } catch (const std::exception& error) {
         return fail(describe(error));
     }
+    shown_ = session_.animation->currentFrame();
     ++next_;
+    playing_ = true;
     return true;
 }
 
@@ -210,23 +230,23 @@ QVariant FlicHandler::option(ImageOption option) const
 {
     if (option == ImageFormat) return QImage::Format_Indexed8;
     if (option != Size && option != Animation) return {};
-    if (!const_cast<FlicHandler*>(this)->ensureOpen(option == Animation)) return {};
-    const auto& info = animation_->info();
-    if (option == Animation) return timing_.served() > 1;
+    if (!ensureOpen(option == Animation ? Need::WholeFile : Need::FirstFrame)) return {};
+    const auto& info = session_.animation->info();
+    if (option == Animation) return session_.timing.served() > 1;
     return QSize(static_cast<int>(info.width), static_cast<int>(info.height));
 }
 
 int FlicHandler::imageCount() const
 {
-    if (!const_cast<FlicHandler*>(this)->ensureOpen()) return 0;
-    return static_cast<int>(timing_.served());
+    if (!ensureOpen(Need::WholeFile)) return 0;
+    return static_cast<int>(session_.timing.served());
 }
 
 int FlicHandler::nextImageDelay() const
 {
-    if (!const_cast<FlicHandler*>(this)->ensureOpen()) return 0;
+    if (!ensureOpen(Need::WholeFile)) return 0;
     // The frame read last; before the first read, the first.
-    return timing_.delayMs(next_ == 0 ? 0 : next_ - 1);
+    return session_.timing.delayMs(next_ == 0 ? 0 : next_ - 1);
 }
 
 // The animation loops for ever; a single picture has nothing to repeat.
@@ -237,15 +257,18 @@ int FlicHandler::loopCount() const
 
 bool FlicHandler::jumpToNextImage()
 {
-    if (!ensureOpen() || next_ >= timing_.served()) return false;
+    if (!ensureOpen(Need::WholeFile) || next_ >= session_.timing.served()) return false;
     ++next_;
+    playing_ = false;
     return true;
 }
 
 bool FlicHandler::jumpToImage(int imageNumber)
 {
-    if (!ensureOpen() || imageNumber < 0 || static_cast<uint32_t>(imageNumber) >= timing_.served()) return false;
+    if (!ensureOpen(Need::WholeFile) || imageNumber < 0 || static_cast<uint32_t>(imageNumber) >= session_.timing.served())
+        return false;
     next_ = static_cast<uint32_t>(imageNumber);
+    playing_ = false;
     return true;
 }
 
@@ -257,6 +280,7 @@ int FlicHandler::currentImageNumber() const
 
 QRect FlicHandler::currentImageRect() const
 {
-    if (!const_cast<FlicHandler*>(this)->ensureOpen()) return {};
-    return QRect(0, 0, static_cast<int>(animation_->info().width), static_cast<int>(animation_->info().height));
+    if (!ensureOpen(Need::FirstFrame)) return {};
+    const auto& info = session_.animation->info();
+    return QRect(0, 0, static_cast<int>(info.width), static_cast<int>(info.height));
 }

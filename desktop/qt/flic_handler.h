@@ -43,26 +43,40 @@ public:
     QRect currentImageRect() const override;
 
 private:
-    // Opens the file where it is not open yet. Frame 1 alone needs only its own bytes: a pipe
-    // is then read only that far, and opened again on the whole file once more is asked for.
-    bool ensureOpen(bool wholeFile = true);
-    bool prepareNextFrame();
-    void playFrames(uint32_t frames);
-    std::unique_ptr<flichost::HostStream> openStream(bool wholeFile);
+    enum class State {
+        Unopened,        // only the device's first bytes have been looked at
+        FirstFrameOnly,  // open on a pipe's bytes as far as frame 1: a still picture needs no more
+        Open,            // open on the whole file
+        Broken,          // the file cannot be opened: every later call says so at once
+    };
+    enum class Need { FirstFrame, WholeFile };
+
+    // The file, opened on first use, which is often a query that Qt makes through a const
+    // function (the size, the count, the delays): all that opening sets lives here.
+    struct Session {
+        State state = State::Unopened;
+        std::string name;  // the file's name where the device is a file, for messages
+        std::unique_ptr<flichost::LoadedModule> module;
+        QByteArray buffered;  // a sequential device's bytes, as far as they have been read
+        qint64 start = -1;    // where the picture starts on a seekable device
+        std::unique_ptr<flichost::Animation> animation;
+        uint32_t frames = 0;  // the whole frames, lowered to those before one that cannot be decoded
+        FrameTiming timing;   // the frames served out of them, and their delays
+    };
+
+    // False when the file cannot be opened (the reason is logged once).
+    bool ensureOpen(Need need) const;
+    std::unique_ptr<flichost::HostStream> openStream(Need need) const;
+    void playFrames(uint32_t frames) const;
+    // Decodes up to the frame read() serves next; only the session changes.
+    bool prepareNextFrame() const;
     std::string named(const std::string& reason) const;
     [[noreturn]] void refuse(const std::string& reason) const;
     QString describe(const std::exception& error) const;
-    bool fail(const QString& reason);
+    static bool fail(const QString& reason);
 
-    std::string name_;  // the file's name where the device is a file, for messages
-    std::unique_ptr<flichost::LoadedModule> module_;
-    QByteArray buffered_;  // a sequential device's bytes, as far as they have been read
-    qint64 start_ = -1;    // where the picture starts on a seekable device
-    std::unique_ptr<flichost::Animation> animation_;
-    bool firstFrameOnly_ = false;  // animation_ reads a pipe's bytes up to frame 1 only
-    bool broken_ = false;  // the file cannot be opened at all: every later call says so at once
-    bool opened_ = false;
-    uint32_t frames_ = 0;  // the whole frames, lowered to the frames before one that cannot be decoded
-    FrameTiming timing_;   // the frames served out of frames_, and their delays
-    uint32_t next_ = 0;    // 0-based number of the served frame read() serves next
+    mutable Session session_;
+    uint32_t next_ = 0;   // 0-based number of the served frame read() serves next
+    uint32_t shown_ = 0;  // the file's frame (1-based) that read() served last, 0 before any
+    bool playing_ = false;  // next_ follows the frame read last, with no jump between
 };
