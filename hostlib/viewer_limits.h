@@ -3,7 +3,6 @@
 // as for every host.
 #pragma once
 
-#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,18 +18,10 @@ inline constexpr size_t MaxFileBytes = size_t{256} << 20;
 
 inline std::string fileTooLargeReason() { return "the file is larger than " + std::to_string(MaxFileBytes >> 20) + " MiB"; }
 
-// Delays below this, 0 included, are shown for this long. A delay of 0 would keep a viewer
-// redrawing as fast as the processor goes; 10 ms keeps FLI's shortest delay (1/70 s) and every
-// FLC file of up to 100 frames a second at its own speed.
+// The shortest time a viewer shows a frame for. A file with no delay plays at this pace (0
+// would keep a viewer redrawing as fast as the processor goes); frames shorter than this are
+// stepped over (GDK-Pixbuf) or merged (Qt), so that the animation keeps the file's pace.
 inline constexpr uint32_t MinimumDelayMs = 10;
-
-// How long a viewer shows each frame of a file whose frames last frameDelayMs, as the int that
-// both toolkits take.
-inline int shownDelayMs(uint32_t frameDelayMs)
-{
-    if (frameDelayMs < MinimumDelayMs) return static_cast<int>(MinimumDelayMs);
-    return frameDelayMs > static_cast<uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(frameDelayMs);
-}
 
 // Tells, as a file's bytes come in, when frame 1's record is whole in them, so that a viewer
 // that wants only frame 1 (a still picture, a thumbnail) can stop reading there. It looks

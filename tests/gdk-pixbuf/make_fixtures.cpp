@@ -93,22 +93,25 @@ int main(int argc, char** argv)
     write(out / "costly-frames-4096.flc", costlyFrames(400).build());
 
     // Container layouts: the same three frames cut inside frame 3, behind a prefix record
-    // with oframe1 0, and with the flagged ring frame missing.
+    // with oframe1 0, with the flagged ring frame missing, and with a record past the count.
     Bytes cutInFrame3 = buildAnimation(threeFrames(40));
     cutInFrame3.resize(animationFile(threeFrames(40)).frameOffset(2) + 20);
     write(out / "cut-in-frame-3.flc", cutInFrame3);
     FlicFile prefixed = animationFile(threeFrames(40));
-    prefixed.prefix = Frame{{chunk(0x0003, Bytes(10, 0))}}.build();
-    put16(prefixed.prefix, 0);  // keeps the record's size even
-    prefixed.prefix[4] = 0x00;
-    prefixed.prefix[5] = 0xF1;  // type 0xF100, the prefix record
-    prefixed.prefix[0] = static_cast<uint8_t>(prefixed.prefix.size());
+    put32(prefixed.prefix, 16);  // a prefix record of no chunks, type 0xF100
+    put16(prefixed.prefix, 0xF100);
+    prefixed.prefix.resize(16);
     prefixed.oframe1Override = 0;
     write(out / "prefix-oframe1-0.flc", prefixed.build());
     FlicFile noRing = animationFile(threeFrames(40));
     noRing.ring.reset();
     noRing.flags = RingFlags;  // flagged, but not there
     write(out / "ring-frame-missing.flc", noRing.build());
+    Animation two = threeFrames(40);
+    two.pictures.resize(2);
+    FlicFile extra = animationFile(two);
+    extra.trailer = Frame{{chunk(ChunkType::Black, {})}}.build();  // a record past the count and the ring
+    write(out / "extra-records.flc", extra.build());
 
     Bytes notFlic(500);
     for (size_t i = 0; i < notFlic.size(); ++i) notFlic[i] = static_cast<uint8_t>(i * 31 + 7);

@@ -291,6 +291,7 @@ class Playback(unittest.TestCase):
             ("cut-in-frame-3.flc", [good[0], good[1], good[1], good[1]], [40, 40, -1, -1]),
             ("prefix-oframe1-0.flc", good + good[:1], [40, 40, 40, 40]),
             ("ring-frame-missing.flc", good + good[:1], [40, 40, 40, 40]),
+            ("extra-records.flc", good[:2] * 2, [40, 40, 40, 40]),
         ]
         for name, frames, delays in cases:
             with self.subTest(name):

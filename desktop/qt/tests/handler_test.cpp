@@ -222,6 +222,46 @@ TEST(Handler, PlayingReadsTheDeviceAboutOnceALoop)
     EXPECT_LT(device.bytesRead(), 3 * qint64{bytes.size()}) << "file of " << bytes.size() << " bytes";
 }
 
+// The container's layouts: only frames whose records are whole are counted and served, the
+// loop goes round them, and what stands around them changes nothing.
+TEST(Handler, ContainerLayoutsServeTheWholeFramesOnly)
+{
+    const flictest::Animation animation = fourFrames();
+    flictest::FlicFile prefixed = flictest::animationFile(animation);
+    flictest::put32(prefixed.prefix, 16);  // a prefix record of no chunks, type 0xF100
+    flictest::put16(prefixed.prefix, 0xF100);
+    prefixed.prefix.resize(16);
+    prefixed.oframe1Override = 0;
+    flictest::FlicFile noRing = flictest::animationFile(animation);
+    noRing.ring.reset();
+    noRing.flags = flictest::RingFlags;  // flagged, but not there
+    flictest::FlicFile extra = flictest::animationFile(animation);
+    extra.trailer = flictest::Frame{{flictest::chunk(flictest::ChunkType::Black, {})}}.build();
+    flictest::Bytes cut = flictest::buildAnimation(animation);
+    cut.resize(flictest::animationFile(animation).frameOffset(2) + 20);
+    struct Case {
+        const char* name;
+        flictest::Bytes bytes;
+        size_t frames;
+    } cases[] = {
+        {"prefix record, oframe1 0", prefixed.build(), 4},
+        {"flagged ring frame missing", noRing.build(), 4},
+        {"a record past the count", extra.build(), 4},
+        {"cut inside frame 3", cut, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BufferReader r(c.bytes);
+        EXPECT_EQ(r.reader.imageCount(), static_cast<int>(c.frames));
+        for (int loop = 0; loop < 2; ++loop) {
+            const std::vector<QImage> frames = readFrames(r.reader);
+            ASSERT_EQ(frames.size(), c.frames);
+            for (size_t k = 0; k < frames.size(); ++k) expectPicture(frames[k], animation.pictures[k]);
+            ASSERT_TRUE(r.reader.jumpToImage(0)) << "round again";
+        }
+    }
+}
+
 TEST(Handler, TheFramesOfAOneFramePictureDoNotLoop)
 {
     flictest::Animation animation = fourFrames();
