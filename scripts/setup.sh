@@ -15,6 +15,8 @@ PACKAGES=(
 if [[ "${FLIC_WITH_DESKTOP:-1}" != 0 ]]; then
   PACKAGES+=(libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin shared-mime-info python3-gi gir1.2-gdkpixbuf-2.0
              xvfb eog imagemagick dbus-daemon qt6-base-dev qtbase5-dev)
+  # The viewers' memory figure measures peak memory with time(1).
+  PACKAGES+=(time)
 fi
 # The peer decoder and the instruction counter, for bench/ only.
 if [[ "${FLIC_WITH_PEER:-0}" == 1 ]]; then PACKAGES+=(libavformat-dev libavcodec-dev libavutil-dev valgrind); fi

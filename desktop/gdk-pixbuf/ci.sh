@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# CI stage: Eye of GNOME under Xvfb plays a real FLIC file through the built loader.
+# CI stage: Eye of GNOME under Xvfb plays a real FLIC file through the built loader; then the
+# viewers' figures (time per advance, frame 1's memory) are printed.
 #   ci.sh BUILD_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -10,3 +11,4 @@ if [[ ! -f $sample ]]; then
   exit 0
 fi
 bash "$here/eog_screenshot.sh" "$1" "$sample"
+bash "$here/../../tests/gdk-pixbuf/viewer_bench.sh" "$1"
