@@ -141,6 +141,55 @@ GdkPixbuf* iterPixbuf(GdkPixbufAnimationIter* iter) { return stateOf(iter).shown
 
 gboolean onLoadingFrame(GdkPixbufAnimationIter*) { return FALSE; }
 
+struct Stepped {
+    uint32_t frames = 0;      // frames decoded
+    bool fellBehind = false;  // the budget ran out before the frame due
+    bool failed = false;      // a frame could not be decoded: the picture is not to be shown
+};
+
+// Decodes on towards the frame due, `steps` frames ahead, within the budget; stops the
+// iterator where the animation ends.
+Stepped stepTowardsDue(IterState& state, uint32_t steps, ClockUnits now)
+{
+    Stepped stepped;
+    const gint64 begun = g_get_monotonic_time();
+    for (; stepped.frames < steps; ++stepped.frames) {
+        const gint64 before = g_get_monotonic_time();
+        if (stepped.frames > 0 && before - begun + state.longestStepUs > flicpixbuf::DecodeBudgetUs) {
+            state.clock->restartShownAt(now);
+            stepped.fellBehind = true;
+            break;
+        }
+        if (!state.player->nextIsWhole()) {
+            // The file ends inside the next frame: the animation ends on this one.
+            state.stopped = true;
+            break;
+        }
+        if (!state.player->step(1)) {
+            state.stopped = true;
+            stepped.failed = true;
+            break;
+        }
+        state.clock->stepped();
+        state.longestStepUs = std::max(state.longestStepUs, g_get_monotonic_time() - before);
+    }
+    return stepped;
+}
+
+// The frame the player serves, into the shown pixbuf. One that nobody else holds is written
+// over: a new one each time would cost a fresh picture's memory (48 MiB at 4096 x 4096) on
+// every frame.
+void showServedFrame(IterState& state)
+{
+    if (G_OBJECT(state.shown)->ref_count == 1) {
+        state.player->writeFramePixbuf(state.shown);
+        return;
+    }
+    GdkPixbuf* next = state.player->newFramePixbuf();
+    g_object_unref(state.shown);
+    state.shown = next;
+}
+
 gboolean advance(GdkPixbufAnimationIter* iter, const GTimeVal* currentTime)
 {
     IterState& state = stateOf(iter);
@@ -159,36 +208,10 @@ gboolean advance(GdkPixbufAnimationIter* iter, const GTimeVal* currentTime)
     try {
         if (state.player == nullptr) state.player = std::make_unique<flicpixbuf::FlicPlayer>(bytes);
         const gint64 begun = g_get_monotonic_time();
-        bool fellBehind = false;
-        for (uint32_t done = 0; done < steps; ++done) {
-            const gint64 before = g_get_monotonic_time();
-            if (done > 0 && before - begun + state.longestStepUs > flicpixbuf::DecodeBudgetUs) {
-                state.clock->restartShownAt(now);
-                fellBehind = true;
-                break;
-            }
-            if (!state.player->nextIsWhole()) {
-                // The file ends inside the next frame: the animation ends on this one.
-                state.stopped = true;
-                break;
-            }
-            if (!state.player->step(1)) {
-                state.stopped = true;
-                return FALSE;
-            }
-            state.clock->stepped();
-            state.longestStepUs = std::max(state.longestStepUs, g_get_monotonic_time() - before);
-        }
-        // A frame nobody else holds is written over: a new one each time would cost a fresh
-        // picture's memory (48 MiB at 4096 x 4096) on every frame.
-        if (G_OBJECT(state.shown)->ref_count == 1) {
-            state.player->writeFramePixbuf(state.shown);
-        } else {
-            GdkPixbuf* next = state.player->newFramePixbuf();
-            g_object_unref(state.shown);
-            state.shown = next;
-        }
-        if (fellBehind) state.lagWorkUs = g_get_monotonic_time() - begun;
+        const Stepped stepped = stepTowardsDue(state, steps, now);
+        if (stepped.failed || stepped.frames == 0) return FALSE;
+        showServedFrame(state);
+        if (stepped.fellBehind) state.lagWorkUs = g_get_monotonic_time() - begun;
         return TRUE;
     } catch (...) {
         state.stopped = true;
