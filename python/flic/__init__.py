@@ -319,6 +319,9 @@ class Animation:
         """
         index = int(index)
         if not 0 <= index < self.whole_frames:
+            if 0 <= index < self.frame_count:
+                raise IndexError(f"{self.name}: frame {index} is not whole in the file, which holds frames 0 to "
+                                 f"{self.whole_frames - 1} of {self.frame_count}")
             raise IndexError(f"{self.name}: there is no frame {index}; the frames are 0 to {self.whole_frames - 1}")
         with self._lock:
             handle = self._open_handle()

@@ -36,6 +36,22 @@ def _accept(prefix: bytes) -> bool:
     return len(prefix) >= 6 and prefix[4:6] in (b"\x11\xaf", b"\x12\xaf")
 
 
+def _another_format_accepts(prefix: bytes) -> bool:
+    for format_id in list(Image.ID):
+        if format_id in (FORMAT, "FLI"):
+            continue
+        accept = Image.OPEN.get(format_id, (None, None))[1]
+        if accept is None:
+            continue  # a format without a check claims nothing by its prefix
+        try:
+            answer = accept(prefix)
+        except Exception:
+            continue
+        if answer and not isinstance(answer, (str, bytes)):
+            return True
+    return False
+
+
 def _shown_ms(delay_ms: float, index: int) -> int:
     """Frame index's whole-millisecond duration, the rounding carried from frame to frame, so
     that a loop lasts the file's own time however many frames it has."""
@@ -55,12 +71,18 @@ class FlicImageFile(ImageFile.ImageFile):
         name = self.filename or getattr(self.fp, "name", None) or "<FLIC>"
         if isinstance(name, bytes):
             name = os.fsdecode(name)
+        start = self.fp.tell()
+        prefix = self.fp.read(16)
+        self.fp.seek(start)
         try:
             # The whole file goes to the library, which decodes every frame; Pillow never maps it.
             self._animation = flic.open(self.fp, name=str(name), module=MODULE)
         except flic.FlicError as error:
-            if error.status == "not-flic":
-                raise SyntaxError(str(error)) from error  # let the next format try
+            # Two bytes of magic can occur in other formats (a JPEG's first segment length):
+            # a file that another reader takes is that reader's, and only a FLIC file that
+            # nothing else claims is answered with the library's reason.
+            if error.status == "not-flic" or _another_format_accepts(prefix):
+                raise SyntaxError(str(error)) from error
             raise
         if self._animation.whole_frames == 0:
             self._animation.close()
