@@ -100,23 +100,16 @@ _library: Optional[ctypes.CDLL] = None
 _library_lock = threading.Lock()
 
 
-def _candidate_libraries() -> list:
-    """Where libflic may be, in the order it is looked for (after load_library)."""
+def _installed_libraries() -> list:
+    """Where an installed libflic may be beside the installed package."""
     here = Path(os.path.abspath(__file__)).parent
-    candidates = [here.parent / "libflic.so"]
-    from_environment = os.environ.get(LIBRARY_ENVIRONMENT_VARIABLE)
-    if from_environment:
-        candidates.append(Path(from_environment))
-    # Installed under a prefix as <prefix>/lib/python3/dist-packages/flic: the library is in
-    # that prefix's library folder; the dynamic linker's own search covers the system's.
-    prefix = here.parents[3] if len(here.parents) > 3 else None
+    if here.parent.name not in ("dist-packages", "site-packages") or len(here.parents) < 4:
+        return []
+    # <prefix>/lib/python3/dist-packages/flic: the library is in that prefix's library folder.
+    prefix = here.parents[3]
     multiarch = sysconfig.get_config_var("MULTIARCH") or getattr(sys.implementation, "_multiarch", "")
-    if prefix is not None and here.parent.name in ("dist-packages", "site-packages"):
-        if multiarch:
-            candidates.append(prefix / "lib" / multiarch / _SONAME)
-        candidates.append(prefix / "lib" / _SONAME)
-    candidates.append(_SONAME)
-    return candidates
+    folders = ([prefix / "lib" / multiarch] if multiarch else []) + [prefix / "lib"]
+    return [folder / _SONAME for folder in folders]
 
 
 def _bind(library: ctypes.CDLL, where: str) -> ctypes.CDLL:
@@ -149,20 +142,33 @@ def load_library(path: Union[str, "os.PathLike[str]"]) -> None:
         _library = library
 
 
+def _find_library() -> ctypes.CDLL:
+    beside = Path(os.path.abspath(__file__)).parent.parent / "libflic.so"
+    if beside.is_file():
+        return _load(beside)
+    setting = os.environ.get(LIBRARY_ENVIRONMENT_VARIABLE)
+    if setting:
+        # A library asked for by name is that one or none: no other is taken in its place.
+        if not Path(setting).is_file():
+            raise FlicError(f"{setting}: there is no libflic there ({LIBRARY_ENVIRONMENT_VARIABLE} names it)",
+                            "library")
+        return _load(setting)
+    for path in _installed_libraries():
+        if path.is_file():
+            return _load(path)
+    try:
+        return _bind(ctypes.CDLL(_SONAME), _SONAME)
+    except OSError:
+        raise FlicError(f"libflic is not found: not at {beside}, {LIBRARY_ENVIRONMENT_VARIABLE} is not set, "
+                        f"and the dynamic linker finds no {_SONAME}", "library") from None
+
+
 def _lib() -> ctypes.CDLL:
     global _library
     with _library_lock:
-        if _library is not None:
-            return _library
-        tried = []
-        for candidate in _candidate_libraries():
-            # A bare name goes to the dynamic linker; a path is taken only where a file is.
-            if isinstance(candidate, Path) and not candidate.is_file():
-                tried.append(str(candidate))
-                continue
-            _library = _load(candidate)
-            return _library
-        raise FlicError("libflic is not found; looked at " + ", ".join(tried), "library")
+        if _library is None:
+            _library = _find_library()
+        return _library
 
 
 def _error(status: int, fallback: str) -> FlicError:
