@@ -87,6 +87,7 @@ std::optional<std::string> checkRecord(Bytes& bytes, uint64_t offset, const std:
         return which + " is not a frame record (type " + hex16(header.type) + " at byte " + std::to_string(offset) + ")";
     if (header.size < FrameHeaderSize)
         return which + " is smaller than its own header (" + std::to_string(header.size) + " bytes)";
+    record.framed = true;
 
     const uint64_t end = offset + header.size;
     // Told with the cut: how much of the record the file holds.
@@ -168,6 +169,8 @@ std::optional<FlicContainer> walkFlicContainer(NeloStream& stream)
         FrameRecordFacts record;
         const auto problem = checkRecord(bytes, offset, frameName(number, container.frames), record);
         if (problem) {
+            // A frame record that is there but not whole is listed all the same.
+            if (record.framed) container.records.push_back(record);
             container.stopOffset = offset;
             container.stopReason = *problem;
             container.firstMissing = *problem;

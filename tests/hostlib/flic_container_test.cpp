@@ -260,9 +260,16 @@ TEST(FlicContainer, LayoutsAsTheModuleServesThem)
         EXPECT_EQ(container->ringWhole, layout.ringWhole);
         EXPECT_NE(container->firstMissing.find(layout.missing), std::string::npos) << container->firstMissing;
         EXPECT_EQ(container->firstMissing.empty(), *layout.missing == '\0') << container->firstMissing;
-        ASSERT_EQ(container->records.size(), layout.wholeFrames + (layout.ringWhole ? 1 : 0));
-        for (size_t i = 1; i < container->records.size(); ++i)
-            EXPECT_EQ(container->records[i].offset, container->records[i - 1].offset + container->records[i - 1].size);
+        size_t whole = 0;
+        for (size_t i = 0; i < container->records.size(); ++i) {
+            whole += container->records[i].whole ? 1 : 0;
+            // Only the last record listed may be one that is not whole.
+            EXPECT_TRUE(container->records[i].whole || i + 1 == container->records.size()) << "record " << i;
+            if (i > 0) {
+                EXPECT_EQ(container->records[i].offset, container->records[i - 1].offset + container->records[i - 1].size);
+            }
+        }
+        EXPECT_EQ(whole, layout.wholeFrames + (layout.ringWhole ? 1 : 0));
 
         // The module, driven through its exports with no limit, serves the writer's pictures
         // as every frame the walk calls whole.
