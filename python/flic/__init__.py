@@ -36,7 +36,6 @@ __all__ = ["Animation", "FlicError", "Frame", "Stamp", "load_library", "open"]
 
 API_VERSION = 1
 LIBRARY_ENVIRONMENT_VARIABLE = "FLIC_LIBRARY"
-MODULE_ENVIRONMENT_VARIABLE = "FLIC_READER_MODULE"
 _SONAME = f"libflic.so.{API_VERSION}"
 
 Source = Union[str, "os.PathLike[str]", bytes, bytearray, memoryview, IO[bytes]]
@@ -171,8 +170,8 @@ def _lib() -> ctypes.CDLL:
         return _library
 
 
-def _error(status: int, fallback: str) -> FlicError:
-    text = _lib().flic_last_error()
+def _error(lib: ctypes.CDLL, status: int, fallback: str) -> FlicError:
+    text = lib.flic_last_error()
     message = text.decode("utf-8", "replace") if text else ""
     return FlicError(message or fallback, _STATUS_NAMES.get(status, "bad-input"))
 
@@ -251,11 +250,12 @@ class Animation:
     calls from several threads are taken one after another.
     """
 
-    def __init__(self, handle: ctypes.c_void_p, name: str):
+    def __init__(self, lib: ctypes.CDLL, handle: ctypes.c_void_p, name: str):
+        # The library that made the handle serves it to the end, whatever load_library does.
+        self._lib = lib
         self._handle = handle
         self._lock = threading.Lock()
         self.name = name
-        lib = _lib()
         #: The picture's size in pixels.
         self.width: int = lib.flic_width(handle)
         self.height: int = lib.flic_height(handle)
@@ -279,7 +279,7 @@ class Animation:
         """Frees what the library holds for the animation; closing twice is allowed."""
         with self._lock:
             if self._handle:
-                _lib().flic_close(self._handle)
+                self._lib.flic_close(self._handle)
                 self._handle = None
 
     @property
@@ -315,7 +315,7 @@ class Animation:
     def tell(self) -> int:
         """The number of the frame now decoded, from 0."""
         with self._lock:
-            return _lib().flic_current_frame(self._open_handle()) - 1
+            return self._lib.flic_current_frame(self._open_handle()) - 1
 
     def seek(self, index: int) -> None:
         """Decodes frame ``index`` (from 0); going back starts again from frame 0.
@@ -331,28 +331,28 @@ class Animation:
             raise IndexError(f"{self.name}: there is no frame {index}; the frames are 0 to {self.whole_frames - 1}")
         with self._lock:
             handle = self._open_handle()
-            lib = _lib()
+            lib = self._lib
             if lib.flic_current_frame(handle) == index + 1:
                 return
             status = lib.flic_seek(handle, index + 1)
             if status:
-                raise _error(status, f"{self.name}: frame {index} cannot be decoded")
+                raise _error(lib, status, f"{self.name}: frame {index} cannot be decoded")
 
     def advance(self) -> int:
         """Decodes the next frame, frame 0 again after the last; answers the new frame's number."""
         with self._lock:
             handle = self._open_handle()
-            lib = _lib()
+            lib = self._lib
             status = lib.flic_advance(handle)
             if status:
-                raise _error(status, f"{self.name}: the next frame cannot be decoded")
+                raise _error(lib, status, f"{self.name}: the next frame cannot be decoded")
             return lib.flic_current_frame(handle) - 1
 
     def frame(self) -> Frame:
         """The frame now decoded, its indices and palette copied once."""
         with self._lock:
             handle = self._open_handle()
-            lib = _lib()
+            lib = self._lib
             indices_pointer, palette_pointer = lib.flic_frame_indices(handle), lib.flic_frame_palette(handle)
             if not indices_pointer or not palette_pointer:
                 raise FlicError(f"{self.name}: the library serves no picture", "module")
@@ -367,9 +367,9 @@ class Animation:
             handle = self._open_handle()
             size = self.width * self.height * 4
             out = ctypes.create_string_buffer(size)
-            status = _lib().flic_frame_rgba(handle, out, size)
+            status = self._lib.flic_frame_rgba(handle, out, size)
             if status:
-                raise _error(status, f"{self.name}: the frame cannot be converted")
+                raise _error(self._lib, status, f"{self.name}: the frame cannot be converted")
             return out.raw
 
     def __getitem__(self, index: int) -> Frame:
@@ -392,7 +392,7 @@ class Animation:
             return None
         with self._lock:
             handle = self._open_handle()
-            lib = _lib()
+            lib = self._lib
             width, height = lib.flic_stamp_width(handle), lib.flic_stamp_height(handle)
             indices_pointer = lib.flic_stamp_indices(handle)
             palette_pointer = lib.flic_stamp_palette(handle)
@@ -441,5 +441,5 @@ def open(source: Source, *, name: Optional[str] = None, module: Optional[Union[s
         status = lib.flic_open_memory(data, len(data), label.encode("utf-8", "surrogateescape"),
                                       ctypes.byref(options), ctypes.byref(handle))
     if status or not handle:
-        raise _error(status, f"{label}: the file cannot be opened")
-    return Animation(handle, label)
+        raise _error(lib, status, f"{label}: the file cannot be opened")
+    return Animation(lib, handle, label)

@@ -8,7 +8,7 @@ from pathlib import Path
 import pytest
 
 import flic
-from conftest import fixture, run_python
+from conftest import expected_indices, fixture, run_python
 
 BUILT_LIBRARY = Path(flic.__file__).resolve().parent.parent / "libflic.so"
 PACKAGE = Path(flic.__file__).resolve().parent
@@ -52,13 +52,14 @@ def test_the_library_beside_the_package_comes_before_the_environment():
     assert result.stdout.split() == ["108"]
 
 
-def test_load_library_names_a_missing_library():
+def test_load_library():
     with pytest.raises(flic.FlicError, match="/nowhere/libflic.so: libflic cannot be loaded") as caught:
         flic.load_library("/nowhere/libflic.so")
     assert caught.value.status == "library"
-    # The library in use stays.
+    # The library in use stays; an animation keeps the library that opened it.
     with flic.open(fixture("flc-speed-40.flc")) as animation:
-        assert animation.width == 12
+        flic.load_library(BUILT_LIBRARY)
+        assert animation[2].indices == expected_indices(2)
 
 
 @pytest.mark.parametrize("how", ["argument", "FLIC_READER_MODULE", "Pillow"])
