@@ -209,7 +209,8 @@ class _Picture:
         """The picture as a NumPy array of shape (height, width, 3)."""
         np = _numpy()
         palette = np.frombuffer(self.palette, dtype="uint8").reshape(256, 3)
-        return palette[self.array()]
+        # take() is several times faster than indexing with the array, for the same result.
+        return palette.take(self.array(), axis=0)
 
 
 class Frame(_Picture):
