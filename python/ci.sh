@@ -3,7 +3,8 @@
 # once against the sanitizer build (libflic and the module under AddressSanitizer and
 # UndefinedBehaviorSanitizer, their runtime preloaded into the unsanitized interpreter), and
 # the package and libflic installed by cmake --install into a scratch prefix, imported and read
-# from there.
+# from there; last, the README's folder-to-GIF lines on sample files, the GIFs shown by
+# headless Chromium and the screenshots compared with the frames.
 #
 #   bash python/ci.sh ABS_GCC_BUILD ABS_ASAN_BUILD
 set -euo pipefail
@@ -62,3 +63,14 @@ with flic.open(sample) as animation:
 print("installed package:", flic.__file__, "with", flic._library._name)
 EOF
 )
+
+echo "-- the README's GIFs in a browser"
+shared="${FLIC_SHARED_DIR:-$root/../shared/flic}"
+if [[ ! -d $shared/real ]]; then
+  [[ ${CI:-} == true ]] && fail "$shared/real is missing"
+  echo "python/ci.sh: $shared/real is missing; no screenshots taken"
+  exit 0
+fi
+command -v chromium >/dev/null || fail "chromium is needed for the screenshots"
+(cd "$scratch" && env -u FLIC_LIBRARY PYTHONPATH="$gcc_build/python" FLIC_READER_MODULE="$gcc_build/libflicreader.so" \
+  "$python" -P "$root/python/screenshot_check.py" "$shared" "$gcc_build/python/screenshots")

@@ -16,9 +16,9 @@ if [[ "${FLIC_WITH_DESKTOP:-1}" != 0 ]]; then
   PACKAGES+=(libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin shared-mime-info python3-gi gir1.2-gdkpixbuf-2.0
              xvfb eog imagemagick dbus-daemon qt6-base-dev qtbase5-dev)
 fi
-# The Python package: its tests (Pillow, pytest, and NumPy, which the package never requires)
-# and its Debian package.
-PACKAGES+=(python3 python3-pil python3-pytest python3-numpy dh-python)
+# The Python package: its tests (Pillow, pytest, and NumPy, which the package never requires,
+# and Chromium to show the GIFs made with it) and its Debian package.
+PACKAGES+=(python3 python3-pil python3-pytest python3-numpy chromium dh-python)
 # The peer decoder and the instruction counter, for bench/ only.
 if [[ "${FLIC_WITH_PEER:-0}" == 1 ]]; then PACKAGES+=(libavformat-dev libavcodec-dev libavutil-dev valgrind); fi
 
