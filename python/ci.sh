@@ -26,7 +26,7 @@ trap 'rm -rf "$scratch"' EXIT
 run_tests() {
   local build=$1
   shift
-  (cd "$scratch" && env -u FLIC_LIBRARY "$@" PYTHONPATH="$build/python" FLIC_READER_MODULE="$build/libflicreader.so" \
+  (cd "$scratch" && env -u FLIC_LIBRARY "$@" PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$build/python" FLIC_READER_MODULE="$build/libflicreader.so" \
     FLIC_SHARED_DIR="${FLIC_SHARED_DIR:-$root/../shared/flic}" \
     "$python" -m pytest -q -p no:cacheprovider "$root/python/tests")
 }
