@@ -37,6 +37,8 @@ def _accept(prefix: bytes) -> bool:
 
 
 def _another_format_accepts(prefix: bytes) -> bool:
+    # Before its first failure Image.open has only the commonest readers loaded (no TIFF).
+    Image.init()
     for format_id in list(Image.ID):
         if format_id in (FORMAT, "FLI"):
             continue

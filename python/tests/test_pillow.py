@@ -139,12 +139,35 @@ def jpeg_whose_first_segment_looks_like_flic():
     return data[:2] + b"\xff\xe1" + struct.pack(">H", 0x11AF) + payload + rest
 
 
-def test_other_formats_that_share_the_magic_bytes_stay_theirs():
-    data = jpeg_whose_first_segment_looks_like_flic()
-    assert data[4:6] == b"\x11\xaf"
-    with Image.open(io.BytesIO(data)) as image:
-        assert image.format == "JPEG"
-        assert image.size == (8, 8)
+def pcx_whose_left_edge_looks_like_flic():
+    """A grey 8 x 8 PCX whose picture starts at x = 0xAF11: bytes 4 and 5 are FLI's magic.
+    Pillow loads its PCX reader only when the readers it loads first fail."""
+    pixels = bytes(range(0, 256, 4))
+    plain = io.BytesIO()
+    Image.frombytes("L", (8, 8), pixels).save(plain, "PCX")
+    data = bytearray(plain.getvalue())
+    data[4:12] = struct.pack("<4H", 0xAF11, 0, 0xAF11 + 7, 7)
+    return bytes(data), pixels
+
+
+@pytest.mark.parametrize("make, format_name", [
+    (lambda: (jpeg_whose_first_segment_looks_like_flic(), None), "JPEG"),
+    (pcx_whose_left_edge_looks_like_flic, "PCX"),
+])
+def test_other_formats_that_share_the_magic_bytes_stay_theirs(make, format_name, tmp_path):
+    data, pixels = make()
+    assert data[4:6] in (b"\x11\xaf", b"\x12\xaf")
+    path = tmp_path / "picture"
+    path.write_bytes(data)
+    # A fresh interpreter: Pillow has loaded only its commonest readers before the first open.
+    result = run_python("from PIL import Image\nimport flic.pillow\nflic.pillow.register()\n"
+                        f"image = Image.open({str(path)!r})\n"
+                        "print(image.format, image.tobytes().hex())")
+    assert result.returncode == 0, result.stderr
+    shown_format, shown = result.stdout.split()
+    assert shown_format == format_name
+    if pixels is not None:
+        assert bytes.fromhex(shown) == pixels
 
 
 def test_a_file_object_and_closing():
