@@ -404,6 +404,8 @@ class Animation:
 
 
 def _options(module, max_pixels, max_file_bytes) -> _OpenOptions:
+    if (max_pixels or 0) < 0 or (max_file_bytes or 0) < 0:
+        raise ValueError(f"limits cannot be negative (max_pixels={max_pixels}, max_file_bytes={max_file_bytes})")
     return _OpenOptions(_encode_path(module) if module else None, max_pixels or 0, max_file_bytes or 0)
 
 
@@ -417,8 +419,8 @@ def open(source: Source, *, name: Optional[str] = None, module: Optional[Union[s
     ``source`` is a path, the file's bytes, or a binary file object (read from where it
     stands to its end). ``name`` starts the error texts for bytes and file objects.
     ``module`` is the reader module to load (default: FLIC_READER_MODULE, else the installed
-    one). ``max_pixels`` (default 4096 x 4096) and ``max_file_bytes`` (default 256 MiB)
-    bound what the file may claim.
+    one). ``max_pixels`` lowers the largest picture from 4096 x 4096, the most any host takes;
+    ``max_file_bytes`` sets the largest file (default 256 MiB).
     """
     lib = _lib()
     options = _options(module, max_pixels, max_file_bytes)

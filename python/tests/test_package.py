@@ -117,7 +117,9 @@ def test_refused_files_raise_flic_error_naming_the_file(source, status, words):
         assert word in str(caught.value)
 
 
-def test_limits_can_be_raised_and_lowered():
+def test_limits():
+    with pytest.raises(ValueError, match="negative"):
+        flic.open(fixture("flc-speed-40.flc"), max_file_bytes=-1)
     with pytest.raises(flic.FlicError, match="too large"):
         flic.open(fixture("flc-speed-40.flc"), max_pixels=12 * 9 - 1)
     with flic.open(fixture("flc-speed-40.flc"), max_pixels=12 * 9) as animation:
