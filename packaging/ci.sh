@@ -46,6 +46,7 @@ fi
 # The unpacked tool loads the module unpacked with it: it looks by the installed layout,
 # relative to its own folder.
 "$stage/usr/bin/flictool" info "$stage/usr/share/flictool/examples/bouncing-ball.flc" >/dev/null
+bash "$root/python/staged_package_check.sh" "$stage" "$shared"
 
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 module="$stage/usr/lib/$multiarch/flic/libflicreader.so"

@@ -18,6 +18,9 @@ if [[ "${FLIC_WITH_DESKTOP:-1}" != 0 ]]; then
   # The viewers' memory figure measures peak memory with time(1).
   PACKAGES+=(time)
 fi
+# The Python package: its tests (Pillow, pytest, and NumPy, which the package never requires,
+# and Chromium to show the GIFs made with it) and its Debian package.
+PACKAGES+=(python3 python3-pil python3-pytest python3-numpy chromium dh-python)
 # The peer decoder and the instruction counter, for bench/ only.
 if [[ "${FLIC_WITH_PEER:-0}" == 1 ]]; then PACKAGES+=(libavformat-dev libavcodec-dev libavutil-dev valgrind); fi
 

@@ -31,6 +31,11 @@ cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/asan -j "$jobs" --output-on-failure
 
+if [[ -f python/ci.sh ]]; then
+  stage "Python package and Pillow plug-in, on the GCC and the sanitizer build"
+  bash python/ci.sh "$root/build/gcc" "$root/build/asan"
+fi
+
 if [[ "${FLIC_WITH_DESKTOP:-1}" != 0 && -f desktop/qt/ci.sh ]]; then
   stage "Qt 5 plug-in in a real program: Gwenview under Xvfb"
   bash desktop/qt/ci.sh "$root/build/gcc"

@@ -1,0 +1,448 @@
+"""FLIC animations (FLI and FLC) for Python, read by the FLIC reader module through libflic.
+
+    import flic
+
+    with flic.open("intro.flc") as animation:
+        print(animation.width, animation.height, animation.frame_count, animation.delay_ms)
+        for frame in animation:
+            frame.indices   # width * height palette indices, top row first
+            frame.palette   # 256 red, green, blue triples
+
+Frames are numbered from 0 here, as Python sequences and Pillow number them. Only frames
+whose record is whole in the file are served: a file cut inside a frame plays the frames
+before it. Every failure is a FlicError (a ValueError) whose text names the file and what is
+wrong.
+
+Where libflic comes from, first match wins: a library given to load_library(); libflic.so
+in the folder that holds this package (the build tree puts the package there); the path in
+FLIC_LIBRARY; the installed library. The reader module is the one given to open(), else the
+path in FLIC_READER_MODULE, else the installed module, as for every other host.
+"""
+
+from __future__ import annotations
+
+import ctypes
+import os
+import sys
+import sysconfig
+import threading
+from pathlib import Path
+from typing import IO, TYPE_CHECKING, Iterator, Optional, Tuple, Union
+
+if TYPE_CHECKING:
+    import numpy
+
+__all__ = ["Animation", "FlicError", "Frame", "Stamp", "load_library", "open"]
+
+API_VERSION = 1
+LIBRARY_ENVIRONMENT_VARIABLE = "FLIC_LIBRARY"
+_SONAME = f"libflic.so.{API_VERSION}"
+
+Source = Union[str, "os.PathLike[str]", bytes, bytearray, memoryview, IO[bytes]]
+
+
+class FlicError(ValueError):
+    """A FLIC file that cannot be read, or a library or module that cannot be loaded.
+
+    ``status`` is the library's reason: "io", "not-flic", "bad-input", "module", "argument",
+    "no-memory", or "library" when libflic itself is missing.
+    """
+
+    def __init__(self, message: str, status: str = "bad-input"):
+        super().__init__(message)
+        self.status = status
+
+
+_STATUS_NAMES = {1: "io", 2: "not-flic", 3: "bad-input", 4: "module", 5: "argument", 6: "no-memory"}
+
+
+class _OpenOptions(ctypes.Structure):
+    _fields_ = [
+        ("module_path", ctypes.c_char_p),
+        ("max_pixels", ctypes.c_uint64),
+        ("max_file_bytes", ctypes.c_uint64),
+    ]
+
+
+_handle = ctypes.c_void_p
+_u8p = ctypes.POINTER(ctypes.c_uint8)
+# name: (result, arguments)
+_SIGNATURES = {
+    "flic_api_version": (ctypes.c_int, []),
+    "flic_last_error": (ctypes.c_char_p, []),
+    "flic_open_file": (ctypes.c_int, [ctypes.c_char_p, ctypes.POINTER(_OpenOptions), ctypes.POINTER(_handle)]),
+    "flic_open_memory": (ctypes.c_int, [ctypes.c_void_p, ctypes.c_size_t, ctypes.c_char_p,
+                                        ctypes.POINTER(_OpenOptions), ctypes.POINTER(_handle)]),
+    "flic_close": (None, [_handle]),
+    "flic_width": (ctypes.c_uint32, [_handle]),
+    "flic_height": (ctypes.c_uint32, [_handle]),
+    "flic_frame_count": (ctypes.c_uint32, [_handle]),
+    "flic_whole_frames": (ctypes.c_uint32, [_handle]),
+    "flic_delay_ms": (ctypes.c_double, [_handle]),
+    "flic_aspect_x": (ctypes.c_uint32, [_handle]),
+    "flic_aspect_y": (ctypes.c_uint32, [_handle]),
+    "flic_is_flc": (ctypes.c_int, [_handle]),
+    "flic_current_frame": (ctypes.c_uint32, [_handle]),
+    "flic_frame_indices": (_u8p, [_handle]),
+    "flic_frame_palette": (_u8p, [_handle]),
+    "flic_frame_rgba": (ctypes.c_int, [_handle, ctypes.c_void_p, ctypes.c_size_t]),
+    "flic_advance": (ctypes.c_int, [_handle]),
+    "flic_seek": (ctypes.c_int, [_handle, ctypes.c_uint32]),
+    "flic_has_stamp": (ctypes.c_int, [_handle]),
+    "flic_stamp_width": (ctypes.c_uint32, [_handle]),
+    "flic_stamp_height": (ctypes.c_uint32, [_handle]),
+    "flic_stamp_indices": (_u8p, [_handle]),
+    "flic_stamp_palette": (_u8p, [_handle]),
+}
+
+_library: Optional[ctypes.CDLL] = None
+_library_lock = threading.Lock()
+
+
+def _installed_libraries() -> list:
+    """Where an installed libflic may be beside the installed package."""
+    here = Path(os.path.abspath(__file__)).parent
+    if here.parent.name not in ("dist-packages", "site-packages") or len(here.parents) < 4:
+        return []
+    # <prefix>/lib/python3/dist-packages/flic: the library is in that prefix's library folder.
+    prefix = here.parents[3]
+    multiarch = sysconfig.get_config_var("MULTIARCH") or getattr(sys.implementation, "_multiarch", "")
+    folders = ([prefix / "lib" / multiarch] if multiarch else []) + [prefix / "lib"]
+    return [folder / _SONAME for folder in folders]
+
+
+def _bind(library: ctypes.CDLL, where: str) -> ctypes.CDLL:
+    for name, (result, arguments) in _SIGNATURES.items():
+        try:
+            function = getattr(library, name)
+        except AttributeError:
+            raise FlicError(f"{where}: the library has no function {name}; it is not libflic", "library") from None
+        function.restype = result
+        function.argtypes = arguments
+    version = library.flic_api_version()
+    if version < API_VERSION:
+        raise FlicError(f"{where}: libflic speaks version {version} of its interface; this package needs "
+                        f"{API_VERSION}", "library")
+    return library
+
+
+def _load(path: Union[str, Path]) -> ctypes.CDLL:
+    try:
+        return _bind(ctypes.CDLL(str(path)), str(path))
+    except OSError as error:
+        raise FlicError(f"{path}: libflic cannot be loaded: {error}", "library") from None
+
+
+def load_library(path: Union[str, "os.PathLike[str]"]) -> None:
+    """Uses the libflic at ``path`` from now on, for every animation opened after this call."""
+    global _library
+    library = _load(Path(path))
+    with _library_lock:
+        _library = library
+
+
+def _find_library() -> ctypes.CDLL:
+    beside = Path(os.path.abspath(__file__)).parent.parent / "libflic.so"
+    if beside.is_file():
+        return _load(beside)
+    setting = os.environ.get(LIBRARY_ENVIRONMENT_VARIABLE)
+    if setting:
+        # A library asked for by name is that one or none: no other is taken in its place.
+        if not Path(setting).is_file():
+            raise FlicError(f"{setting}: there is no libflic there ({LIBRARY_ENVIRONMENT_VARIABLE} names it)",
+                            "library")
+        return _load(setting)
+    for path in _installed_libraries():
+        if path.is_file():
+            return _load(path)
+    try:
+        return _bind(ctypes.CDLL(_SONAME), _SONAME)
+    except OSError:
+        raise FlicError(f"libflic is not found: not at {beside}, {LIBRARY_ENVIRONMENT_VARIABLE} is not set, "
+                        f"and the dynamic linker finds no {_SONAME}", "library") from None
+
+
+def _lib() -> ctypes.CDLL:
+    global _library
+    with _library_lock:
+        if _library is None:
+            _library = _find_library()
+        return _library
+
+
+def _error(lib: ctypes.CDLL, status: int, fallback: str) -> FlicError:
+    text = lib.flic_last_error()
+    message = text.decode("utf-8", "replace") if text else ""
+    return FlicError(message or fallback, _STATUS_NAMES.get(status, "bad-input"))
+
+
+def _encode_path(path: Union[str, "os.PathLike[str]"]) -> bytes:
+    return os.fsencode(os.fspath(path))
+
+
+class _Picture:
+    """Palette indices and their palette, copied out of the library once."""
+
+    __slots__ = ("width", "height", "indices", "palette")
+
+    def __init__(self, width: int, height: int, indices: bytes, palette: bytes):
+        self.width = width
+        self.height = height
+        #: ``width * height`` palette indices, rows back to back, top row first.
+        self.indices = indices
+        #: 768 bytes: 256 red, green, blue triples.
+        self.palette = palette
+
+    def rgb(self) -> bytes:
+        """The picture as RGB24, rows back to back, each index looked up in the palette."""
+        out = bytearray(len(self.indices) * 3)
+        for channel in range(3):
+            table = bytes(self.palette[channel::3])
+            out[channel::3] = self.indices.translate(table)
+        return bytes(out)
+
+    def array(self) -> "numpy.ndarray":
+        """The indices as a read-only NumPy array of shape (height, width), without a copy."""
+        return _numpy().frombuffer(self.indices, dtype="uint8").reshape(self.height, self.width)
+
+    def rgb_array(self) -> "numpy.ndarray":
+        """The picture as a NumPy array of shape (height, width, 3)."""
+        np = _numpy()
+        palette = np.frombuffer(self.palette, dtype="uint8").reshape(256, 3)
+        # take() is several times faster than indexing with the array, for the same result.
+        return palette.take(self.array(), axis=0)
+
+
+class Frame(_Picture):
+    """One frame of an animation; it stays valid when the animation moves on or closes."""
+
+    __slots__ = ("index", "duration_ms")
+
+    def __init__(self, index: int, width: int, height: int, indices: bytes, palette: bytes, duration_ms: float):
+        super().__init__(width, height, indices, palette)
+        #: The frame's number, from 0.
+        self.index = index
+        #: How long the frame is shown, in milliseconds (exact: FLI's 1/70 s are not rounded).
+        self.duration_ms = duration_ms
+
+    def __repr__(self) -> str:
+        return f"<flic.Frame {self.index} {self.width}x{self.height}>"
+
+
+class Stamp(_Picture):
+    """The postage stamp: a small picture of the animation with a colour-cube palette."""
+
+    def __repr__(self) -> str:
+        return f"<flic.Stamp {self.width}x{self.height}>"
+
+
+def _numpy():
+    try:
+        import numpy
+    except ImportError:
+        raise ImportError("NumPy is not installed; Frame.indices and Frame.rgb() need no NumPy") from None
+    return numpy
+
+
+class Animation:
+    """An open FLIC animation, positioned on one frame (frame 0 after the open).
+
+    Use it as a context manager or call close(). One animation is for one thread at a time;
+    calls from several threads are taken one after another.
+    """
+
+    def __init__(self, lib: ctypes.CDLL, handle: ctypes.c_void_p, name: str):
+        # The library that made the handle serves it to the end, whatever load_library does.
+        self._lib = lib
+        self._handle = handle
+        self._lock = threading.Lock()
+        self.name = name
+        #: The picture's size in pixels.
+        self.width: int = lib.flic_width(handle)
+        self.height: int = lib.flic_height(handle)
+        #: The frames of one loop, as the file's header counts them.
+        self.frame_count: int = lib.flic_frame_count(handle)
+        #: The frames whose records are whole in the file; fewer than frame_count when it is cut.
+        self.whole_frames: int = lib.flic_whole_frames(handle)
+        #: The delay between frames in milliseconds, exact (a fraction for FLI's 1/70 s).
+        self.delay_ms: float = lib.flic_delay_ms(handle)
+        aspect = (lib.flic_aspect_x(handle), lib.flic_aspect_y(handle))
+        #: The pixel aspect (x, y): x pixels across are as long as y pixels down; None when
+        #: the file does not say.
+        self.aspect: Optional[Tuple[int, int]] = aspect if aspect[0] and aspect[1] else None
+        #: "FLI" (magic 0xAF11) or "FLC" (0xAF12).
+        self.kind: str = "FLC" if lib.flic_is_flc(handle) else "FLI"
+        #: Whether the file carries a postage stamp.
+        self.has_stamp: bool = bool(lib.flic_has_stamp(handle))
+
+    # -- lifetime ------------------------------------------------------------------------
+    def close(self) -> None:
+        """Frees what the library holds for the animation; closing twice is allowed."""
+        with self._lock:
+            if self._handle:
+                self._lib.flic_close(self._handle)
+                self._handle = None
+
+    @property
+    def closed(self) -> bool:
+        return not self._handle
+
+    def __enter__(self) -> "Animation":
+        return self
+
+    def __exit__(self, *exc_info) -> None:
+        self.close()
+
+    def __del__(self) -> None:
+        if getattr(self, "_handle", None):
+            try:
+                self.close()
+            except Exception:  # at interpreter exit the library may be gone already
+                pass
+
+    def __repr__(self) -> str:
+        state = "closed" if self.closed else f"{self.width}x{self.height}, {self.whole_frames} frames"
+        return f"<flic.Animation {self.name!r} {self.kind} {state}>"
+
+    def _open_handle(self) -> ctypes.c_void_p:
+        if not self._handle:
+            raise FlicError(f"{self.name}: the animation is closed", "argument")
+        return self._handle
+
+    # -- frames --------------------------------------------------------------------------
+    def __len__(self) -> int:
+        return self.whole_frames
+
+    def tell(self) -> int:
+        """The number of the frame now decoded, from 0."""
+        with self._lock:
+            return self._lib.flic_current_frame(self._open_handle()) - 1
+
+    def seek(self, index: int) -> None:
+        """Decodes frame ``index`` (from 0); going back starts again from frame 0.
+
+        Raises IndexError outside 0..whole_frames-1 and FlicError when the frame cannot be
+        decoded; the animation then stays on the frame it was on.
+        """
+        index = int(index)
+        if not 0 <= index < self.whole_frames:
+            if 0 <= index < self.frame_count:
+                raise IndexError(f"{self.name}: frame {index} is not whole in the file, which holds frames 0 to "
+                                 f"{self.whole_frames - 1} of {self.frame_count}")
+            raise IndexError(f"{self.name}: there is no frame {index}; the frames are 0 to {self.whole_frames - 1}")
+        with self._lock:
+            handle = self._open_handle()
+            lib = self._lib
+            if lib.flic_current_frame(handle) == index + 1:
+                return
+            status = lib.flic_seek(handle, index + 1)
+            if status:
+                raise _error(lib, status, f"{self.name}: frame {index} cannot be decoded")
+
+    def advance(self) -> int:
+        """Decodes the next frame, frame 0 again after the last; answers the new frame's number."""
+        with self._lock:
+            handle = self._open_handle()
+            lib = self._lib
+            status = lib.flic_advance(handle)
+            if status:
+                raise _error(lib, status, f"{self.name}: the next frame cannot be decoded")
+            return lib.flic_current_frame(handle) - 1
+
+    def frame(self) -> Frame:
+        """The frame now decoded, its indices and palette copied once."""
+        with self._lock:
+            handle = self._open_handle()
+            lib = self._lib
+            indices_pointer, palette_pointer = lib.flic_frame_indices(handle), lib.flic_frame_palette(handle)
+            if not indices_pointer or not palette_pointer:
+                raise FlicError(f"{self.name}: the library serves no picture", "module")
+            indices = ctypes.string_at(indices_pointer, self.width * self.height)
+            palette = ctypes.string_at(palette_pointer, 768)
+            index = lib.flic_current_frame(handle) - 1
+        return Frame(index, self.width, self.height, indices, palette, self.delay_ms)
+
+    def rgba(self) -> bytes:
+        """The frame now decoded as RGBA (alpha 255), rows back to back."""
+        with self._lock:
+            handle = self._open_handle()
+            size = self.width * self.height * 4
+            out = ctypes.create_string_buffer(size)
+            status = self._lib.flic_frame_rgba(handle, out, size)
+            if status:
+                raise _error(self._lib, status, f"{self.name}: the frame cannot be converted")
+            return out.raw
+
+    def __getitem__(self, index: int) -> Frame:
+        if index < 0:
+            index += self.whole_frames
+        self.seek(index)
+        return self.frame()
+
+    def __iter__(self) -> Iterator[Frame]:
+        """Every whole frame once, from frame 0; the animation is left on the last."""
+        for index in range(self.whole_frames):
+            self.seek(index)
+            yield self.frame()
+
+    # -- the stamp -----------------------------------------------------------------------
+    @property
+    def stamp(self) -> Optional[Stamp]:
+        """The postage stamp, or None when the file has none."""
+        if not self.has_stamp:
+            return None
+        with self._lock:
+            handle = self._open_handle()
+            lib = self._lib
+            width, height = lib.flic_stamp_width(handle), lib.flic_stamp_height(handle)
+            indices_pointer = lib.flic_stamp_indices(handle)
+            palette_pointer = lib.flic_stamp_palette(handle)
+            if not indices_pointer or not palette_pointer or not width or not height:
+                return None
+            return Stamp(width, height, ctypes.string_at(indices_pointer, width * height),
+                         ctypes.string_at(palette_pointer, 768))
+
+
+def _options(module, max_pixels, max_file_bytes) -> _OpenOptions:
+    if (max_pixels or 0) < 0 or (max_file_bytes or 0) < 0:
+        raise ValueError(f"limits cannot be negative (max_pixels={max_pixels}, max_file_bytes={max_file_bytes})")
+    return _OpenOptions(_encode_path(module) if module else None, max_pixels or 0, max_file_bytes or 0)
+
+
+_DEFAULT_MAX_FILE_BYTES = 256 << 20
+
+
+def open(source: Source, *, name: Optional[str] = None, module: Optional[Union[str, "os.PathLike[str]"]] = None,
+         max_pixels: Optional[int] = None, max_file_bytes: Optional[int] = None) -> Animation:
+    """Opens a FLIC animation and decodes its frame 0.
+
+    ``source`` is a path, the file's bytes, or a binary file object (read from where it
+    stands to its end). ``name`` starts the error texts for bytes and file objects.
+    ``module`` is the reader module to load (default: FLIC_READER_MODULE, else the installed
+    one). ``max_pixels`` lowers the largest picture from 4096 x 4096, the most any host takes;
+    ``max_file_bytes`` sets the largest file (default 256 MiB).
+    """
+    lib = _lib()
+    options = _options(module, max_pixels, max_file_bytes)
+    handle = _handle()
+    if isinstance(source, (str, os.PathLike)):
+        label = os.fspath(source)
+        status = lib.flic_open_file(_encode_path(source), ctypes.byref(options), ctypes.byref(handle))
+    else:
+        if isinstance(source, (bytes, bytearray, memoryview)):
+            data = bytes(source) if not isinstance(source, bytes) else source
+            label = name or "<bytes>"
+        elif hasattr(source, "read"):
+            label = name or str(getattr(source, "name", "<file>"))
+            limit = max_file_bytes or _DEFAULT_MAX_FILE_BYTES
+            # One byte past the limit is enough for the library to refuse a larger file.
+            data = source.read(limit + 1)
+            if not isinstance(data, bytes):
+                raise TypeError(f"{label}: the file object gives {type(data).__name__}, not bytes")
+        else:
+            raise TypeError(f"flic.open takes a path, bytes or a binary file, not {type(source).__name__}")
+        status = lib.flic_open_memory(data, len(data), label.encode("utf-8", "surrogateescape"),
+                                      ctypes.byref(options), ctypes.byref(handle))
+    if status or not handle:
+        raise _error(lib, status, f"{label}: the file cannot be opened")
+    return Animation(lib, handle, label)

@@ -1,0 +1,160 @@
+"""A Pillow plug-in that reads FLIC animations through the FLIC reader module.
+
+    import flic.pillow
+    from PIL import Image
+
+    flic.pillow.register()
+    with Image.open("intro.flc") as image:      # format "FLIC", mode "P"
+        image.save("intro.gif", save_all=True)
+
+register() puts the format ahead of every other one, Pillow's own FLI reader included, so
+that it wins whether Pillow has loaded its readers yet or not; Image.open(f,
+formats=["FLI"]) still reaches Pillow's own. The reader module is found as for flic.open:
+FLIC_READER_MODULE, else the installed one, unless MODULE is set here.
+"""
+
+from __future__ import annotations
+
+import math
+import os
+from typing import Optional
+
+from PIL import Image, ImageFile, ImagePalette
+
+import flic
+
+FORMAT = "FLIC"
+EXTENSIONS = (".flc", ".fli", ".cel")
+MIME_TYPE = "video/x-flic"
+
+#: The reader module Pillow's images load; None: FLIC_READER_MODULE, else the installed one.
+MODULE: Optional[str] = None
+
+
+def _accept(prefix: bytes) -> bool:
+    # The magic: FLI 0xAF11 or FLC 0xAF12, little-endian at byte 4. The library decides the rest.
+    return len(prefix) >= 6 and prefix[4:6] in (b"\x11\xaf", b"\x12\xaf")
+
+
+def _another_format_accepts(prefix: bytes) -> bool:
+    # Before its first failure Image.open has only the commonest readers loaded (no TIFF).
+    Image.init()
+    for format_id in list(Image.ID):
+        if format_id in (FORMAT, "FLI"):
+            continue
+        accept = Image.OPEN.get(format_id, (None, None))[1]
+        if accept is None:
+            continue  # a format without a check claims nothing by its prefix
+        try:
+            answer = accept(prefix)
+        except Exception:
+            continue
+        if answer and not isinstance(answer, (str, bytes)):
+            return True
+    return False
+
+
+def _shown_ms(delay_ms: float, index: int) -> int:
+    """Frame index's whole-millisecond duration, the rounding carried from frame to frame, so
+    that a loop lasts the file's own time however many frames it has."""
+    def at(k: int) -> int:
+        return math.floor(k * delay_ms + 0.5)
+    return at(index + 1) - at(index)
+
+
+class FlicImageFile(ImageFile.ImageFile):
+    """A FLIC animation as a Pillow image: mode "P", one frame at a time, each with its palette."""
+
+    format = FORMAT
+    format_description = "FLIC animation (FLI, FLC)"
+    _close_exclusive_fp_after_loading = False
+
+    def _open(self) -> None:
+        name = self.filename or getattr(self.fp, "name", None) or "<FLIC>"
+        if isinstance(name, bytes):
+            name = os.fsdecode(name)
+        start = self.fp.tell()
+        prefix = self.fp.read(16)
+        self.fp.seek(start)
+        try:
+            # The whole file goes to the library, which decodes every frame; Pillow never maps it.
+            self._animation = flic.open(self.fp, name=str(name), module=MODULE)
+        except flic.FlicError as error:
+            # Two bytes of magic can occur in other formats (a JPEG's first segment length):
+            # a file that another reader takes is that reader's, and only a FLIC file that
+            # nothing else claims is answered with the library's reason.
+            if error.status == "not-flic" or _another_format_accepts(prefix):
+                raise SyntaxError(str(error)) from error
+            raise
+        if self._animation.whole_frames == 0:
+            self._animation.close()
+            raise flic.FlicError(f"{name}: the file has no whole frame", "bad-input")
+        self._set_mode("P")
+        self._size = (self._animation.width, self._animation.height)
+        self.tile = []  # load() below decodes; there is nothing for Pillow's decoders
+        self._frame = 0
+        self._loaded_frame = -1
+        self.info["loop"] = 0  # FLIC animations play round and round
+        self.info["duration"] = _shown_ms(self._animation.delay_ms, 0)
+
+    def _set_mode(self, mode: str) -> None:
+        # Newer Pillows keep the mode behind a read-only property.
+        if isinstance(getattr(type(self), "mode", None), property):
+            self._mode = mode
+        else:
+            self.mode = mode
+
+    @property
+    def n_frames(self) -> int:
+        return self._animation.whole_frames
+
+    @property
+    def is_animated(self) -> bool:
+        return self._animation.whole_frames > 1
+
+    def tell(self) -> int:
+        return self._frame
+
+    def seek(self, frame: int) -> None:
+        if not self._seek_check(frame):
+            return
+        self._animation.seek(frame)  # a frame that cannot be decoded raises FlicError here
+        self._frame = frame
+        self.info["duration"] = _shown_ms(self._animation.delay_ms, frame)
+
+    def load(self):
+        if self._loaded_frame != self._frame and self.tile is not None:
+            if self._animation.closed:
+                raise ValueError("Operation on closed image")
+            self._animation.seek(self._frame)
+            frame = self._animation.frame()
+            self.im = Image.core.new("P", self.size)
+            self.frombytes(frame.indices)
+            self.palette = ImagePalette.raw("RGB", frame.palette)
+            self.readonly = 0
+            self._loaded_frame = self._frame
+        return super().load()
+
+    def close(self) -> None:
+        animation = getattr(self, "_animation", None)
+        if animation is not None:
+            animation.close()
+        super().close()
+
+    def __exit__(self, *exc_info) -> None:
+        animation = getattr(self, "_animation", None)
+        if animation is not None:
+            animation.close()
+        super().__exit__(*exc_info)
+
+
+def register() -> None:
+    """Registers format "FLIC" ahead of every other format; calling it again does no harm."""
+    Image.register_open(FORMAT, FlicImageFile, _accept)
+    # Image.open tries formats in the order of Image.ID, and Pillow appends its own readers
+    # as it loads them: first place keeps Pillow's FLI reader from ever seeing the file first.
+    while FORMAT in Image.ID:
+        Image.ID.remove(FORMAT)
+    Image.ID.insert(0, FORMAT)
+    Image.register_extensions(FORMAT, list(EXTENSIONS))
+    Image.register_mime(FORMAT, MIME_TYPE)

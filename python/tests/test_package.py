@@ -1,0 +1,209 @@
+"""flic.open and its animations: frames against the checksums of another decoder, what a file
+says about itself, the ways to give a file, and the errors."""
+
+import io
+import math
+
+import pytest
+
+import flic
+from conftest import (SHARED, expected_indices, expected_palette, fixture, golden, md5, require_shared,
+                      run_python, sample_names)
+
+
+@pytest.mark.parametrize("name", sample_names())
+def test_every_frame_of_the_sample_files(name):
+    expected = golden()[name]
+    with flic.open(SHARED / "real" / name) as animation:
+        assert (animation.kind, animation.width, animation.height) == (expected["kind"], expected["width"],
+                                                                       expected["height"])
+        assert animation.frame_count == animation.whole_frames == expected["frames"]
+        assert abs(animation.delay_ms - expected["frame_delay_ms"]) < 1  # the checksums' delays are whole ms
+        assert animation.aspect == (tuple(expected["aspect"]) if expected["aspect"][0] else None)
+        sums = [md5(frame.rgb()) for frame in animation]
+        assert sums == expected["rgb24_md5"]
+        # Past the last frame the animation starts again, through the ring frame where there is one.
+        assert animation.tell() == len(sums) - 1
+        assert animation.advance() == 0
+        assert md5(animation.frame().rgb()) == expected["rgb24_md5"][0]
+
+
+def test_seeking_back_and_forth_gives_the_frames_of_a_straight_walk():
+    expected = golden()["a.fli"]["rgb24_md5"]
+    with flic.open(SHARED / "real" / "a.fli") as animation:
+        for index in (300, 5, 383, 0, 274, 275, 1, -1):
+            assert md5(animation[index].rgb()) == expected[index]
+        assert animation.tell() == 383
+
+
+@pytest.mark.parametrize("name, fli, frames, delay_ms", [
+    ("fli-speed-3.fli", True, 7, 3000 / 70),
+    ("flc-speed-40.flc", False, 3, 40.0),
+])
+def test_fixture_pictures_palettes_and_exact_delay(name, fli, frames, delay_ms):
+    with flic.open(fixture(name)) as animation:
+        assert animation.kind == ("FLI" if fli else "FLC")
+        assert math.isclose(animation.delay_ms, delay_ms, rel_tol=1e-12)
+        seen = list(animation)
+        assert [frame.index for frame in seen] == list(range(frames))
+        for frame in seen:
+            assert frame.indices == expected_indices(frame.index)
+            assert frame.palette == expected_palette(fli)
+            assert frame.duration_ms == animation.delay_ms
+        # RGBA from the library agrees with the indices looked up in the palette.
+        rgba = animation.rgba()
+        rgb = seen[-1].rgb()
+        assert rgba[3::4] == b"\xff" * (12 * 9)
+        assert bytes(b for i, b in enumerate(rgba) if i % 4 != 3) == rgb
+
+
+@pytest.mark.parametrize("read", [
+    pytest.param(lambda path: str(path), id="str path"),
+    pytest.param(lambda path: path, id="Path"),
+    pytest.param(lambda path: path.read_bytes(), id="bytes"),
+    pytest.param(lambda path: bytearray(path.read_bytes()), id="bytearray"),
+    pytest.param(lambda path: memoryview(path.read_bytes()), id="memoryview"),
+    pytest.param(lambda path: io.BytesIO(path.read_bytes()), id="BytesIO"),
+    pytest.param(lambda path: open(path, "rb"), id="open file"),
+])
+def test_every_kind_of_source_gives_the_same_frames(read):
+    path = fixture("flc-speed-40.flc")
+    source = read(path)
+    with flic.open(source) as animation:
+        assert [frame.indices for frame in animation] == [expected_indices(k) for k in range(3)]
+    if hasattr(source, "close"):
+        source.close()
+
+
+def test_a_file_object_is_read_from_where_it_stands():
+    data = fixture("flc-speed-40.flc").read_bytes()
+    stream = io.BytesIO(b"junk" + data)
+    stream.seek(4)
+    with flic.open(stream, name="inner.flc") as animation:
+        assert animation.name == "inner.flc"
+        assert animation.frame().indices == expected_indices(0)
+
+
+@pytest.mark.parametrize("name", ["cut-in-frame-2.flc", "frame-2-broken.flc"])
+def test_only_whole_frames_are_served(name):
+    with flic.open(fixture(name)) as animation:
+        assert (animation.frame_count, animation.whole_frames, len(animation)) == (4, 2, 2)
+        assert [frame.indices for frame in animation] == [expected_indices(0), expected_indices(1)]
+        with pytest.raises(IndexError, match=r"frame 2 is not whole .* frames 0 to 1 of 4"):
+            animation.seek(2)
+        # Stepping on from the last whole frame says why, and leaves the animation where it was.
+        with pytest.raises(flic.FlicError) as caught:
+            animation.advance()
+        assert name in str(caught.value)
+        assert animation.tell() == 1
+        assert animation.frame().indices == expected_indices(1)
+
+
+@pytest.mark.parametrize("source, status, words", [
+    pytest.param("too-large.flc", "bad-input", ["too-large.flc", "60000 x 50000"], id="too large"),
+    pytest.param("header-only.flc", "bad-input", ["header-only.flc", "frame 1"], id="header only"),
+    pytest.param("magic-only.flc", "bad-input", ["magic-only.flc"], id="magic only"),
+    pytest.param(b"GIF89a" + bytes(200), "not-flic", ["<bytes>", "not a FLIC"], id="not FLIC"),
+    pytest.param(b"", "not-flic", ["<bytes>"], id="empty"),
+])
+def test_refused_files_raise_flic_error_naming_the_file(source, status, words):
+    if isinstance(source, str):
+        source = fixture(source)
+    with pytest.raises(flic.FlicError) as caught:
+        flic.open(source)
+    assert isinstance(caught.value, ValueError)
+    assert caught.value.status == status
+    for word in words:
+        assert word in str(caught.value)
+
+
+def test_limits():
+    with pytest.raises(ValueError, match="negative"):
+        flic.open(fixture("flc-speed-40.flc"), max_file_bytes=-1)
+    with pytest.raises(flic.FlicError, match="too large"):
+        flic.open(fixture("flc-speed-40.flc"), max_pixels=12 * 9 - 1)
+    with flic.open(fixture("flc-speed-40.flc"), max_pixels=12 * 9) as animation:
+        assert animation.width == 12
+    data = fixture("flc-speed-40.flc").read_bytes()
+    for source in (data, io.BytesIO(data)):
+        with pytest.raises(flic.FlicError, match="larger than"):
+            flic.open(source, max_file_bytes=len(data) - 1)
+        with flic.open(source if isinstance(source, bytes) else io.BytesIO(data), max_file_bytes=len(data)):
+            pass
+
+
+def test_a_missing_file_names_it(tmp_path):
+    missing = tmp_path / "nowhere.flc"
+    with pytest.raises(flic.FlicError) as caught:
+        flic.open(missing)
+    assert caught.value.status == "io"
+    assert str(missing) in str(caught.value)
+
+
+def test_wrong_arguments():
+    with pytest.raises(TypeError, match="path, bytes or a binary file"):
+        flic.open(42)
+    with pytest.raises(TypeError, match="not bytes"):
+        flic.open(io.StringIO("text"))
+    with flic.open(fixture("flc-speed-40.flc")) as animation:
+        with pytest.raises(IndexError, match="no frame 3"):
+            animation.seek(3)
+        with pytest.raises(IndexError, match="no frame -1"):
+            animation.seek(-1)
+
+
+def test_a_closed_animation_refuses_everything_but_close():
+    animation = flic.open(fixture("flc-speed-40.flc"))
+    frame = animation.frame()
+    animation.close()
+    animation.close()
+    assert animation.closed
+    for call in (animation.frame, animation.advance, animation.tell, animation.rgba, lambda: animation.seek(1)):
+        with pytest.raises(flic.FlicError, match="closed"):
+            call()
+    assert frame.indices == expected_indices(0)  # frames taken before stay valid
+
+
+@pytest.mark.parametrize("name, stamped", [
+    ("2422.flc", True), ("APWCOL.CEL", True), ("LOGO.CEL", True), ("a.fli", False), ("SUN.CEL", False),
+])
+def test_the_postage_stamp(name, stamped):
+    require_shared()
+    with flic.open(SHARED / "real" / name) as animation:
+        assert animation.has_stamp is stamped
+        stamp = animation.stamp
+        if not stamped:
+            assert stamp is None
+            return
+        assert 0 < stamp.width <= animation.width and 0 < stamp.height <= animation.height
+        assert len(stamp.indices) == stamp.width * stamp.height and len(stamp.palette) == 768
+        # A stamp is a small picture of the animation, not one flat colour.
+        assert len(set(stamp.rgb()[i:i + 3] for i in range(0, len(stamp.indices) * 3, 3))) > 1
+
+
+def test_numpy_arrays_share_the_frame():
+    numpy = pytest.importorskip("numpy")
+    with flic.open(fixture("fli-speed-3.fli")) as animation:
+        frame = animation[2]
+    indices = frame.array()
+    assert indices.shape == (9, 12) and indices.dtype == numpy.uint8
+    assert not indices.flags.writeable  # a view of the frame's bytes, not a copy
+    assert indices[1, 0] == (12 + 80) & 255
+    rgb = frame.rgb_array()
+    assert rgb.shape == (9, 12, 3)
+    assert rgb.tobytes() == frame.rgb()
+
+
+def test_numpy_is_never_required():
+    result = run_python(
+        "import sys; sys.modules['numpy'] = None\n"
+        "import flic\n"
+        f"a = flic.open({str(fixture('flc-speed-40.flc'))!r})\n"
+        "frame = a[1]\n"
+        "assert frame.indices[:2] == bytes([40, 41]) and len(frame.rgb()) == 12 * 9 * 3\n"
+        "try:\n"
+        "    frame.array()\n"
+        "except ImportError as e:\n"
+        "    print('ImportError:', e)\n")
+    assert result.returncode == 0, result.stderr
+    assert "ImportError: NumPy is not installed" in result.stdout
