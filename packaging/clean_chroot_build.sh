@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# The Debian packages built on a clean Debian 12 machine: debootstrap makes a minimal buildd
+# system (essential packages, build-essential and apt) under OUT_DIR, apt installs in it only
+# what debian/control's Build-Depends name, and dpkg-buildpackage builds the packages there.
+# A build that needs a package the control file does not list fails here. The built packages
+# are then installed in the same system and the tool is run on the bundled example.
+# Nothing is installed on this machine and nothing is written outside OUT_DIR. Needs root
+# (debootstrap, chroot and a mount namespace) and Debian's archive.
+#
+#   bash packaging/clean_chroot_build.sh ABS_OUT_DIR
+set -euo pipefail
+out=${1:?usage: packaging/clean_chroot_build.sh ABS_OUT_DIR}
+[[ $out == /* ]] || { echo "clean_chroot_build.sh: OUT_DIR must be an absolute path" >&2; exit 2; }
+root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=${FLIC_JOBS:-$(nproc)}
+suite=bookworm
+
+fail() { echo "clean_chroot_build.sh: $*" >&2; exit 1; }
+[[ $(id -u) == 0 ]] || fail "needs root, for debootstrap, chroot and a mount namespace"
+command -v debootstrap >/dev/null || fail "debootstrap is missing (apt-get install debootstrap)"
+
+system="$out/root"
+# Something mounted inside a previous system would be emptied by rm -rf: refuse instead.
+if awk -v dir="$system/" 'index($2 "/", dir) == 1 { found = 1 } END { exit !found }' /proc/self/mounts; then
+  fail "something is mounted under $system; unmount it first"
+fi
+# Only what this script makes is removed: OUT_DIR may hold other things.
+rm -rf --one-file-system "$system" "$out/debs" "$out"/*.log
+mkdir -p "$out/debs"
+
+# Runs a step with its output in OUT_DIR/NAME.log, and shows the log's end if it fails.
+step() {
+  local name=$1
+  shift
+  local started=$SECONDS
+  "$@" >"$out/$name.log" 2>&1 || { tail -n 60 "$out/$name.log"; fail "$name failed (log: $out/$name.log)"; }
+  printf '%-8s %4d s\n' "$name" $((SECONDS - started))
+}
+# Runs a command inside the system with its own /proc, as a real machine has (flictool finds
+# the module through /proc/self/exe). The mount lives in a private namespace that ends with
+# the command, so nothing stays mounted under OUT_DIR.
+in_system() {
+  unshare --mount --pid --fork --kill-child -- sh -c 'mount -t proc proc "$0/proc" && exec chroot "$0" "$@"' "$system" \
+    /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"
+}
+
+# The same archive as this machine's apt uses for Debian 12, where it has one; otherwise
+# debootstrap's own default.
+sources=$(apt-get indextargets --format 'deb $(REPO_URI) $(RELEASE) $(COMPONENT)' 'Created-By: Packages' 2>/dev/null |
+  awk -v suite="$suite" '$3 == suite || index($3, suite "-") == 1' | sort -u || true)
+mirror=$(awk -v suite="$suite" '$3 == suite { print $2; exit }' <<<"$sources")
+
+step debootstrap debootstrap --variant=buildd "$suite" "$system" ${mirror:+"$mirror"}
+if [[ -n $mirror ]]; then printf '%s\n' "$sources" >"$system/etc/apt/sources.list"; fi
+# No services start inside the system.
+printf '#!/bin/sh\nexit 101\n' >"$system/usr/sbin/policy-rc.d"
+chmod 755 "$system/usr/sbin/policy-rc.d"
+
+# The tree as dpkg-buildpackage sees it in a distribution's build: no build folders, no history.
+tree="$system/build/flic-reader"
+mkdir -p "$tree"
+tar -C "$root" --exclude=./build --exclude=./out --exclude=./.git --exclude='./obj-*' -cf - . | tar -C "$tree" -xf -
+
+# apt-get build-dep reads Build-Depends (and -Arch, -Indep) from the tree's debian/control.
+step build-dep in_system sh -c 'apt-get update -q && cd /build/flic-reader &&
+  apt-get build-dep -y -q --no-install-recommends ./'
+step build in_system sh -c "cd /build/flic-reader &&
+  FLIC_WERROR=ON DEB_BUILD_OPTIONS=parallel=$jobs dpkg-buildpackage -b -us -uc"
+
+shopt -s nullglob
+debs=("$system"/build/*.deb)
+((${#debs[@]} > 0)) || fail "dpkg-buildpackage made no packages"
+cp "${debs[@]}" "$out/debs/"
+printf 'built: %s\n' "${debs[@]##*/}"
+
+# The packages install with what their Depends bring, and the tool reads the example.
+installable=()
+for deb in "${debs[@]}"; do [[ $deb == *-dbgsym_* ]] || installable+=("/build/${deb##*/}"); done
+step install in_system apt-get install -y -q --no-install-recommends "${installable[@]}"
+step run in_system flictool info /usr/share/flictool/examples/bouncing-ball.flc
+cat "$out/run.log"
+
+# The system is large; the packages and the logs stay.
+rm -rf --one-file-system "$system"
