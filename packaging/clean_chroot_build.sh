@@ -64,8 +64,92 @@ tar -C "$root" --exclude=./build --exclude=./out --exclude=./.git --exclude='./o
 # apt-get build-dep reads Build-Depends (and -Arch, -Indep) from the tree's debian/control.
 step build-dep in_system sh -c 'apt-get update -q && cd /build/flic-reader &&
   apt-get build-dep -y -q --no-install-recommends ./'
+
+# Each package that debian/control names must be read by the build: before it, the access
+# time of every file the packages brought (as package_files lists them) is set to the epoch, and
+# after it at least one file of each package must have been read. Alternatives and virtual
+# packages count by the packages that apt installed for them, a transitional package with no
+# files of its own by what it depends on.
+cat >"$system/build/named-packages.sh" <<'EOF'
+# Prints "NAME PACKAGE" for each entry NAME of the Build-Depends fields (alternatives joined
+# by |) and each package installed for it (itself, or what provides it).
+set -euo pipefail
+cd /build/flic-reader
+perl -MDpkg::Control::Info -MDpkg::Deps -e '
+  my $source = Dpkg::Control::Info->new("debian/control")->get_source;
+  my $field = join(", ", grep { defined } map { $source->{$_} } qw(Build-Depends Build-Depends-Arch Build-Depends-Indep));
+  for my $entry (deps_parse($field, build_dep => 1, reduce_arch => 1, reduce_restrictions => 1)->get_deps) {
+    my @choices = $entry->isa("Dpkg::Deps::OR") ? $entry->get_deps : ($entry);
+    print join("|", map { $_->{package} } @choices), "\n";
+  }
+' | sort -u >/build/named.txt
+dpkg-query -W -f='${db:Status-Abbrev} ${Package} ${Provides}\n' | awk '$1 == "ii"' >/build/installed.txt
+# The entries that name a package, then each installed package under every entry that names
+# it or a package it provides.
+awk 'function show(name, package,    count, names, i) {
+       count = split(entries[name], names, " ")
+       for (i = 1; i <= count; ++i) print names[i], package
+     }
+     NR == FNR {
+       count = split($1, choices, "|")
+       for (i = 1; i <= count; ++i) entries[choices[i]] = entries[choices[i]] " " $1
+       next
+     }
+     {
+       show($2, $2)
+       for (i = 3; i <= NF; ++i) { provided = $i; gsub(/,|:.*/, "", provided); show(provided, $2) }
+     }' /build/named.txt /build/installed.txt | sort -u |
+while read -r name package; do
+  echo "$name $package"
+  own=$(dpkg-query -L "$package" | grep -cv -e '^/usr/share/doc' -e '^/usr/share/lintian' -e '^/\.$' -e '^/usr$' -e '^/usr/share$' || true)
+  if ((own == 0)); then
+    dpkg-query -W -f='${Depends}\n' "$package" | tr ',|' '\n\n' | awk '{ sub(/:.*/, "", $1); if ($1 != "") print name, $1 }' name="$name"
+  fi
+done | sort -u
+EOF
+step used-list in_system bash /build/named-packages.sh
+cp "$out/used-list.log" "$system/build/used.txt"
+missing=$(cut -d" " -f1 "$system/build/used.txt" | sort -u | comm -13 - "$system/build/named.txt")
+[[ -z $missing ]] || fail "apt installed nothing for these Build-Depends: $missing"
+
+# Lists a package's files inside the system, as paths seen from outside it. A command that is
+# a link stands for the program it points to (running it leaves the link's own time alone);
+# other links do not count: a -dev package's library link points to the shared library that
+# every program using it loads. Nor do pkg-config files: pkgconf reads them all whenever a
+# module it looks for is missing (the Qt packages look for optional ones).
+package_files() {
+  local path target
+  while read -r path; do
+    if [[ $path == /usr/share/doc/* || $path == */pkgconfig/*.pc ]]; then continue; fi
+    if [[ -L $system$path && $path == */bin/* ]]; then
+      target=$(readlink "$system$path")
+      if [[ $target == /* ]]; then path=$target; else path=${path%/*}/$target; fi
+    fi
+    if [[ -f $system$path && ! -L $system$path ]]; then printf '%s\0' "$system$path"; fi
+  done < <(in_system dpkg-query -L "$1")
+}
+probe="$system/build/atime-probe"
+echo probe >"$probe" && touch -a -d @0 "$probe" && cat "$probe" >/dev/null
+[[ $(stat -c %X "$probe") != 0 ]] ||
+  fail "the file system under $out keeps no access times (mounted noatime?): the unused Build-Depends cannot be found"
+while read -r name package; do
+  package_files "$package" | xargs -0 -r touch -a -d @0
+done <"$system/build/used.txt"
+
 step build in_system sh -c "cd /build/flic-reader &&
   FLIC_WERROR=ON DEB_BUILD_OPTIONS=parallel=$jobs dpkg-buildpackage -b -us -uc"
+
+declare -A read_from=()
+while read -r name package; do
+  read_from[$name]=${read_from[$name]:-}
+  if package_files "$package" | xargs -0 -r stat -c %X | awk '$1 != 0 { read = 1 } END { exit !read }'; then
+    read_from[$name]=$package
+  fi
+done <"$system/build/used.txt"
+unused=()
+for name in "${!read_from[@]}"; do [[ -n ${read_from[$name]} ]] || unused+=("$name"); done
+((${#unused[@]} == 0)) || fail "debian/control's Build-Depends name packages the build does not use: ${unused[*]}"
+echo "every package in Build-Depends is used"
 
 shopt -s nullglob
 debs=("$system"/build/*.deb)
