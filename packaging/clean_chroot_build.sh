@@ -40,12 +40,14 @@ step() {
 # the module through /proc/self/exe). The mount lives in a private namespace that ends with
 # the command, so nothing stays mounted under OUT_DIR.
 in_system() {
+  # shellcheck disable=SC2016  # the inner shell expands them
   unshare --mount --pid --fork --kill-child -- sh -c 'mount -t proc proc "$0/proc" && exec chroot "$0" "$@"' "$system" \
     /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"
 }
 
 # The same archive as this machine's apt uses for Debian 12, where it has one; otherwise
 # debootstrap's own default.
+# shellcheck disable=SC2016  # apt's own placeholders
 sources=$(apt-get indextargets --format 'deb $(REPO_URI) $(RELEASE) $(COMPONENT)' 'Created-By: Packages' 2>/dev/null |
   awk -v suite="$suite" '$3 == suite || index($3, suite "-") == 1' | sort -u || true)
 mirror=$(awk -v suite="$suite" '$3 == suite { print $2; exit }' <<<"$sources")
