@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: a GCC build, a Clang build under AddressSanitizer and
 # UndefinedBehaviorSanitizer, a ThreadSanitizer build of the thread tests, a bounded fuzzing
-# run, one short pass of the benchmarks, a GCC Release build and the Debian packages. Warnings
-# are errors in all of them.
+# run, one short pass of the benchmarks, a GCC Release build with the tests off, the Debian
+# packages, and the packages again in a clean Debian 12 system. Warnings are errors in all of
+# them. Every stage's script must be there: a missing one fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -20,7 +21,7 @@ cmake -S . -B build/gcc -G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
 cmake --build build/gcc -j "$jobs"
 ctest --test-dir build/gcc -j "$jobs" --output-on-failure
 
-if [[ "${FLIC_WITH_DESKTOP:-1}" != 0 && -f desktop/gdk-pixbuf/ci.sh ]]; then
+if [[ "${FLIC_WITH_DESKTOP:-1}" != 0 ]]; then
   stage "GDK-Pixbuf loader: Eye of GNOME under Xvfb"
   bash desktop/gdk-pixbuf/ci.sh "$root/build/gcc"
 fi
@@ -31,41 +32,36 @@ cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/asan -j "$jobs" --output-on-failure
 
-if [[ -f python/ci.sh ]]; then
-  stage "Python package and Pillow plug-in, on the GCC and the sanitizer build"
-  bash python/ci.sh "$root/build/gcc" "$root/build/asan"
-fi
+stage "Python package and Pillow plug-in, on the GCC and the sanitizer build"
+bash python/ci.sh "$root/build/gcc" "$root/build/asan"
 
-if [[ "${FLIC_WITH_DESKTOP:-1}" != 0 && -f desktop/qt/ci.sh ]]; then
+if [[ "${FLIC_WITH_DESKTOP:-1}" != 0 ]]; then
   stage "Qt 5 plug-in in a real program: Gwenview under Xvfb"
   bash desktop/qt/ci.sh "$root/build/gcc"
 fi
 
-if [[ -d tests/hardening ]]; then
-  stage "Clang build with ThreadSanitizer: readers on many threads"
-  cmake -S . -B build/tsan -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DFLIC_WERROR=ON -DFLIC_TSAN=ON -DFLIC_BUILD_TOOL=OFF >/dev/null
-  cmake --build build/tsan -j "$jobs" --target threads_test
-  TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan -R '^Threads\.' --output-on-failure
-fi
+stage "Clang build with ThreadSanitizer: readers on many threads"
+cmake -S . -B build/tsan -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DFLIC_WERROR=ON -DFLIC_TSAN=ON -DFLIC_BUILD_TOOL=OFF >/dev/null
+cmake --build build/tsan -j "$jobs" --target threads_test
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan -R '^Threads\.' --output-on-failure
 
-if [[ -f fuzz/ci.sh ]]; then
-  stage "Fuzzing"
-  bash fuzz/ci.sh "$root/build/fuzz"
-fi
+stage "Fuzzing"
+bash fuzz/ci.sh "$root/build/fuzz"
 
-if [[ -f bench/ci.sh ]]; then
-  stage "Benchmarks: one short pass"
-  bash bench/ci.sh "$root/build/gcc"
-fi
+stage "Benchmarks: one short pass"
+bash bench/ci.sh "$root/build/gcc"
 
-stage "GCC Release build of the module and the tool"
+# With the tests off the build needs only what the product needs: OpenSSL (the tests' MD5) is
+# hidden, and the module, the tool, the plug-ins and the example must still build.
+stage "GCC Release build with the tests off and OpenSSL hidden: module, tool, plug-ins and example"
 cmake -S . -B build/release -G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Release \
-  -DFLIC_WERROR=ON -DFLIC_BUILD_TESTS=OFF >/dev/null
+  -DFLIC_WERROR=ON -DFLIC_BUILD_TESTS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_OpenSSL=ON --no-warn-unused-cli "${desktop[@]}" >/dev/null
 cmake --build build/release -j "$jobs"
 
-if [[ -f packaging/ci.sh ]]; then
-  stage "Debian packages, lintian and a host built against them"
-  bash packaging/ci.sh "$root/build/deb"
-fi
+stage "Debian packages, lintian and a host built against them"
+bash packaging/ci.sh "$root/build/deb"
+
+stage "Debian packages built in a clean Debian 12 system with only the Build-Depends"
+bash packaging/clean_chroot_build.sh "$root/build/chroot"
 
 stage "All tests passed"
