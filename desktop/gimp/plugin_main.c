@@ -1,7 +1,8 @@
-/* The GIMP plug-in: two load procedures over one loader. The first is registered by name and
- * without magic, which GIMP tries before any magic, so that it wins over the built-in FLI
- * loader for .fli, .flc and .cel; the second has the magic only and no names, for FLIC files
- * named otherwise. */
+/* The GIMP plug-in: two load procedures over one loader. GIMP tries the loaders that match by
+ * name without a magic before any magic, and among them the lowest priority: the first
+ * procedure is such a loader for .fli, .flc and .cel, ahead of the built-in FLI loader (which
+ * has the default, 0). The second has the magic only and no names, for FLIC files named
+ * otherwise. */
 #include <string.h>
 
 #include <libgimp/gimp.h>
@@ -33,6 +34,7 @@ static void query(void)
         gimp_register_file_handler_mime(procedures[i], "video/x-flic");
     }
     gimp_register_load_handler(LOAD_PROC, "fli,flc,cel", "");
+    gimp_register_file_handler_priority(LOAD_PROC, -1);
     /* Bytes 4 and 5: 0xAF11 (FLI) or 0xAF12 (FLC), little-endian. */
     gimp_register_magic_load_handler(LOAD_BY_CONTENT_PROC, "", "", "4,string,\\021\\257,4,string,\\022\\257");
 }
