@@ -80,3 +80,6 @@ for name in a.fli 2422.flc; do
   done
 done
 echo "consumer: both builds decode the real files right"
+
+# The GIMP plug-in installed as a user gets it: install, open a file in batch mode, remove.
+bash "$root/desktop/gimp/package_check.sh" "$out/src" "$shared/real/2422.flc" 27
