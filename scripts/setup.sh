@@ -16,10 +16,13 @@ if [[ "${FLIC_WITH_DESKTOP:-1}" != 0 ]]; then
   PACKAGES+=(libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin shared-mime-info python3-gi gir1.2-gdkpixbuf-2.0
              xvfb eog imagemagick dbus-daemon qt6-base-dev qtbase5-dev)
 fi
-# The GIMP plug-in and its batch-mode test; KDE's thumbnails through KIO's preview job (the
+# The GIMP plug-in and its batch-mode test; KDE's and GNOME's thumbnails through KIO's preview job (the
 # image and the video thumbnailers, so that the test sees ours win).
 if [[ "${FLIC_WITH_DESKTOP:-1}" != 0 ]]; then
   PACKAGES+=(gimp libgimp2.0-dev libkf5kio-dev kio-extras ffmpegthumbs)
+  # GNOME's thumbnail factory with the video thumbnailers it would otherwise pick, and the
+  # tracer that shows which one it starts.
+  PACKAGES+=(gir1.2-gnomedesktop-3.0 bubblewrap ffmpegthumbnailer totem libglib2.0-bin strace)
 fi
 # The peer decoder and the instruction counter, for bench/ only.
 if [[ "${FLIC_WITH_PEER:-0}" == 1 ]]; then PACKAGES+=(libavformat-dev libavcodec-dev libavutil-dev valgrind); fi
