@@ -2,6 +2,8 @@
 // no exception reaches a C caller, and leaves its failure's text in a per-thread string.
 #include "flic.h"
 
+#include <dlfcn.h>
+
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -92,6 +94,20 @@ flic_status guarded(const std::string& name, Work&& work)
     }
 }
 
+// The module installed with the library (libdir/flic/), found from the library's own place so
+// that a moved prefix keeps working; else the path the build was given.
+std::filesystem::path installedModule()
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&flic_api_version), &info) != 0 && info.dli_fname != nullptr) {
+        const std::filesystem::path installed = flichost::installedModulePath();
+        const std::filesystem::path beside = std::filesystem::path(info.dli_fname).parent_path() / "flic" / installed.filename();
+        std::error_code error;
+        if (std::filesystem::exists(beside, error)) return beside;
+    }
+    return flichost::installedModulePath();
+}
+
 std::unique_ptr<LoadedModule> loadModule(const flic_open_options* options, const std::string& name)
 {
     const char* path = options != nullptr ? options->module_path : nullptr;
@@ -99,7 +115,7 @@ std::unique_ptr<LoadedModule> loadModule(const flic_open_options* options, const
     try {
         if ((path == nullptr || *path == '\0') && entryPoints.identify != nullptr)
             return std::make_unique<LoadedModule>(entryPoints.identify, entryPoints.newAnalyzer);
-        return std::make_unique<LoadedModule>(flichost::modulePath(path != nullptr ? path : ""));
+        return std::make_unique<LoadedModule>(flichost::modulePath(path != nullptr ? path : "", installedModule()));
     } catch (const HostError& error) {
         throw HostError(error.kind(), name + ": " + error.what());
     }
