@@ -19,7 +19,7 @@ fi
 # The GIMP plug-in and its batch-mode test; KDE's and GNOME's thumbnails through KIO's preview job (the
 # image and the video thumbnailers, so that the test sees ours win).
 if [[ "${FLIC_WITH_DESKTOP:-1}" != 0 ]]; then
-  PACKAGES+=(gimp libgimp2.0-dev libkf5kio-dev kio-extras ffmpegthumbs)
+  PACKAGES+=(gimp libgimp2.0-dev x11-utils libkf5kio-dev kio-extras ffmpegthumbs)
   # GNOME's thumbnail factory with the video thumbnailers it would otherwise pick, and the
   # tracer that shows which one it starts.
   PACKAGES+=(gir1.2-gnomedesktop-3.0 bubblewrap ffmpegthumbnailer totem libglib2.0-bin strace)

@@ -25,6 +25,11 @@ if [[ "${FLIC_WITH_DESKTOP:-1}" != 0 && -f desktop/gdk-pixbuf/ci.sh ]]; then
   bash desktop/gdk-pixbuf/ci.sh "$root/build/gcc"
 fi
 
+if [[ "${FLIC_WITH_DESKTOP:-1}" != 0 && -f desktop/gimp/ci.sh ]]; then
+  stage "GIMP plug-in in a real program: GIMP under Xvfb"
+  bash desktop/gimp/ci.sh "$root/build/gcc"
+fi
+
 stage "Clang build with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build/asan -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DFLIC_WERROR=ON -DFLIC_SANITIZE=ON "${desktop[@]}" >/dev/null
 cmake --build build/asan -j "$jobs"

@@ -41,11 +41,12 @@ put() {
   mkdir -p "$config"
   [ -f "$mimeapps" ] || : >"$mimeapps"
   awk -v section="[$1]" -v key="$mime" -v value="$2" '
-    function emit() { if (!done && value != "") print key value; done = 1 }
-    /^\[/ { if (inside) emit(); inside = ($0 == section); print; next }
-    inside && index($0, key "=") == 1 { emit(); next }
+    /^\[/ { if (inside && !done && value != "") print key value; if (inside) done = 1
+            inside = ($0 == section); print; next }
+    inside && index($0, key "=") == 1 { if (!done && value != "") print key value; done = 1; next }
     { print }
-    END { if (inside) emit(); else if (!done && value != "") print "\n" section "\n" key value }' "$mimeapps" >"$mimeapps.flic-new"
+    END { if (!done && value != "") { if (inside) print key value; else print "\n" section "\n" key value } }' \
+    "$mimeapps" >"$mimeapps.flic-new"
   mv "$mimeapps.flic-new" "$mimeapps"
 }
 
