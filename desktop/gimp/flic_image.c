@@ -146,12 +146,10 @@ static gboolean build_layers(image_build* build, const gchar* filename, GError**
 
 gint32 flic_gimp_load_image(const gchar* filename, GError** error)
 {
-    /* An editor takes every picture the module takes: the layer budget bounds the whole load. */
-    const flic_open_options options = {NULL, (uint64_t)16384 * 16384, 0};
     image_build build = {NULL, -1, 0, 0, TRUE, {0}, NULL};
 
     gimp_progress_init_printf("Opening '%s'", gimp_filename_to_utf8(filename));
-    if (flic_open_file(filename, &options, &build.animation) != FLIC_OK) {
+    if (flic_open_file(filename, NULL, &build.animation) != FLIC_OK) {
         set_flic_error(error);
         return -1;
     }
