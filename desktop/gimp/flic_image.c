@@ -19,10 +19,7 @@ typedef struct image_build {
     guchar* rgba; /* one frame as RGBA, once the image is RGB */
 } image_build;
 
-static void set_flic_error(GError** error)
-{
-    g_set_error_literal(error, G_FILE_ERROR, G_FILE_ERROR_FAILED, flic_last_error());
-}
+static void set_flic_error(GError** error) { g_set_error_literal(error, G_FILE_ERROR, G_FILE_ERROR_FAILED, flic_last_error()); }
 
 static gboolean set_frame_pixels(image_build* build, gint32 layer, GError** error)
 {
@@ -30,8 +27,7 @@ static gboolean set_frame_pixels(image_build* build, gint32 layer, GError** erro
     const GeglRectangle all = {0, 0, (gint)build->width, (gint)build->height};
     if (build->indexed) {
         /* The layer's own palette format takes the indices as they are. */
-        gegl_buffer_set(buffer, &all, 0, gimp_drawable_get_format(layer), flic_frame_indices(build->animation),
-                        GEGL_AUTO_ROWSTRIDE);
+        gegl_buffer_set(buffer, &all, 0, gimp_drawable_get_format(layer), flic_frame_indices(build->animation), GEGL_AUTO_ROWSTRIDE);
     } else {
         const gsize size = (gsize)build->width * build->height * 4;
         if (build->rgba == NULL) {
@@ -39,8 +35,8 @@ static gboolean set_frame_pixels(image_build* build, gint32 layer, GError** erro
         }
         if (build->rgba == NULL) {
             g_object_unref(buffer);
-            g_set_error(error, G_FILE_ERROR, G_FILE_ERROR_NOMEM, "Not enough memory for a frame of %u x %u pixels",
-                        build->width, build->height);
+            g_set_error(error, G_FILE_ERROR, G_FILE_ERROR_NOMEM, "Not enough memory for a frame of %u x %u pixels", build->width,
+                        build->height);
             return FALSE;
         }
         if (flic_frame_rgba(build->animation, build->rgba, size) != FLIC_OK) {
@@ -66,11 +62,9 @@ static gboolean add_frame_layer(image_build* build, guint32 frame, GError** erro
         }
         build->indexed = FALSE;
     }
-    gchar* name = g_strdup_printf("Frame %u (%u ms) (replace)", frame,
-                                  flic_gimp_frame_delay(flic_delay_ms(build->animation), frame));
+    gchar* name = g_strdup_printf("Frame %u (%u ms) (replace)", frame, flic_gimp_frame_delay(flic_delay_ms(build->animation), frame));
     const gint32 layer = gimp_layer_new(build->image, name, (gint)build->width, (gint)build->height,
-                                        build->indexed ? GIMP_INDEXED_IMAGE : GIMP_RGB_IMAGE, 100.0,
-                                        GIMP_LAYER_MODE_NORMAL);
+                                        build->indexed ? GIMP_INDEXED_IMAGE : GIMP_RGB_IMAGE, 100.0, GIMP_LAYER_MODE_NORMAL);
     g_free(name);
     if (layer == -1) {
         g_set_error(error, G_FILE_ERROR, G_FILE_ERROR_FAILED, "The layer of frame %u cannot be made", frame);
@@ -91,8 +85,8 @@ static void set_resolution(const image_build* build)
     gdouble base_x = 72.0;
     gdouble base_y = 72.0;
     gimp_image_get_resolution(build->image, &base_x, &base_y);
-    if (flic_gimp_resolution_from_aspect(flic_aspect_x(build->animation), flic_aspect_y(build->animation), base_y,
-                                         GIMP_MIN_RESOLUTION, GIMP_MAX_RESOLUTION, &resolution)) {
+    if (flic_gimp_resolution_from_aspect(flic_aspect_x(build->animation), flic_aspect_y(build->animation), base_y, GIMP_MIN_RESOLUTION,
+                                         GIMP_MAX_RESOLUTION, &resolution)) {
         gimp_image_set_resolution(build->image, resolution.x, resolution.y);
     }
 }
@@ -101,25 +95,27 @@ static void set_resolution(const image_build* build)
 static void warn_about_missing_frames(image_build* build, guint32 whole)
 {
     if (whole < flic_frame_count(build->animation) && flic_advance(build->animation) != FLIC_OK) {
-        g_message("Only frames 1 to %u of %u were opened: %s", whole, flic_frame_count(build->animation),
-                  flic_last_error());
+        g_message("Only frames 1 to %u of %u were opened: %s", whole, flic_frame_count(build->animation), flic_last_error());
     }
 }
 
 static gboolean build_layers(image_build* build, const gchar* filename, GError** error)
 {
     const guint32 frames = flic_whole_frames(build->animation);
+    if (frames == 0) {
+        g_set_error(error, G_FILE_ERROR, G_FILE_ERROR_FAILED, "'%s' has no whole frame", gimp_filename_to_utf8(filename));
+        return FALSE;
+    }
     if ((guint64)build->width * build->height * frames > FLIC_GIMP_LAYER_PIXEL_BUDGET) {
         g_set_error(error, G_FILE_ERROR, G_FILE_ERROR_FAILED,
-                    "'%s' holds %u frames of %u x %u pixels: more than %" G_GUINT64_FORMAT
-                      " pixels of layers in all",
+                    "'%s' holds %u frames of %u x %u pixels: more than %" G_GUINT64_FORMAT " pixels of layers in all",
                     gimp_filename_to_utf8(filename), frames, build->width, build->height, FLIC_GIMP_LAYER_PIXEL_BUDGET);
         return FALSE;
     }
     build->image = gimp_image_new(build->width, build->height, GIMP_INDEXED);
     if (build->image == -1) {
-        g_set_error(error, G_FILE_ERROR, G_FILE_ERROR_FAILED, "An image of %u x %u pixels cannot be made",
-                    build->width, build->height);
+        g_set_error(error, G_FILE_ERROR, G_FILE_ERROR_FAILED, "An image of %u x %u pixels cannot be made", build->width,
+                    build->height);
         return FALSE;
     }
     gimp_image_undo_disable(build->image);

@@ -2,10 +2,7 @@
 
 #include <math.h>
 
-static double rounded_end(double delay_ms, uint32_t frames)
-{
-    return floor(delay_ms * (double)frames + 0.5);
-}
+static double rounded_end(double delay_ms, uint32_t frames) { return floor(delay_ms * (double)frames + 0.5); }
 
 uint32_t flic_gimp_frame_delay(double delay_ms, uint32_t frame)
 {

@@ -1,12 +1,9 @@
 #include "desktop/gimp/image_resolution.h"
 
-static double clamp(double value, double min, double max)
-{
-    return value < min ? min : value > max ? max : value;
-}
+static double clamp(double value, double min, double max) { return value < min ? min : value > max ? max : value; }
 
-int flic_gimp_resolution_from_aspect(uint32_t aspect_x, uint32_t aspect_y, double base, double min,
-                                     double max, flic_gimp_resolution* out)
+int flic_gimp_resolution_from_aspect(uint32_t aspect_x, uint32_t aspect_y, double base, double min, double max,
+                                     flic_gimp_resolution* out)
 {
     if (aspect_x == 0 || aspect_y == 0 || aspect_x == aspect_y) {
         return 0;

@@ -12,7 +12,7 @@ typedef struct flic_gimp_resolution {
 
 /* Whether the aspect is one to set: 0 when the file does not say or its pixels are square.
  * The longer side of the pixel keeps `base` pixels per inch; both stay within [min, max]. */
-int flic_gimp_resolution_from_aspect(uint32_t aspect_x, uint32_t aspect_y, double base, double min,
-                                     double max, flic_gimp_resolution* out);
+int flic_gimp_resolution_from_aspect(uint32_t aspect_x, uint32_t aspect_y, double base, double min, double max,
+                                     flic_gimp_resolution* out);
 
 #endif

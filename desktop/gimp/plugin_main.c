@@ -3,9 +3,8 @@
  * procedure is such a loader for .fli, .flc and .cel, ahead of the built-in FLI loader (which
  * has the default, 0). The second has the magic only and no names, for FLIC files named
  * otherwise. */
-#include <string.h>
-
 #include <libgimp/gimp.h>
+#include <string.h>
 
 #include "desktop/gimp/flic_image.h"
 
@@ -28,9 +27,8 @@ static void query(void)
                                "Each frame becomes a layer named 'Frame N (D ms) (replace)', as Playback and "
                                "the animated GIF and WebP exports read them. The image is indexed when the "
                                "palette never changes and RGB otherwise; the pixel aspect is the resolution.",
-                               "FLIC reader developers", "FLIC reader developers", "2026", "FLIC animation", NULL,
-                               GIMP_PLUGIN, G_N_ELEMENTS(load_args), G_N_ELEMENTS(load_return), load_args,
-                               load_return);
+                               "FLIC reader developers", "FLIC reader developers", "2026", "FLIC animation", NULL, GIMP_PLUGIN,
+                               G_N_ELEMENTS(load_args), G_N_ELEMENTS(load_return), load_args, load_return);
         gimp_register_file_handler_mime(procedures[i], "video/x-flic");
     }
     gimp_register_load_handler(LOAD_PROC, "fli,flc,cel", "");

@@ -123,8 +123,8 @@ def setUpModule():
         cases += [("auto", path), ("auto", extensionless(path))]
     for path in hostile_files():
         cases += [(LOAD_PROC, path), ("auto", path)]
-    for name in ["steady-palette.flc", "palette-in-frame-2.flc", "aspect-6-5.flc", "cut-in-frame-3.flc",
-                 "many-empty-frames.flc", "not-flic.fli"]:
+    for name in ["steady-palette.flc", "palette-in-frame-2.flc", "aspect-6-5.flc", "aspect-1-65535.flc",
+                 "cut-in-frame-3.flc", "many-empty-frames.flc", "not-flic.fli"]:
         cases.append(("auto", fixture(name)))
     results = run_gimp(cases)
 
@@ -176,10 +176,14 @@ class Fixtures(unittest.TestCase):
     def test_pixel_aspect_becomes_the_resolution(self):
         square = results[("auto", fixture("steady-palette.flc"))]
         wide = results[("auto", fixture("aspect-6-5.flc"))]
+        tall = results[("auto", fixture("aspect-1-65535.flc"))]
         self.assertEqual(square["xres"], square["yres"])
         # Six pixels across are as long as five down: six to the inch across for five down.
         self.assertAlmostEqual(wide["xres"] / wide["yres"], 6 / 5, places=3)
         self.assertEqual(wide["yres"], square["yres"])
+        # Beyond GIMP's largest resolution the aspect is cut there, and the file still opens.
+        self.assertEqual((tall["xres"], tall["yres"]), (square["xres"], 1048576.0))
+        self.assertEqual([digest for digest, _ in tall["layers"]], fixture_md5s("aspect-1-65535.flc"))
 
     def test_a_cut_file_opens_its_whole_frames(self):
         result = results[("auto", fixture("cut-in-frame-3.flc"))]

@@ -6,10 +6,9 @@
  *   ERROR <the message GIMP would show>     or
  *   IMAGE <base type> <width> <height> <x resolution> <y resolution>
  *   LAYER <MD5 of the layer as RGB24> <name>     one per layer, bottom (frame 1) first */
+#include <libgimp/gimp.h>
 #include <stdio.h>
 #include <string.h>
-
-#include <libgimp/gimp.h>
 
 #define PROC "flic-test-layer-digests"
 
@@ -41,8 +40,8 @@ static gint32 load(const gchar* procedure, const gchar* path, gchar** message)
         return image;
     }
     gint count = 0;
-    GimpParam* values = gimp_run_procedure(procedure, &count, GIMP_PDB_INT32, GIMP_RUN_NONINTERACTIVE,
-                                           GIMP_PDB_STRING, path, GIMP_PDB_STRING, path, GIMP_PDB_END);
+    GimpParam* values = gimp_run_procedure(procedure, &count, GIMP_PDB_INT32, GIMP_RUN_NONINTERACTIVE, GIMP_PDB_STRING, path,
+                                           GIMP_PDB_STRING, path, GIMP_PDB_END);
     gint32 image = -1;
     if (count >= 2 && values[0].data.d_status == GIMP_PDB_SUCCESS && values[1].type == GIMP_PDB_IMAGE) {
         image = values[1].data.d_image;
@@ -126,9 +125,8 @@ static void query(void)
         {GIMP_PDB_STRING, "list", "The file of 'procedure path' lines"},
         {GIMP_PDB_STRING, "report", "The report to write"},
     };
-    gimp_install_procedure(PROC, "Test: what GIMP loads from files", "Test only", "FLIC reader developers",
-                           "FLIC reader developers", "2026", NULL, NULL, GIMP_PLUGIN, G_N_ELEMENTS(args), 0, args,
-                           NULL);
+    gimp_install_procedure(PROC, "Test: what GIMP loads from files", "Test only", "FLIC reader developers", "FLIC reader developers",
+                           "2026", NULL, NULL, GIMP_PLUGIN, G_N_ELEMENTS(args), 0, args, NULL);
 }
 
 static void run(const gchar* name, gint nparams, const GimpParam* param, gint* nreturn_vals, GimpParam** return_vals)

@@ -1,14 +1,14 @@
 // Writes the FLIC files that the GIMP tests need and the sample files lack, each with a
 // sidecar NAME.md5 that lists, one per line, the RGB24 MD5 of every frame GIMP should make of
 // it, taken from the pictures and palettes the file was written from.
-#include <openssl/evp.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <openssl/evp.h>
 
 #include "testkit/flic_writer.h"
 
@@ -95,14 +95,16 @@ int main(int argc, char** argv)
 
     // Frame 2 brings a new palette: the frames before it keep the old one.
     FlicFile changing = animationFile(three);
-    changing.frames[1].chunks.insert(changing.frames[1].chunks.begin(),
-                                     chunk(ChunkType::Color256, fullPalettePayload(palette(1))));
+    changing.frames[1].chunks.insert(changing.frames[1].chunks.begin(), chunk(ChunkType::Color256, fullPalettePayload(palette(1))));
     write(out / "palette-in-frame-2.flc", changing.build(), expected(three, 3, palette(1), 1));
 
     FlicFile aspect = animationFile(three);
     aspect.aspectX = 6;
     aspect.aspectY = 5;
     write(out / "aspect-6-5.flc", aspect.build(), expected(three, 3));
+    aspect.aspectX = 1;
+    aspect.aspectY = 65535;
+    write(out / "aspect-1-65535.flc", aspect.build(), expected(three, 3));
 
     // Cut in the middle of frame 3 of 4: frames 1 and 2 are whole.
     const Animation four = frames(4);

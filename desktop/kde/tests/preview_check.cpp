@@ -3,7 +3,6 @@
 // thumbnail's size. Prints one line per file; exits 1 when a file has no such thumbnail.
 //   kde_preview_check [--measure] FILE...    (--measure: report only, always exit 0)
 #include <KFileItem>
-#include <KIO/PreviewJob>
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +15,8 @@
 #include <cstdio>
 #include <map>
 #include <vector>
+
+#include <KIO/PreviewJob>
 
 #include "flic.h"
 
@@ -54,8 +55,7 @@ double difference(const QImage& thumbnail, const QImage& reference)
 {
     if (reference.isNull()) return 255;
     const QImage a = thumbnail.convertToFormat(QImage::Format_RGB32);
-    const QImage b = reference.scaled(a.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                         .convertToFormat(QImage::Format_RGB32);
+    const QImage b = reference.scaled(a.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
     constexpr int Bands = 8;
     double sums[Bands] = {};
     int counts[Bands] = {};
@@ -64,8 +64,8 @@ double difference(const QImage& thumbnail, const QImage& reference)
         const QRgb* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
         for (int x = 0; x < a.width(); ++x) {
             const int band = x * Bands / a.width();
-            sums[band] += std::abs(qRed(p[x]) - qRed(q[x])) + std::abs(qGreen(p[x]) - qGreen(q[x])) +
-                          std::abs(qBlue(p[x]) - qBlue(q[x]));
+            sums[band] +=
+                std::abs(qRed(p[x]) - qRed(q[x])) + std::abs(qGreen(p[x]) - qGreen(q[x])) + std::abs(qBlue(p[x]) - qBlue(q[x]));
             counts[band] += 3;
         }
     }
@@ -95,12 +95,10 @@ int main(int argc, char** argv)
     KIO::PreviewJob* job = KIO::filePreview(items, QSize(256, 256), &plugins);
     job->setIgnoreMaximumSize(true);
     std::map<QString, QImage> thumbnails;
-    QObject::connect(job, &KIO::PreviewJob::gotPreview, [&](const KFileItem& item, const QPixmap& preview) {
-        thumbnails[item.localPath()] = preview.toImage();
-    });
-    QObject::connect(job, &KIO::PreviewJob::failed, [&](const KFileItem& item) {
-        std::fprintf(stderr, "no thumbnail for %s\n", qPrintable(item.localPath()));
-    });
+    QObject::connect(job, &KIO::PreviewJob::gotPreview,
+                     [&](const KFileItem& item, const QPixmap& preview) { thumbnails[item.localPath()] = preview.toImage(); });
+    QObject::connect(job, &KIO::PreviewJob::failed,
+                     [&](const KFileItem& item) { std::fprintf(stderr, "no thumbnail for %s\n", qPrintable(item.localPath())); });
     QObject::connect(job, &KJob::result, &app, [&](KJob* done) {
         if (done->error() != 0) std::fprintf(stderr, "the preview job failed: %s\n", qPrintable(done->errorString()));
         app.quit();
@@ -132,8 +130,8 @@ int main(int argc, char** argv)
         }
         std::printf("%-40s %-20s %-16s %dx%d  differs from frame 1 by %.1f, from the stamp by %.1f\n",
                     qPrintable(QFileInfo(path).fileName()), qPrintable(item.mimetype()), verdict,
-                    found != thumbnails.end() ? found->second.width() : 0,
-                    found != thumbnails.end() ? found->second.height() : 0, frame, stamp);
+                    found != thumbnails.end() ? found->second.width() : 0, found != thumbnails.end() ? found->second.height() : 0,
+                    frame, stamp);
     }
     std::printf("%d of %lld files have frame 1 or the stamp as their thumbnail; %d are not FLIC by name\n", matched,
                 static_cast<long long>(items.size()), excused);
