@@ -143,7 +143,7 @@ void finishOpen(flic_animation& handle)
     }
 }
 
-flic_status open(flic_animation** out, const std::string& name, const flic_open_options* options,
+flic_status openAnimation(flic_animation** out, const std::string& name, const flic_open_options* options,
                  const void* bytes, size_t size, const char* path)
 {
     auto handle = std::make_unique<flic_animation>();
@@ -190,7 +190,7 @@ flic_status flic_open_file(const char* path, const flic_open_options* options, f
     } catch (...) {
         return failWith(FLIC_ERROR_NO_MEMORY, "out of memory");
     }
-    return guarded(name, [&] { open(out, name, options, nullptr, 0, path); });
+    return guarded(name, [&] { openAnimation(out, name, options, nullptr, 0, path); });
 }
 
 flic_status flic_open_memory(const void* bytes, size_t size, const char* name, const flic_open_options* options,
@@ -208,7 +208,7 @@ flic_status flic_open_memory(const void* bytes, size_t size, const char* name, c
     const uint64_t limit = options != nullptr && options->max_file_bytes != 0 ? options->max_file_bytes : flichost::MaxFileBytes;
     if (size > limit)
         return failWith(FLIC_ERROR_BAD_INPUT, shown + ": the data are larger than the limit of " + std::to_string(limit) + " bytes");
-    return guarded(shown, [&] { open(out, shown, options, bytes, size, nullptr); });
+    return guarded(shown, [&] { openAnimation(out, shown, options, bytes, size, nullptr); });
 }
 
 void flic_close(flic_animation* animation)

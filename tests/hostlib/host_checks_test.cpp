@@ -123,10 +123,11 @@ TEST_F(HostChecks, ALibraryOfAnotherKindIsNoReader)
               std::string::npos);
 }
 
-// Reads past a place fail as a device would, after the header is read.
+// Reads past a place fail as a device would, while the stream is told to.
 class FailingStream final : public flichost::BorrowedStream {
 public:
-    FailingStream(const Bytes& bytes, size_t failFrom) : inner_(bytes.data(), bytes.size()), failFrom_(failFrom) {}
+    FailingStream(const Bytes& bytes, size_t failFrom, bool* failing = nullptr)
+        : inner_(bytes.data(), bytes.size()), failFrom_(failFrom), failing_(failing) {}
     int32_t open(int32_t mode) override
     {
         position_ = 0;
@@ -134,10 +135,11 @@ public:
     }
     int32_t read(void* destination, int32_t count) override
     {
-        if (position_ + static_cast<size_t>(count) > failFrom_) {
+        if ((failing_ == nullptr || *failing_) && position_ + static_cast<size_t>(count) > failFrom_) {
             error_ = "read: Input/output error";
             return 0;
         }
+        error_.clear();
         const int32_t got = inner_.read(destination, count);
         position_ += static_cast<size_t>(got);
         return got;
@@ -151,6 +153,7 @@ public:
 private:
     flichost::MemoryStream inner_;
     size_t failFrom_;
+    bool* failing_;
     size_t position_ = 0;
 };
 
@@ -160,6 +163,25 @@ TEST_F(HostChecks, AnIoErrorWhileFrameOneDecodesIsReported)
     // Past the header and frame 1's own header: the failure comes inside frame 1's chunks.
     const std::string why = failure([&] { open(*fake.real, bytes, std::make_unique<FailingStream>(bytes, 128 + 16 + 6)); });
     EXPECT_EQ(why, std::to_string(static_cast<int>(HostError::Kind::Io)) + " t.flc: read: Input/output error");
+}
+
+TEST_F(HostChecks, AfterAStepFailsTheNextStartsAgainFromFrameOne)
+{
+    const flictest::Animation source = threeFrames();
+    const FlicFile file = animationFile(source);
+    const Bytes bytes = file.build();
+    bool failing = false;
+    const auto animation = open(*fake.real, bytes, std::make_unique<FailingStream>(bytes, file.frameOffset(2) + 20, &failing));
+    animation->advance(1);
+    failing = true;  // half-way through frame 3
+    EXPECT_EQ(failure([&] { animation->advance(1); }), std::to_string(static_cast<int>(HostError::Kind::Io)) + " t.flc: read: Input/output error");
+    EXPECT_EQ(animation->currentFrame(), 2u);
+    failing = false;
+    animation->advance(1);
+    EXPECT_EQ(animation->currentFrame(), 3u);
+    flichost::FramePicture frame;
+    animation->readFrame(frame);
+    EXPECT_EQ(frame.pixels, source.pictures[2]);
 }
 
 TEST_F(HostChecks, APictureNoneWideHasNoStamp)
