@@ -64,6 +64,12 @@ if [ "$undo" = 1 ]; then
 fi
 
 [ -f "$thumbnailer" ] || { echo "flic-gnome-defaults: $thumbnailer is missing (package flic-pixbuf-loader)" >&2; exit 1; }
+thumbnailer=$(cd "$(dirname "$thumbnailer")" && pwd)/$(basename "$thumbnailer")
+found=
+for folder in "${XDG_DATA_HOME:-$HOME/.local/share}" $(echo "${XDG_DATA_DIRS:-/usr/local/share:/usr/share}" | tr ':' ' '); do
+  [ -f "$folder/applications/$viewer" ] && found=1
+done
+[ -n "$found" ] || { echo "flic-gnome-defaults: no program $viewer is installed" >&2; exit 1; }
 if [ -e "$link" ] && [ ! -L "$link" ]; then
   echo "flic-gnome-defaults: $link is a file of your own; it is left alone" >&2
   exit 1

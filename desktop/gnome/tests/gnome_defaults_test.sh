@@ -72,6 +72,9 @@ cmp -s "$work/before.list" "$XDG_CONFIG_HOME/mimeapps.list" ||
 [[ $(choice) == "$before" ]] || fail "after --undo GNOME uses '$(choice)', not '$before'"
 if sh "$setting" --undo 2>/dev/null; then fail "a second --undo should say there is nothing to undo"; fi
 
+if sh "$setting" --thumbnailer "$thumbnailer" --viewer no-such-viewer.desktop 2>/dev/null; then fail "a viewer that is not there was set"; fi
+[[ ! -e $XDG_STATE_HOME/flic-reader/gnome-defaults ]] || fail "a refused setting left its state behind"
+
 # A setting over a file of the user's own refuses and leaves it; an undo then finds no
 # state and touches nothing. Without a mimeapps.list, --undo removes what was added.
 rm "$XDG_CONFIG_HOME/mimeapps.list"
