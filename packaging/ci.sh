@@ -3,8 +3,9 @@
 # (with FLIC_WERROR=ON, so that Debian's own flags raise no warning), lintian on every package
 # (any error or warning fails), then a host outside the project built against the unpacked
 # -dev files, and a C program against the unpacked libflic, each through pkg-config and through
-# find_package, run on real files. Nothing is installed on the machine and nothing is written
-# outside OUT_DIR.
+# find_package, run on real files. Nothing is written outside OUT_DIR; the one thing installed
+# on the machine is the GIMP plug-in's package (with what it needs), as root, for the time it
+# takes to open a file in GIMP, and it is removed again.
 #
 #   bash packaging/ci.sh ABS_OUT_DIR
 set -euo pipefail
@@ -98,3 +99,6 @@ for name in a.fli 2422.flc; do
   done
 done
 echo "consumers: the C++ host and the libflic program, each built both ways, decode the real files right"
+
+# The GIMP plug-in installed as a user gets it: install, open a file in batch mode, remove.
+bash "$root/desktop/gimp/package_check.sh" "$out/src" "$shared/real/2422.flc" 27

@@ -21,6 +21,14 @@ fi
 # The Python package: its tests (Pillow, pytest, and NumPy, which the package never requires,
 # and Chromium to show the GIFs made with it) and its Debian package.
 PACKAGES+=(python3 python3-pil python3-pytest python3-numpy chromium dh-python)
+# The GIMP plug-in and its batch-mode test; KDE's and GNOME's thumbnails through KIO's preview job (the
+# image and the video thumbnailers, so that the test sees ours win).
+if [[ "${FLIC_WITH_DESKTOP:-1}" != 0 ]]; then
+  PACKAGES+=(gimp libgimp2.0-dev x11-utils libkf5kio-dev kio-extras ffmpegthumbs)
+  # GNOME's thumbnail factory with the video thumbnailers it would otherwise pick, and the
+  # tracer that shows which one it starts.
+  PACKAGES+=(gir1.2-gnomedesktop-3.0 bubblewrap ffmpegthumbnailer totem libglib2.0-bin strace)
+fi
 # The peer decoder and the instruction counter, for bench/ only.
 if [[ "${FLIC_WITH_PEER:-0}" == 1 ]]; then PACKAGES+=(libavformat-dev libavcodec-dev libavutil-dev valgrind); fi
 

@@ -14,7 +14,7 @@ bash scripts/setup.sh
 stage() { printf '\n==== %s ====\n' "$*"; }
 # FLIC_WITH_DESKTOP=0: no desktop plug-ins (their packages are not installed either).
 desktop=()
-if [[ "${FLIC_WITH_DESKTOP:-1}" == 0 ]]; then desktop=(-DFLIC_BUILD_GDK_PIXBUF=OFF -DFLIC_BUILD_QT_PLUGINS=OFF); fi
+if [[ "${FLIC_WITH_DESKTOP:-1}" == 0 ]]; then desktop=(-DFLIC_BUILD_GDK_PIXBUF=OFF -DFLIC_BUILD_QT_PLUGINS=OFF -DFLIC_BUILD_GIMP=OFF); fi
 
 stage "GCC build"
 cmake -S . -B build/gcc -G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DFLIC_WERROR=ON -DFLIC_BUILD_BENCH=ON "${desktop[@]}" >/dev/null
@@ -24,6 +24,11 @@ ctest --test-dir build/gcc -j "$jobs" --output-on-failure
 if [[ "${FLIC_WITH_DESKTOP:-1}" != 0 ]]; then
   stage "GDK-Pixbuf loader: Eye of GNOME under Xvfb"
   bash desktop/gdk-pixbuf/ci.sh "$root/build/gcc"
+fi
+
+if [[ "${FLIC_WITH_DESKTOP:-1}" != 0 && -f desktop/gimp/ci.sh ]]; then
+  stage "GIMP plug-in in a real program: GIMP under Xvfb"
+  bash desktop/gimp/ci.sh "$root/build/gcc"
 fi
 
 stage "Clang build with AddressSanitizer and UndefinedBehaviorSanitizer"
