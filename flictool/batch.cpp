@@ -47,6 +47,7 @@ Outcome runOne(const LoadedModule& module, const Job& job, Progress& progress, c
     Outcome outcome;
     try {
         stopIfInterrupted();
+        if (!job.refusal.empty()) throw ToolError(ExitUsageOrIo, job.refusal);
         work(context);
         outcome.status = context.partial ? ExitPartial : ExitOk;
     } catch (const ToolError& error) {

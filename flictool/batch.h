@@ -17,6 +17,9 @@ namespace flictool {
 struct Job {
     std::filesystem::path input;
     std::filesystem::path output;  // empty for subcommands that write no file
+    // Why this file gets no output, when it cannot have one (its name cannot stand for
+    // {name}); the job then fails with it and the others go on.
+    std::string refusal;
 };
 
 // What one job works with, and what it has to say.

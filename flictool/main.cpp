@@ -52,7 +52,7 @@ struct FileCommand {
     {
         if (patternOption == nullptr) {
             std::vector<Job> jobs;
-            for (const auto& argument : arguments) jobs.push_back(Job{argument, {}});
+            for (const auto& argument : arguments) jobs.push_back(Job{argument, {}, {}});
             return jobs;
         }
         return planJobs(arguments, patternOption->count() > 0 ? std::optional<std::string>(pattern) : std::nullopt);
@@ -120,11 +120,13 @@ int main(int argc, char** argv)
     CLI::App app{"Loads the FLIC reader module as a host does and turns FLIC animations (.fli, .flc) into pictures."};
     app.footer(ExitStatuses);
     app.require_subcommand(0, 1);
-    // --module may also follow the subcommand.
-    app.fallthrough();
+    // --module is taken only before the subcommand: after it come file names, which a glob
+    // makes, and a file named "--module=x" must never choose the code that is loaded.
     app.set_version_flag("--version", std::string("flictool ") + FLICTOOL_VERSION);
     std::string modulePath;
-    app.add_option("--module", modulePath, "The module library to load (default: $" + std::string(flichost::ModuleEnvironmentVariable) + " when set, else " + defaultModulePath().string() + ")");
+    app.add_option("--module", modulePath,
+                   "The module library to load; only before the subcommand (default: $" +
+                       std::string(flichost::ModuleEnvironmentVariable) + " when set, else " + defaultModulePath().string() + ")");
 
     FileCommands commands;
     std::deque<Export> exports;
@@ -183,6 +185,12 @@ int main(int argc, char** argv)
         return app.exit(help);
     } catch (const CLI::CallForVersion& version) {
         return app.exit(version);
+    } catch (const CLI::ExtrasError& error) {
+        const std::string what = error.what();
+        if (what.find(" --module") != std::string::npos)
+            return usageError(what + "; --module is taken only before the subcommand, and a file whose name begins with a dash "
+                                     "needs -- before it");
+        return usageError(what);
     } catch (const CLI::ParseError& error) {
         return usageError(error.what());
     }

@@ -23,8 +23,15 @@ namespace {
 int createTemporary(const std::filesystem::path& destination, std::string& name)
 {
     const std::filesystem::path directory = destination.has_parent_path() ? destination.parent_path() : ".";
+    // "." + name + ".tmp-" + 8 letters is 14 bytes longer than the name: a name that fits the
+    // folder but leaves no room for that is shortened, so that every legal name is writable.
+    constexpr size_t Added = 14;
+    const long longest = ::pathconf(directory.c_str(), _PC_NAME_MAX);
+    std::string base = destination.filename().string();
+    const size_t room = longest > static_cast<long>(Added) ? static_cast<size_t>(longest) - Added : 255 - Added;
+    if (base.size() > room) base.resize(room);
     // Built by appending: GCC 12 warns falsely (-Wrestrict) on "." + std::string at -O3.
-    const std::string stem = (directory / std::string(".").append(destination.filename().string()).append(".tmp-")).string();
+    const std::string stem = (directory / std::string(".").append(base).append(".tmp-")).string();
     static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     thread_local std::mt19937_64 random{std::random_device{}()};
     for (int attempt = 0; attempt < 100; ++attempt) {

@@ -125,10 +125,10 @@ TEST_F(Batch, AnInterruptKeepsTheFinishedFilesAndNothingElse)
     EXPECT_NE(run.errLines().back().find("interrupted"), std::string::npos) << run.err;
 }
 
-// Options may come after the subcommand and between the files.
+// The subcommand's options may come between the files; --module only before the subcommand.
 TEST_F(Batch, OptionsFollowTheSubcommand)
 {
-    const ToolRun run = runTool({"info", "--module", FLIC_MODULE_PATH, path("one.flc"), "--json", path("two.flc")});
+    const ToolRun run = runTool({"--module", FLIC_MODULE_PATH, "info", path("one.flc"), "--json", path("two.flc")});
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(lines(run.out).size(), 2u) << run.out;
 }

@@ -192,3 +192,70 @@ TEST(OutputTargetFifo, IsWrittenStraightThrough)
 }
 
 }  // namespace
+
+namespace {
+
+// Says it has three frames, holds two: an export of it fails at frame 3.
+Bytes failsAtFrame3()
+{
+    Animation animation;
+    animation.width = 8;
+    animation.height = 4;
+    animation.ringFrame = false;
+    animation.palette768 = Bytes(768, 70);
+    animation.pictures = {Bytes(32, 1), Bytes(32, 2)};
+    FlicFile file = animationFile(animation);
+    file.frameCountOverride = 3;
+    return file.build();
+}
+
+// An output is replaced, never written in place: a failed export leaves the old file whole, a
+// shorter one leaves none of its tail, and another name of the old file keeps the old bytes.
+TEST(ReplacedOutputs, AreNeverWrittenInPlace)
+{
+    const ScratchDirectory scratch;
+    writeBytes(scratch / "good.flc", smallAnimation());
+    writeBytes(scratch / "bad.flc", failsAtFrame3());
+    ASSERT_EQ(runTool({"gif", (scratch / "good.flc").string(), (scratch / "reference.gif").string()}).exitStatus, 0);
+    const std::string old(100000, 'x');
+    writeBytes(scratch / "out.gif", Bytes(old.begin(), old.end()));
+    std::filesystem::create_hard_link(scratch / "out.gif", scratch / "other-name.gif");
+
+    const ToolRun failed = runTool({"gif", (scratch / "bad.flc").string(), (scratch / "out.gif").string()});
+    EXPECT_EQ(failed.exitStatus, 1) << failed.err;
+    EXPECT_EQ(slurp(scratch / "out.gif"), old);
+
+    const ToolRun done = runTool({"gif", (scratch / "good.flc").string(), (scratch / "out.gif").string()});
+    EXPECT_EQ(done.exitStatus, 0) << done.err;
+    EXPECT_EQ(slurp(scratch / "out.gif"), slurp(scratch / "reference.gif"));
+    EXPECT_EQ(slurp(scratch / "other-name.gif"), old);
+    EXPECT_EQ(scratch.entries(), (std::vector<std::string>{"bad.flc", "good.flc", "other-name.gif", "out.gif", "reference.gif"}));
+}
+
+// The temporary file lies beside the output, so that the rename stays on one file system and
+// a TMPDIR that does not exist changes nothing.
+TEST(ReplacedOutputs, TemporaryFileIsBesideTheOutputNotInTmpdir)
+{
+    const ScratchDirectory scratch;
+    writeBytes(scratch / "in.flc", smallAnimation());
+    for (const std::string command : {"gif", "webp", "thumb", "png"}) {
+        const ToolRun run = runTool({command, (scratch / "in.flc").string(), (scratch / ("out-" + command)).string()},
+                                    RunOptions{{}, {"TMPDIR=" + (scratch / "no-such-folder").string()}, {}});
+        EXPECT_EQ(run.exitStatus, 0) << command << ": " << run.err;
+    }
+    EXPECT_EQ(scratch.entries(), (std::vector<std::string>{"in.flc", "out-gif", "out-png", "out-thumb", "out-webp"}));
+}
+
+// `flictool gif in.flc - >>in.flc` would grow the input while it is read.
+TEST(StandardOutput, AppendedToTheInputIsRefused)
+{
+    const ScratchDirectory scratch;
+    const Bytes input = smallAnimation();
+    writeBytes(scratch / "in.flc", input);
+    const ToolRun run = runTool({"gif", (scratch / "in.flc").string(), "-"}, RunOptions{{}, {}, scratch / "in.flc"});
+    EXPECT_EQ(run.exitStatus, 2) << run.err;
+    EXPECT_NE(run.err.find("standard output: cannot write it: it is the input file"), std::string::npos) << run.err;
+    EXPECT_EQ(slurp(scratch / "in.flc"), std::string(input.begin(), input.end()));
+}
+
+}  // namespace

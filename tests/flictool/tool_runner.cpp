@@ -40,7 +40,7 @@ std::vector<std::string> ToolRun::errLines() const
 namespace {
 
 // Runs the tool; `whileRunning`, when given, gets its process id before the wait.
-ToolRun run(const std::vector<std::string>& arguments, const std::function<void(pid_t)>& whileRunning)
+ToolRun run(const std::vector<std::string>& arguments, const RunOptions& options, const std::function<void(pid_t)>& whileRunning)
 {
     const ScratchDirectory capture;
     const std::string outPath = (capture / "stdout").string(), errPath = (capture / "stderr").string();
@@ -54,10 +54,29 @@ ToolRun run(const std::vector<std::string>& arguments, const std::function<void(
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (options.appendOutputTo.empty())
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, options.appendOutputTo.c_str(), O_WRONLY | O_APPEND, 0);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!options.directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.directory.c_str());
+
+    // The test's environment with the run's own settings in place of the same names.
+    std::vector<std::string> settings;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string setting = *entry;
+        const std::string name = setting.substr(0, setting.find('=') + 1);
+        const bool replaced = std::any_of(options.environment.begin(), options.environment.end(),
+                                          [&](const std::string& own) { return own.rfind(name, 0) == 0; });
+        if (!replaced) settings.push_back(setting);
+    }
+    settings.insert(settings.end(), options.environment.begin(), options.environment.end());
+    std::vector<char*> envp;
+    for (auto& setting : settings) envp.push_back(setting.data());
+    envp.push_back(nullptr);
+
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) throw std::runtime_error("cannot start " + words[0]);
     if (whileRunning) whileRunning(pid);
@@ -75,11 +94,11 @@ ToolRun run(const std::vector<std::string>& arguments, const std::function<void(
 
 }  // namespace
 
-ToolRun runTool(const std::vector<std::string>& arguments) { return run(arguments, {}); }
+ToolRun runTool(const std::vector<std::string>& arguments, const RunOptions& options) { return run(arguments, options, {}); }
 
 ToolRun runToolAndSignal(const std::vector<std::string>& arguments, const std::string& waitChannel, int signal)
 {
-    return run(arguments, [&](pid_t pid) {
+    return run(arguments, {}, [&](pid_t pid) {
         const std::string channel = "/proc/" + std::to_string(pid) + "/wchan";
         for (int tries = 0; tries < 2000 && slurp(channel) != waitChannel; ++tries) usleep(5000);
         kill(pid, signal);
