@@ -1,4 +1,5 @@
 #include <nlohmann/json.hpp>
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -61,10 +62,24 @@ std::string decodedText(const Walk& walk, uint32_t frameCount)
     return walk.reason.empty() ? text : text + ": " + walk.reason;
 }
 
+// Milliseconds to three places, as exact as the viewers time them: FLI's 3/70 s is
+// 42.857 ms, not 43.
+std::string millisecondsText(double ms)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", ms);
+    std::string shown = text;
+    while (shown.back() == '0') shown.pop_back();
+    if (shown.back() == '.') shown.pop_back();
+    return shown + " ms";
+}
+
+double exactDelayMs(const FlicLayout& layout) { return static_cast<double>(layout.delayTicks()) * 1000 / FlicLayout::TicksPerSecond; }
+
 std::string delayText(const AnimationInfo& info, const std::optional<FlicLayout>& layout)
 {
     if (!layout) return std::to_string(info.frameDelayMs) + " ms";
-    std::string text = std::to_string(layout->delayMsRounded()) + " ms";
+    std::string text = millisecondsText(exactDelayMs(*layout));
     if (!layout->flc) text += " (" + std::to_string(layout->speed) + "/70 s)";
     return text;
 }
@@ -136,6 +151,7 @@ std::string json(const JobContext& context, const Animation& animation, const st
         object["first_bad_frame"] = {{"frame", walk.firstBad}, {"ring_frame", walk.firstBad > info.frameCount}, {"reason", walk.reason}};
     if (layout) {
         object["speed"] = layout->speed;
+        object["frame_delay_exact_ms"] = exactDelayMs(*layout);
         object["ring_frame"] = layout->ringFrame;
         object["frame_records"] = layout->recordCount;
         object["extra_frame_records"] = layout->extraRecords();
