@@ -5,7 +5,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libssl-dev nlohmann-json3-dev libcli11-dev libgif-dev libpng-dev libwebp-dev libpixman-1-dev
+  libssl-dev nlohmann-json3-dev libcli11-dev libgif-dev libpng-dev libwebp-dev
   binutils pkg-config
   debhelper dpkg-dev help2man lintian
 )

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "flictool/area_scale.h"
 #include "flictool/contact_sheet.h"
 #include "flictool/host_library.h"
 #include "tests/flictool/image_readback.h"
@@ -118,6 +119,27 @@ INSTANTIATE_TEST_SUITE_P(
                       ThumbCase{"FrameAsItIsWhenTheSizeIsLarger", example, 1000, From::Frame1, 160, 120},
                       ThumbCase{"FrameOfAFileWithoutStamp", noiseWithoutStamp, 9, From::Frame1, 9, 5}),
     [](const ::testing::TestParamInfo<ThumbCase>& info) { return info.param.name; });
+
+// A picture of one colour stays that colour at every size: the edges are not mixed with
+// anything from outside the picture.
+TEST(AreaScale, OneColourStaysOneColour)
+{
+    flictool::FramePicture picture;
+    picture.width = 160;
+    picture.height = 120;
+    picture.pixels.assign(size_t{picture.width} * picture.height, 5);
+    picture.palette[15] = 200, picture.palette[16] = 120, picture.palette[17] = 40;
+    // Sizes at which a filter whose weights are rounded gave 176, 198 or 199 for 200.
+    for (const flictool::PictureSize size : {flictool::PictureSize{1, 1}, {1, 8}, {1, 15}, {3, 1}, {64, 48}, {128, 96}, {159, 119}}) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        const flictool::RgbPicture scaled = flictool::scaleDownByArea(picture, size);
+        ASSERT_EQ(scaled.rgb.size(), size_t{size.width} * size.height * 3);
+        for (size_t i = 0; i < scaled.rgb.size(); i += 3)
+            ASSERT_EQ(Rgb(scaled.rgb.begin() + static_cast<std::ptrdiff_t>(i), scaled.rgb.begin() + static_cast<std::ptrdiff_t>(i + 3)),
+                      (Rgb{200, 120, 40}))
+                << "pixel " << i / 3;
+    }
+}
 
 struct TileCase {
     std::string name;
