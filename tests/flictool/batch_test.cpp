@@ -6,7 +6,12 @@
 
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <csignal>
+#include <fstream>
+#include <iterator>
+#include <thread>
 #include <sstream>
 #include <string>
 
@@ -91,12 +96,51 @@ TEST_F(Batch, OutputsThatWouldCollideAreRefusedBeforeAnythingIsWritten)
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"gif", path("one.flc"), path("again/one.flc"), "-o", path("out/{name}.gif")},
           {"gif", path("one.flc"), path("two.flc"), "-o", path("out/all.gif")},
+          {"gif", path("one.flc"), path("two.flc"), "-o", path("out/{name}/../all.gif")},
           {"gif", path("one.flc"), path("two.flc"), path("out/x.gif")}}) {
         const ToolRun run = runTool(arguments);
         EXPECT_EQ(run.exitStatus, 2) << run.err;
         EXPECT_EQ(run.errLines().size(), 1u) << run.err;
         EXPECT_TRUE(scratch_.entries("out").empty());
     }
+}
+
+// An output that cannot be written (2) outranks a bad input (1), whichever comes first.
+TEST_F(Batch, AnOutputErrorOutranksABadInput)
+{
+    std::filesystem::create_directory(scratch_ / "out" / "two.gif");
+    for (const auto& inputs : {std::vector<std::string>{"bad.flc", "two.flc", "one.flc"}, {"one.flc", "two.flc", "bad.flc"}}) {
+        std::vector<std::string> arguments{"gif"};
+        for (const auto& input : inputs) arguments.push_back(path(input));
+        arguments.insert(arguments.end(), {"-o", path("out/{name}.gif"), "-j", "1"});
+        const ToolRun run = runTool(arguments);
+        EXPECT_EQ(run.exitStatus, 2) << run.err;
+        EXPECT_EQ(run.errLines().size(), 2u) << run.err;
+        EXPECT_TRUE(std::filesystem::exists(scratch_ / "out" / "one.gif"));
+    }
+}
+
+// With -j the files finish in any order; what is printed keeps the inputs' order. The first
+// file's output is a FIFO that is read only once the others are written, so it finishes last.
+TEST_F(Batch, ParallelJobsReportInTheInputsOrder)
+{
+    ASSERT_EQ(::mkfifo((scratch_ / "out" / "one.gif").c_str(), 0600), 0);
+    std::thread reader([&] {
+        for (int tries = 0; tries < 2000; ++tries) {
+            if (std::filesystem::exists(scratch_ / "out" / "two.gif") && std::filesystem::exists(scratch_ / "out" / "three.gif")) break;
+            usleep(5000);
+        }
+        std::ifstream fifo(scratch_ / "out" / "one.gif", std::ios::binary);
+        const std::string ignored((std::istreambuf_iterator<char>(fifo)), std::istreambuf_iterator<char>());
+    });
+    const ToolRun run = runTool({"gif", path("one.flc"), path("two.flc"), path("three.flc"), "-o", path("out/{name}.gif"), "-j", "3"});
+    reader.join();
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    const auto said = lines(run.out);
+    ASSERT_EQ(said.size(), 3u) << run.out;
+    EXPECT_EQ(said[0].rfind("wrote " + path("out/one.gif"), 0), 0u) << run.out;
+    EXPECT_EQ(said[1].rfind("wrote " + path("out/two.gif"), 0), 0u) << run.out;
+    EXPECT_EQ(said[2].rfind("wrote " + path("out/three.gif"), 0), 0u) << run.out;
 }
 
 TEST_F(Batch, PngReplacesAnEarlierExportWhole)
