@@ -13,6 +13,7 @@
 #include "flictool/frame_range.h"
 #include "flictool/frame_timing.h"
 #include "flictool/host_library.h"
+#include "flictool/input_file.h"
 #include "flictool/output_file.h"
 
 namespace flictool {
@@ -33,7 +34,7 @@ private:
     JobContext& context_;
     ExportOptions options_;
     DelayUnit unit_;
-    Animation animation_;
+    InputFile input_;
     FrameRange range_;
     uint64_t delayTicks_ = 0;
     size_t shown_ = 0;

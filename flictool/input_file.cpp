@@ -1,0 +1,50 @@
+#include "flictool/input_file.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "hostlib/file_stream.h"
+
+namespace flictool {
+
+uint32_t InputFile::wholeFrames() const
+{
+    const uint32_t frames = animation->info().frameCount;
+    return container ? std::min(container->wholeFrames, frames) : frames;
+}
+
+std::string InputFile::whyNotWhole(uint32_t frame) const
+{
+    if (!container || frame <= wholeFrames()) return {};
+    const uint32_t frames = animation->info().frameCount;
+    // The ring frame after all the frames; the walk names it when it is not whole. A picture
+    // of one frame stays as it is, whatever follows it.
+    if (frame == frames + 1)
+        return frames > 1 && container->ringFrame && !container->ringWhole && container->wholeFrames >= frames ? container->firstMissing
+                                                                                                             : "";
+    return container->whyNotWhole(frame);
+}
+
+uint64_t InputFile::delayTicks() const
+{
+    return container ? container->delayTicks() : uint64_t{animation->info().frameDelayMs} * 7;
+}
+
+InputFile openInput(const JobContext& context)
+{
+    const std::filesystem::path& path = context.job.input;
+    auto stream = std::make_unique<flichost::FileStream>(path);
+    if (!stream->openFile()) throw HostError(HostError::Kind::Io, displayName(path) + ": cannot read it: " + stream->error());
+
+    InputFile input;
+    std::error_code error;
+    input.fileSize = std::filesystem::file_size(path, error);
+    if (stream->open(0) != 0) input.container = flichost::walkFlicContainer(*stream);
+    if (!stream->error().empty()) throw HostError(HostError::Kind::Io, displayName(path) + ": " + stream->error());
+    // The module is handed the stream at its first byte, as a host hands it over.
+    if (stream->open(0) == 0) throw HostError(HostError::Kind::Io, displayName(path) + ": " + stream->error());
+    input.animation = std::make_unique<Animation>(context.module, std::move(stream), displayName(path));
+    return input;
+}
+
+}  // namespace flictool
