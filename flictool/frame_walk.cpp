@@ -1,7 +1,6 @@
 #include "flictool/frame_walk.h"
 
 #include "flictool/interrupt.h"
-#include "flictool/nearest_scale.h"
 #include "flictool/tool_error.h"
 
 namespace flictool {
@@ -15,15 +14,6 @@ bool advanceOne(Animation& animation)
         if (error.kind() != HostError::Kind::BadInput) throw;
         return false;
     }
-}
-
-void requireScaledSize(const AnimationInfo& info, uint32_t scale, const std::string& shownFile)
-{
-    const uint64_t width = uint64_t{info.width} * scale, height = uint64_t{info.height} * scale;
-    if (width * height > Animation::MaxPixels)
-        throw ToolError(ExitUsageOrIo, shownFile + ": --scale " + std::to_string(scale) + " makes pictures of " +
-                                           std::to_string(width) + " x " + std::to_string(height) + ", more than " +
-                                           std::to_string(Animation::MaxPixels) + " pixels");
 }
 
 std::string frameFault(const InputFile& input, uint32_t frame)
@@ -43,7 +33,6 @@ FrameRange forEachFrame(InputFile& input, JobContext& context, const ExportOptio
     animation.requireExportable();
     const AnimationInfo& info = animation.info();
     const FrameRange range = resolveFrameRange(options.frames, info.frameCount, animation.name());
-    requireScaledSize(info, options.scale, animation.name());
 
     uint32_t visited = 0;
     auto fault = [&](uint32_t frame) {
@@ -69,7 +58,7 @@ FrameRange forEachFrame(InputFile& input, JobContext& context, const ExportOptio
         stopIfInterrupted();
         if (!wanted || wanted(number)) {
             animation.readFrame(picture);
-            visit(options.scale > 1 ? scaleNearest(picture, options.scale) : picture, number);
+            visit(picture, number);
         }
         visited = number;
         context.progress.frame(number - range.first + 1, range.last - range.first + 1);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "flictool/all_records_stream.h"
 #include "hostlib/file_stream.h"
 
 namespace flictool {
@@ -30,7 +31,7 @@ uint64_t InputFile::delayTicks() const
     return container ? container->delayTicks() : uint64_t{animation->info().frameDelayMs} * 7;
 }
 
-InputFile openInput(const JobContext& context)
+InputFile openInput(const JobContext& context, bool allRecords)
 {
     const std::filesystem::path& path = context.job.input;
     auto stream = std::make_unique<flichost::FileStream>(path);
@@ -41,9 +42,21 @@ InputFile openInput(const JobContext& context)
     input.fileSize = std::filesystem::file_size(path, error);
     if (stream->open(0) != 0) input.container = flichost::walkFlicContainer(*stream);
     if (!stream->error().empty()) throw HostError(HostError::Kind::Io, displayName(path) + ": " + stream->error());
+    // Every record after frame 1, when asked for and the header's frames are all whole.
+    const flichost::FlicContainer* walked = input.container ? &*input.container : nullptr;
+    const uint64_t records = walked != nullptr ? walked->records.size() + walked->extraRecords : 0;
+    std::unique_ptr<flichost::HostStream> served;
+    if (allRecords && walked != nullptr && walked->wholeFrames == walked->frames && records > walked->frames) {
+        served = std::make_unique<AllRecordsStream>(std::move(stream), input.fileSize,
+                                                    static_cast<uint16_t>(std::min<uint64_t>(records, UINT16_MAX)));
+        // Walked again as the module will see it, so that every record is checked whole.
+        if (served->open(0) != 0) input.container = flichost::walkFlicContainer(*served);
+    } else {
+        served = std::move(stream);
+    }
     // The module is handed the stream at its first byte, as a host hands it over.
-    if (stream->open(0) == 0) throw HostError(HostError::Kind::Io, displayName(path) + ": " + stream->error());
-    input.animation = std::make_unique<Animation>(context.module, std::move(stream), displayName(path));
+    if (served->open(0) == 0) throw HostError(HostError::Kind::Io, displayName(path) + ": " + served->error());
+    input.animation = std::make_unique<Animation>(context.module, std::move(served), displayName(path));
     return input;
 }
 

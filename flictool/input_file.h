@@ -29,7 +29,9 @@ struct InputFile {
     uint64_t delayTicks() const;
 };
 
-// Throws HostError naming the file when it cannot be read or is no FLIC animation.
-InputFile openInput(const JobContext& context);
+// Throws HostError naming the file when it cannot be read or is no FLIC animation. With
+// allRecords, every frame record that follows frame 1 is one of the animation's frames (see
+// all_records_stream.h).
+InputFile openInput(const JobContext& context, bool allRecords = false);
 
 }  // namespace flictool

@@ -100,7 +100,7 @@ std::vector<Job> planJobs(const std::vector<std::string>& arguments, const std::
             throw ToolError(ExitUsageOrIo, "the output is missing: give FILE OUT, or FILE... -o PATTERN (see flictool --help)");
         if (arguments.size() > 2)
             throw ToolError(ExitUsageOrIo, "several input files need -o PATTERN with {name} in it (see flictool --help)");
-        jobs.push_back(Job{arguments[0], arguments[1], {}});
+        jobs.push_back(Job{arguments[0], arguments[1], {}, {}, false});
         refuseOutputsThatAreInputs(jobs);
         return jobs;
     }
@@ -109,7 +109,7 @@ std::vector<Job> planJobs(const std::vector<std::string>& arguments, const std::
     const bool named = pattern->find(NamePlaceholder) != std::string::npos;
     std::map<std::filesystem::path, std::filesystem::path> inputOf;
     for (const auto& argument : arguments) {
-        Job job{argument, {}, {}};
+        Job job{argument, {}, {}, {}, false};
         const std::optional<std::string> name = outputName(job.input);
         if (named && !name) {
             job.refusal = displayName(job.input) + ": its name without the extension, '" + job.input.stem().string() +

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "flictool/commands.h"
+#include "flictool/frame_shape.h"
 #include "flictool/frame_walk.h"
 #include "flictool/input_file.h"
 #include "flictool/host_library.h"
@@ -78,7 +79,9 @@ size_t removeStaleFrames(const std::filesystem::path& directory, const std::set<
 
 void pngJob(JobContext& context, const ExportOptions& options)
 {
-    InputFile input = openInput(context);
+    InputFile input = openInput(context, options.allRecords);
+    input.animation->requireExportable();
+    const FrameShape shape(input.animation->info(), options, input.animation->name());
     const std::filesystem::path& directoryPath = context.job.output;
     OutputDirectory directory(directoryPath);
 
@@ -88,8 +91,14 @@ void pngJob(JobContext& context, const ExportOptions& options)
     std::set<std::string> names;
     const FrameRange written = forEachFrame(input, context, options, [&](const FramePicture& frame, uint32_t number) {
         names.insert(frameName(number));
-        frames.push_back(std::make_unique<OutputFile>(directoryPath / frameName(number), context.job.input, OutputFile::Publish::Later));
-        writePalettePng(*frames.back(), frame);
+        frames.push_back(std::make_unique<OutputFile>(directoryPath / frameName(number), context.job.input, OutputFile::Publish::Later, context.job.force));
+        // Pictures made smaller by averaging have colours of their own: RGB.
+        if (shape.averaged()) {
+            const RgbPicture picture = shape.rgbPicture(frame);
+            writeRgbPng(*frames.back(), picture.width, picture.height, picture.rgb, shape.aspect());
+        } else {
+            writePalettePng(*frames.back(), shape.palettePicture(frame), shape.aspect());
+        }
     });
     for (auto& frame : frames) frame->publish();
     directory.keep();

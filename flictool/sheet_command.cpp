@@ -4,6 +4,7 @@
 
 #include "flictool/commands.h"
 #include "flictool/contact_sheet.h"
+#include "flictool/frame_shape.h"
 #include "flictool/frame_walk.h"
 #include "flictool/input_file.h"
 #include "flictool/host_library.h"
@@ -39,13 +40,15 @@ Layout plan(uint32_t frameCount, const SheetOptions& options)
 
 void sheetJob(JobContext& context, const SheetOptions& options)
 {
-    InputFile input = openInput(context);
+    InputFile input = openInput(context, options.picture.allRecords);
     Animation& animation = *input.animation;
     animation.requireExportable();
     const AnimationInfo& info = animation.info();
-    const uint32_t scale = options.picture.scale;
-    requireScaledSize(info, scale, animation.name());
-    const PictureSize picture{info.width * scale, info.height * scale};
+    // --fit bounds the whole sheet, not each frame.
+    ExportOptions tiled = options.picture;
+    tiled.fit.reset();
+    const FrameShape shape(info, tiled, animation.name());
+    const PictureSize picture = shape.size();
 
     // Only whole frames go on the sheet; with --partial its tiles are spread over the frames
     // before the first that is not.
@@ -59,8 +62,16 @@ void sheetJob(JobContext& context, const SheetOptions& options)
     }
     const Layout layout = plan(usable, options);
     const auto tiles = static_cast<uint32_t>(layout.frames.size());
-    // Tiles are made smaller when the sheet would pass the largest picture.
-    const PictureSize tile = tileSizeToFit(picture, tiles, layout.columns, Animation::MaxPixels);
+    // Tiles are made smaller when the sheet would pass the largest picture or the box asked.
+    PictureSize tile = tileSizeToFit(picture, tiles, layout.columns, Animation::MaxPixels);
+    if (const auto& box = options.picture.fit) {
+        const uint32_t rows = (tiles + layout.columns - 1) / layout.columns;
+        const auto share = [](uint32_t side, uint32_t count) {
+            const uint64_t gaps = uint64_t{count - 1} * ContactSheet::Gap;
+            return side > gaps + count ? static_cast<uint32_t>((side - gaps) / count) : 1u;
+        };
+        tile = fitWithin(tile, {share(box->width, layout.columns), share(box->height, rows)});
+    }
 
     ContactSheet sheet(tile.width, tile.height, tiles, layout.columns);
     ExportOptions walk = options.picture;
@@ -68,11 +79,11 @@ void sheetJob(JobContext& context, const SheetOptions& options)
     walk.partial = false;
     size_t next = 0;
     forEachFrame(
-        input, context, walk, [&](const FramePicture& frame, uint32_t) { sheet.place(static_cast<uint32_t>(next++), frame); },
+        input, context, walk, [&](const FramePicture& frame, uint32_t) { sheet.place(static_cast<uint32_t>(next++), shape.palettePicture(frame)); },
         [&](uint32_t number) { return next < layout.frames.size() && layout.frames[next] == number; });
 
-    OutputFile output(context.job.output, context.job.input);
-    writeRgbPng(output, sheet.width(), sheet.height(), sheet.rgb());
+    OutputFile output(context.job.output, context.job.input, OutputFile::Publish::OnCommit, context.job.force);
+    writeRgbPng(output, sheet.width(), sheet.height(), sheet.rgb(), shape.aspect());
     context.report("wrote " + displayName(context.job.output) + ": " + frameCountText(tiles) + " in " +
                    std::to_string(layout.columns) + (layout.columns == 1 ? " column, " : " columns, ") +
                    (tile.width < picture.width ? "made smaller, " : "") + std::to_string(sheet.width()) + " x " +

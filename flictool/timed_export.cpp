@@ -1,20 +1,33 @@
 #include "flictool/timed_export.h"
 
+#include <cmath>
+
 #include "flictool/frame_walk.h"
 
 namespace flictool {
 
+uint64_t delayAtSpeed(uint64_t delayTicks, double speed)
+{
+    if (delayTicks == 0 || speed == 1) return delayTicks;
+    const double ticks = std::round(static_cast<double>(delayTicks) / speed);
+    return ticks < 1 ? 1 : ticks > 1e15 ? uint64_t{1000000000000000} : static_cast<uint64_t>(ticks);
+}
+
 TimedExport::TimedExport(JobContext& context, const ExportOptions& options, const DelayUnit& unit)
-    : context_(context), options_(options), unit_(unit), input_(openInput(context))
+    : context_(context),
+      options_(options),
+      unit_(unit),
+      input_(openInput(context, options.allRecords))
 {
     const Animation& animation = *input_.animation;
     animation.requireExportable();
     const AnimationInfo& info = animation.info();
+    shape_.emplace(info, options, animation.name());
     range_ = resolveFrameRange(options.frames, info.frameCount, animation.name());
-    requireScaledSize(info, options.scale, animation.name());
+    output_ = AnimatedOutput{&*shape_, options.loop.value_or(0), options.quality};
 
     // The header's own speed, exact: the module's delay is in whole milliseconds.
-    delayTicks_ = input_.delayTicks();
+    delayTicks_ = delayAtSpeed(input_.delayTicks(), options.speed);
     const uint32_t count = range_.last - range_.first + 1;
     const std::vector<ShownFrame> schedule = frameSchedule(count, delayTicks_, unit);
     shown_ = schedule.size();
@@ -36,10 +49,8 @@ void TimedExport::report(const FrameRange& written, const std::string& note) con
     const uint32_t count = range_.last - range_.first + 1;
     const std::string warning = timingWarning(input_.animation->name(), delayTicks_, count, shown_, unit_);
     if (!warning.empty()) context_.warn(warning);
-    const AnimationInfo& info = input_.animation->info();
     context_.report("wrote " + displayName(context_.job.output) + ": " + framesText(written.first, written.last) + ", " +
-                    std::to_string(info.width * options_.scale) + " x " +
-                    std::to_string(info.height * options_.scale) + note);
+                    std::to_string(shape_->size().width) + " x " + std::to_string(shape_->size().height) + note);
 }
 
 }  // namespace flictool
