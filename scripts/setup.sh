@@ -7,7 +7,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev nlohmann-json3-dev libcli11-dev libgif-dev libpng-dev libwebp-dev
   binutils pkg-config libjansson-dev
-  debhelper dpkg-dev help2man lintian
+  debhelper dpkg-dev lintian ffmpeg
 )
 # The desktop plug-ins and their tests: the GDK-Pixbuf loader (Python GObject, the thumbnailer,
 # Eye of GNOME under Xvfb) and the Qt 5 and Qt 6 image plug-ins. FLIC_WITH_DESKTOP=0 leaves
