@@ -40,12 +40,13 @@ std::vector<std::string> ToolRun::errLines() const
 namespace {
 
 // Runs the tool; `whileRunning`, when given, gets its process id before the wait.
-ToolRun run(const std::vector<std::string>& arguments, const RunOptions& options, const std::function<void(pid_t)>& whileRunning)
+ToolRun run(const std::string& program, const std::vector<std::string>& arguments, const RunOptions& options,
+            const std::function<void(pid_t)>& whileRunning)
 {
     const ScratchDirectory capture;
     const std::string outPath = (capture / "stdout").string(), errPath = (capture / "stderr").string();
 
-    std::vector<std::string> words{FLICTOOL_PATH};
+    std::vector<std::string> words{program};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (auto& word : words) argv.push_back(word.data());
@@ -76,7 +77,7 @@ ToolRun run(const std::vector<std::string>& arguments, const RunOptions& options
     envp.push_back(nullptr);
 
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) throw std::runtime_error("cannot start " + words[0]);
     if (whileRunning) whileRunning(pid);
@@ -94,11 +95,16 @@ ToolRun run(const std::vector<std::string>& arguments, const RunOptions& options
 
 }  // namespace
 
-ToolRun runTool(const std::vector<std::string>& arguments, const RunOptions& options) { return run(arguments, options, {}); }
+ToolRun runTool(const std::vector<std::string>& arguments, const RunOptions& options) { return run(FLICTOOL_PATH, arguments, options, {}); }
+
+ToolRun runProgram(const std::string& program, const std::vector<std::string>& arguments, const RunOptions& options)
+{
+    return run(program, arguments, options, {});
+}
 
 ToolRun runToolAndSignal(const std::vector<std::string>& arguments, const std::string& waitChannel, int signal)
 {
-    return run(arguments, {}, [&](pid_t pid) {
+    return run(FLICTOOL_PATH, arguments, {}, [&](pid_t pid) {
         const std::string channel = "/proc/" + std::to_string(pid) + "/wchan";
         for (int tries = 0; tries < 2000 && slurp(channel) != waitChannel; ++tries) usleep(5000);
         kill(pid, signal);

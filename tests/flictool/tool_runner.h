@@ -24,7 +24,9 @@ struct RunOptions {
 
 // Runs FLICTOOL_PATH with the arguments; stdin is /dev/null, stdout and stderr are files.
 ToolRun runTool(const std::vector<std::string>& arguments, const RunOptions& options = {});
-// The same, sending `signal` once the tool waits in the kernel at `waitChannel` (as
+// Another program, found on PATH, run the same way.
+ToolRun runProgram(const std::string& program, const std::vector<std::string>& arguments, const RunOptions& options = {});
+// The tool, sending `signal` once the tool waits in the kernel at `waitChannel` (as
 // /proc/PID/wchan names it; "wait_for_partner" is a FIFO's open), or after 10 s.
 ToolRun runToolAndSignal(const std::vector<std::string>& arguments, const std::string& waitChannel, int signal);
 
