@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace flictool {
 
 namespace {
@@ -10,6 +12,21 @@ constexpr auto QuietStart = std::chrono::milliseconds(400);  // short runs show 
 constexpr auto Interval = std::chrono::milliseconds(100);
 
 }  // namespace
+
+std::string timeLeft(std::chrono::steady_clock::duration elapsed, uint64_t done, uint64_t total)
+{
+    if (done == 0 || done >= total) return {};
+    const double seconds = std::chrono::duration<double>(elapsed).count() * static_cast<double>(total - done) / static_cast<double>(done);
+    const auto left = static_cast<uint64_t>(seconds + 0.5);
+    std::string text;
+    if (left >= 3600)
+        text = std::to_string(left / 3600) + " h " + std::to_string(left % 3600 / 60) + " min";
+    else if (left >= 60)
+        text = std::to_string(left / 60) + " min" + (left % 60 != 0 ? " " + std::to_string(left % 60) + " s" : "");
+    else
+        text = std::to_string(std::max<uint64_t>(left, 1)) + " s";
+    return ", about " + text + " left";
+}
 
 Progress::Progress(std::string label, size_t files)
     : label_(std::move(label)),
@@ -45,10 +62,13 @@ void Progress::redraw(uint32_t done, uint32_t total)
     if (now - start_ < QuietStart || now - last_ < Interval) return;
     last_ = now;
     shown_ = true;
-    if (files_ == 1)
-        std::fprintf(stderr, "\r\033[K%s: frame %u of %u", label_.c_str(), done, total);
-    else
-        std::fprintf(stderr, "\r\033[K%s: %zu of %zu files done", label_.c_str(), filesDone_.load(), files_);
+    if (files_ == 1) {
+        std::fprintf(stderr, "\r\033[K%s: frame %u of %u%s", label_.c_str(), done, total, timeLeft(now - start_, done, total).c_str());
+    } else {
+        const size_t finished = filesDone_.load();
+        std::fprintf(stderr, "\r\033[K%s: %zu of %zu files done%s", label_.c_str(), finished, files_,
+                     timeLeft(now - start_, finished, files_).c_str());
+    }
     std::fflush(stderr);
 }
 

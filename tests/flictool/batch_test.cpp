@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "flictool/progress.h"
 #include "tests/flictool/image_readback.h"
 #include "tests/flictool/tool_runner.h"
 #include "testkit/flic_writer.h"
@@ -167,6 +168,40 @@ TEST_F(Batch, AnInterruptKeepsTheFinishedFilesAndNothingElse)
     EXPECT_EQ(run.out.find("three"), std::string::npos) << run.out;
     ASSERT_FALSE(run.errLines().empty());
     EXPECT_NE(run.errLines().back().find("interrupted"), std::string::npos) << run.err;
+}
+
+// The estimate of the time left, at the pace so far.
+TEST(Progress, TellsTheTimeLeft)
+{
+    using std::chrono::seconds;
+    struct Case {
+        seconds elapsed;
+        uint64_t done, total;
+        std::string said;
+    };
+    for (const Case& c : {Case{seconds(3), 0, 5, ""}, Case{seconds(3), 5, 5, ""}, Case{seconds(10), 1, 2, ", about 10 s left"},
+                          Case{seconds(10), 1, 10, ", about 1 min 30 s left"}, Case{seconds(30), 1, 3, ", about 1 min left"},
+                          Case{seconds(10), 1, 1000, ", about 2 h 46 min left"}, Case{seconds(1), 999, 1000, ", about 1 s left"}})
+        EXPECT_EQ(flictool::timeLeft(c.elapsed, c.done, c.total), c.said) << c.done << " of " << c.total;
+}
+
+// On a terminal, a run that takes more than a moment shows its progress with the time left.
+TEST_F(Batch, ShowsProgressOnATerminal)
+{
+    ASSERT_EQ(::mkfifo((scratch_ / "out" / "two.gif").c_str(), 0600), 0);
+    // The second file's output waits a second for its reader, so the run takes that long.
+    std::thread reader([&] {
+        usleep(1000000);
+        std::ifstream fifo(scratch_ / "out" / "two.gif", std::ios::binary);
+        const std::string ignored((std::istreambuf_iterator<char>(fifo)), std::istreambuf_iterator<char>());
+    });
+    RunOptions terminal;
+    terminal.stderrOnTerminal = true;
+    const ToolRun run = runTool({"gif", path("one.flc"), path("two.flc"), path("three.flc"), "-o", path("out/{name}.gif"), "-j", "1"}, terminal);
+    reader.join();
+    const std::string& shown = run.err;
+    EXPECT_EQ(run.exitStatus, 0) << shown;
+    EXPECT_NE(shown.find("gif: 2 of 3 files done, about "), std::string::npos) << shown;
 }
 
 // The subcommand's options may come between the files; --module only before the subcommand.

@@ -1,6 +1,7 @@
 #include "tests/flictool/tool_runner.h"
 
 #include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -59,7 +60,13 @@ ToolRun run(const std::string& program, const std::vector<std::string>& argument
         posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     else
         posix_spawn_file_actions_addopen(&actions, 1, options.appendOutputTo.c_str(), O_WRONLY | O_APPEND, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int terminal = -1, terminalSide = -1;
+    if (options.stderrOnTerminal) {
+        if (::openpty(&terminal, &terminalSide, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
+        posix_spawn_file_actions_adddup2(&actions, terminalSide, 2);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
     if (!options.directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.directory.c_str());
 
     // The test's environment with the run's own settings in place of the same names.
@@ -79,8 +86,19 @@ ToolRun run(const std::string& program, const std::vector<std::string>& argument
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) throw std::runtime_error("cannot start " + words[0]);
+    if (terminalSide >= 0) ::close(terminalSide);
+    if (spawned != 0) {
+        if (terminal >= 0) ::close(terminal);
+        throw std::runtime_error("cannot start " + words[0]);
+    }
     if (whileRunning) whileRunning(pid);
+    // What the terminal shows, read while the program runs; the read ends when it exits.
+    std::string shown;
+    if (terminal >= 0) {
+        char buffer[512];
+        for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<size_t>(got));
+        ::close(terminal);
+    }
 
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -89,7 +107,7 @@ ToolRun run(const std::string& program, const std::vector<std::string>& argument
     if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     result.out = slurp(outPath);
-    result.err = slurp(errPath);
+    result.err = options.stderrOnTerminal ? shown : slurp(errPath);
     return result;
 }
 

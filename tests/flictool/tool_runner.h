@@ -20,6 +20,7 @@ struct RunOptions {
     std::filesystem::path directory;       // the working folder; empty: the test's
     std::vector<std::string> environment;  // NAME=VALUE, set on top of the test's
     std::filesystem::path appendOutputTo;  // stdout opened on this file for appending; out stays empty
+    bool stderrOnTerminal = false;         // stderr is a terminal (a pty), as it is for a user
 };
 
 // Runs FLICTOOL_PATH with the arguments; stdin is /dev/null, stdout and stderr are files.
