@@ -74,6 +74,11 @@ TEST(Manual, DocumentsEveryOptionOfEverySubcommand)
 {
     const std::string page = manual();
     ASSERT_FALSE(page.empty()) << FLICTOOL_MANUAL;
+    // The page names the version it documents.
+    const ToolRun version = runTool({"--version"});
+    ASSERT_EQ(version.exitStatus, 0);
+    EXPECT_NE(page.substr(0, page.find('\n')).find("\"" + version.out.substr(0, version.out.find('\n')) + "\""), std::string::npos)
+        << version.out;
     const ToolRun main = runTool({"--help"});
     ASSERT_EQ(main.exitStatus, 0);
     for (const auto& [option, shortName] : helpOptions(main.out)) {
