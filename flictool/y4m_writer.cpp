@@ -33,7 +33,7 @@ Y4mWriter::Y4mWriter(OutputFile& output, PictureSize size, uint64_t frameTicks, 
     const uint32_t divisor = std::gcd(aspect.x, aspect.y);
     const std::string header = "YUV4MPEG2 W" + std::to_string(size.width) + " H" + std::to_string(size.height) + " F" +
                                frameRate(frameTicks) + " Ip A" + std::to_string(aspect.y / divisor) + ":" +
-                               std::to_string(aspect.x / divisor) + " C444 XCOLORRANGE=LIMITED XYSCSS=444\n";
+                               std::to_string(aspect.x / divisor) + " C444 XCOLORRANGE=LIMITED XCOLORMATRIX=BT601 XYSCSS=444\n";
     put(header.data(), header.size());
 }
 

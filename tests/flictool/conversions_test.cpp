@@ -219,7 +219,7 @@ TEST_F(Conversions, Y4mCarriesTheExactRateAndFrames)
     const ToolRun run = runTool({"y4m", in, "-"});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const Y4m stream = readY4m(run.out);
-    EXPECT_EQ(stream.header, "YUV4MPEG2 W8 H5 F70:3 Ip A5:6 C444 XCOLORRANGE=LIMITED XYSCSS=444");
+    EXPECT_EQ(stream.header, "YUV4MPEG2 W8 H5 F70:3 Ip A5:6 C444 XCOLORRANGE=LIMITED XCOLORMATRIX=BT601 XYSCSS=444");
     ASSERT_EQ(stream.frames.size(), 4u);
     for (size_t k = 0; k < 4; ++k) EXPECT_LE(largestDifference(stream.frames[k], module.frames[k]), 2) << "frame " << k + 1;
     EXPECT_NE(run.err.find("wrote -: frames 1-4, 8 x 5 at 70:3 frames a second"), std::string::npos) << run.err;
