@@ -42,11 +42,12 @@ InputFile openInput(const JobContext& context, bool allRecords)
     input.fileSize = std::filesystem::file_size(path, error);
     if (stream->open(0) != 0) input.container = flichost::walkFlicContainer(*stream);
     if (!stream->error().empty()) throw HostError(HostError::Kind::Io, displayName(path) + ": " + stream->error());
-    // Every record after frame 1, when asked for and the header's frames are all whole.
+    // Every record after frame 1, when records follow the header's count (and its ring frame,
+    // which lies between and becomes a frame too) and the header's frames are all whole.
     const flichost::FlicContainer* walked = input.container ? &*input.container : nullptr;
     const uint64_t records = walked != nullptr ? walked->records.size() + walked->extraRecords : 0;
     std::unique_ptr<flichost::HostStream> served;
-    if (allRecords && walked != nullptr && walked->wholeFrames == walked->frames && records > walked->frames) {
+    if (allRecords && walked != nullptr && walked->wholeFrames == walked->frames && walked->extraRecords > 0) {
         served = std::make_unique<AllRecordsStream>(std::move(stream), input.fileSize,
                                                     static_cast<uint16_t>(std::min<uint64_t>(records, UINT16_MAX)));
         // Walked again as the module will see it, so that every record is checked whole.

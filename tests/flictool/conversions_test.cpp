@@ -138,7 +138,7 @@ TEST_F(Conversions, WebpQualityIsLossy)
 
 // A header that counts 3 frames before 5 records: --all-records exports all 5, as the module
 // serves them when the header counts them.
-TEST_F(Conversions, AllRecordsExportsThoseThePastTheCount)
+TEST_F(Conversions, AllRecordsExportsThosePastTheCount)
 {
     FlicFile file = fourFrames(true, 100);
     file.frames.push_back(file.frames[1]);  // a fifth record
@@ -157,6 +157,16 @@ TEST_F(Conversions, AllRecordsExportsThoseThePastTheCount)
     expectRun({"png", in, path("frames"), "--all-records"});
     EXPECT_EQ(scratch_.entries("frames").size(), 5u);
     EXPECT_TRUE(readPng(scratch_ / "frames" / "frame-0005.png").rgb() == module.frames[4]);
+
+    // With nothing past the count, the ring frame stays the way back to frame 1.
+    Animation ring;
+    ring.width = Width;
+    ring.height = Height;
+    ring.palette768 = Bytes(768, 40);
+    ring.pictures = {Bytes(Width * Height, 1), Bytes(Width * Height, 2)};
+    writeBytes(scratch_ / "ring.flc", buildAnimation(ring));
+    expectRun({"gif", path("ring.flc"), path("ring.gif"), "--all-records"});
+    EXPECT_EQ(readGif(path("ring.gif")).frames.size(), 2u);
 
     const ToolRun info = runTool({"info", in});
     EXPECT_NE(info.out.find("frame records: 5: 2 beyond the header's 3 (exported with --all-records)"), std::string::npos) << info.out;
