@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace flictool {
 
@@ -17,15 +18,17 @@ std::string timeLeft(std::chrono::steady_clock::duration elapsed, uint64_t done,
 {
     if (done == 0 || done >= total) return {};
     const double seconds = std::chrono::duration<double>(elapsed).count() * static_cast<double>(total - done) / static_cast<double>(done);
-    const auto left = static_cast<uint64_t>(seconds + 0.5);
-    std::string text;
+    const auto left = static_cast<unsigned long long>(seconds + 0.5);
+    char text[64];
     if (left >= 3600)
-        text = std::to_string(left / 3600) + " h " + std::to_string(left % 3600 / 60) + " min";
+        std::snprintf(text, sizeof text, ", about %llu h %llu min left", left / 3600, left % 3600 / 60);
+    else if (left >= 60 && left % 60 != 0)
+        std::snprintf(text, sizeof text, ", about %llu min %llu s left", left / 60, left % 60);
     else if (left >= 60)
-        text = std::to_string(left / 60) + " min" + (left % 60 != 0 ? " " + std::to_string(left % 60) + " s" : "");
+        std::snprintf(text, sizeof text, ", about %llu min left", left / 60);
     else
-        text = std::to_string(std::max<uint64_t>(left, 1)) + " s";
-    return ", about " + text + " left";
+        std::snprintf(text, sizeof text, ", about %llu s left", std::max(left, 1ULL));
+    return text;
 }
 
 Progress::Progress(std::string label, size_t files)
