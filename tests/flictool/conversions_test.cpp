@@ -120,7 +120,9 @@ TEST_F(Conversions, WebpQualityIsLossy)
     writeBytes(scratch_ / "example.flc", example);
     const ModuleFrames module = moduleFrames(example);
     expectRun({"webp", path("example.flc"), path("lossless.webp")});
-    expectRun({"webp", path("example.flc"), path("lossy.webp"), "--quality", "60"});
+    const ToolRun lossyRun = runTool({"webp", path("example.flc"), path("lossy.webp"), "--quality", "60"});
+    ASSERT_EQ(lossyRun.exitStatus, 0) << lossyRun.err;
+    EXPECT_NE(lossyRun.out.find(", lossy at quality 60\n"), std::string::npos) << lossyRun.out;
     EXPECT_NE(slurp(path("lossless.webp")).find("VP8L"), std::string::npos);
     const std::string lossyBytes = slurp(path("lossy.webp"));
     EXPECT_EQ(lossyBytes.find("VP8L"), std::string::npos);
