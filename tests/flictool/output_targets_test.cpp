@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -256,6 +257,44 @@ TEST(StandardOutput, AppendedToTheInputIsRefused)
     EXPECT_EQ(run.exitStatus, 2) << run.err;
     EXPECT_NE(run.err.find("standard output: cannot write it: it is the input file"), std::string::npos) << run.err;
     EXPECT_EQ(slurp(scratch / "in.flc"), std::string(input.begin(), input.end()));
+}
+
+}  // namespace
+
+namespace {
+
+// Each subcommand opens its input once: the container walk and the module read the same
+// stream. The system counts the opens.
+TEST(InputFile, IsOpenedOncePerExport)
+{
+    const ScratchDirectory scratch;
+    Animation animation;
+    animation.width = 8;
+    animation.height = 4;
+    animation.palette768 = Bytes(768, 70);
+    for (uint8_t k = 0; k < 3; ++k) animation.pictures.push_back(Bytes(32, static_cast<uint8_t>(k * 40)));
+    animation.stampChunk = chunk(ChunkType::PStamp, stampCopyPayload(Bytes(4, 7), 2, 2));
+    const auto input = scratch / "in.flc";
+    writeBytes(input, buildAnimation(animation));
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"info"}, {"gif"}, {"webp"}, {"png"}, {"y4m"}, {"sheet"}, {"thumb"}, {"stamp"}, {"gif", "--all-records"}}) {
+        SCOPED_TRACE(arguments[0]);
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, input.c_str(), IN_OPEN), 0);
+        std::vector<std::string> words{arguments[0], input.string()};
+        if (arguments[0] != "info") words.push_back((scratch / ("out-" + arguments[0])).string());
+        words.insert(words.end(), arguments.begin() + 1, arguments.end());
+        const ToolRun run = runTool(words);
+        EXPECT_EQ(run.exitStatus, 0) << run.err;
+        size_t opens = 0;
+        alignas(inotify_event) char events[4096];
+        for (ssize_t got; (got = ::read(watch, events, sizeof events)) > 0;)
+            for (ssize_t at = 0; at < got; at += static_cast<ssize_t>(sizeof(inotify_event) + reinterpret_cast<inotify_event*>(events + at)->len))
+                if ((reinterpret_cast<inotify_event*>(events + at)->mask & IN_OPEN) != 0) ++opens;
+        ::close(watch);
+        EXPECT_EQ(opens, 1u);
+    }
 }
 
 }  // namespace
