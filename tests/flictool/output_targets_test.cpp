@@ -281,7 +281,9 @@ TEST(InputFile, IsOpenedOncePerExport)
         SCOPED_TRACE(arguments[0]);
         const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         ASSERT_GE(watch, 0);
-        ASSERT_GE(::inotify_add_watch(watch, input.c_str(), IN_OPEN), 0);
+        // Reads and closes are watched too: the system merges an event into the one before it
+        // when the two are alike, so two opens in a row would count as one.
+        ASSERT_GE(::inotify_add_watch(watch, input.c_str(), IN_OPEN | IN_ACCESS | IN_CLOSE_NOWRITE), 0);
         std::vector<std::string> words{arguments[0], input.string()};
         if (arguments[0] != "info") words.push_back((scratch / ("out-" + arguments[0])).string());
         words.insert(words.end(), arguments.begin() + 1, arguments.end());
