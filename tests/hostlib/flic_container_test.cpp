@@ -10,6 +10,7 @@
 #include "hostlib/flic_container.h"
 #include "hostlib/memory_stream.h"
 #include "testkit/flic_writer.h"
+#include "testkit/memory_stream.h"
 #include "testkit/shared_files.h"
 
 using namespace flictest;
@@ -270,6 +271,17 @@ TEST(FlicContainer, LayoutsAsTheModuleServesThem)
             }
         }
         EXPECT_EQ(whole, layout.wholeFrames + (layout.ringWhole ? 1 : 0));
+
+        // A stream that delivers a few bytes a read, as some devices do, is walked alike.
+        flictest::StreamFaults fewBytes;
+        fewBytes.maxRead = 7;
+        flictest::MemoryStream trickle(bytes, fewBytes);
+        trickle.open(0);
+        const auto trickled = flichost::walkFlicContainer(trickle);
+        ASSERT_TRUE(trickled);
+        EXPECT_EQ(trickled->wholeFrames, container->wholeFrames);
+        EXPECT_EQ(trickled->extraRecords, container->extraRecords);
+        EXPECT_EQ(trickled->firstMissing, container->firstMissing);
 
         // The module, driven through its exports with no limit, serves the writer's pictures
         // as every frame the walk calls whole.
