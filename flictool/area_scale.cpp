@@ -1,27 +1,33 @@
 #include "flictool/area_scale.h"
 
-#include <pixman.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <memory>
-#include <new>
 
 namespace flictool {
 
 namespace {
 
-struct ImageRelease {
-    void operator()(pixman_image_t* image) const { pixman_image_unref(image); }
+// How much of each source pixel falls into each output pixel along one side, in units of
+// 1/to of a source pixel, so that every weight is a whole number: source pixel x spans
+// [x * to, (x + 1) * to) and output pixel i spans [i * from, (i + 1) * from). Each output
+// pixel's weights add up to `from`; a source pixel meets at most two output pixels.
+struct Span {
+    uint32_t first = 0;  // the first source pixel it meets
+    std::vector<uint32_t> weights;
 };
-using Image = std::unique_ptr<pixman_image_t, ImageRelease>;
 
-Image wrap(std::vector<uint32_t>& pixels, uint32_t width, uint32_t height)
+std::vector<Span> spans(uint32_t from, uint32_t to)
 {
-    Image image(pixman_image_create_bits(PIXMAN_x8r8g8b8, static_cast<int>(width), static_cast<int>(height),
-                                         pixels.data(), static_cast<int>(width * 4)));
-    if (!image) throw std::bad_alloc();
-    return image;
+    std::vector<Span> result(to);
+    for (uint32_t i = 0; i < to; ++i) {
+        const uint64_t start = uint64_t{i} * from, end = start + from;
+        Span& span = result[i];
+        span.first = static_cast<uint32_t>(start / to);
+        for (uint64_t x = span.first; x * to < end; ++x) {
+            const uint64_t left = std::max(start, x * to), right = std::min(end, (x + 1) * to);
+            span.weights.push_back(static_cast<uint32_t>(right - left));
+        }
+    }
+    return result;
 }
 
 }  // namespace
@@ -46,37 +52,29 @@ RgbPicture scaleDownByArea(const FramePicture& picture, PictureSize size)
         return result;
     }
 
-    std::vector<uint32_t> source(size_t{picture.width} * picture.height);
-    for (uint32_t y = 0; y < picture.height; ++y)
-        for (uint32_t x = 0; x < picture.width; ++x)
-            source[size_t{y} * picture.width + x] = 0xFF000000u | picture.colour(x, y);
-    std::vector<uint32_t> target(size_t{size.width} * size.height);
-    const Image from = wrap(source, picture.width, picture.height);
-    const Image to = wrap(target, size.width, size.height);
-
-    // Box pixels sampled through a box as wide as one output pixel: the area average. Filter
-    // phases 1/256 of a pixel apart keep each colour within 1 of the exact mean.
-    const pixman_fixed_t scaleX = pixman_double_to_fixed(static_cast<double>(picture.width) / size.width);
-    const pixman_fixed_t scaleY = pixman_double_to_fixed(static_cast<double>(picture.height) / size.height);
-    pixman_transform_t transform;
-    pixman_transform_init_scale(&transform, scaleX, scaleY);
-    int count = 0;
-    pixman_fixed_t* parameters = pixman_filter_create_separable_convolution(
-        &count, scaleX, scaleY, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, 8, 8);
-    if (parameters == nullptr) throw std::bad_alloc();
-    const bool filtered = pixman_image_set_filter(from.get(), PIXMAN_FILTER_SEPARABLE_CONVOLUTION, parameters, count);
-    std::free(parameters);
-    if (!filtered || !pixman_image_set_transform(from.get(), &transform)) throw std::bad_alloc();
-    // Edge pixels stand for the area just outside, so the border does not darken.
-    pixman_image_set_repeat(from.get(), PIXMAN_REPEAT_PAD);
-    pixman_image_composite32(PIXMAN_OP_SRC, from.get(), nullptr, to.get(), 0, 0, 0, 0, 0, 0,
-                             static_cast<int>(size.width), static_cast<int>(size.height));
-
-    result.rgb.reserve(target.size() * 3);
-    for (const uint32_t pixel : target) {
-        result.rgb.push_back(static_cast<uint8_t>(pixel >> 16));
-        result.rgb.push_back(static_cast<uint8_t>(pixel >> 8));
-        result.rgb.push_back(static_cast<uint8_t>(pixel));
+    // Exact sums in whole numbers, rounded once at the end: each output pixel holds the mean
+    // of what it covers, to the nearest level, and a picture of one colour keeps it. A row at a
+    // time, so the memory follows the output's width.
+    const std::vector<Span> across = spans(picture.width, size.width), down = spans(picture.height, size.height);
+    const uint64_t total = uint64_t{picture.width} * picture.height;
+    std::vector<uint64_t> rowSums(size_t{size.width} * 3), sums(size_t{size.width} * 3);
+    result.rgb.resize(size_t{size.width} * size.height * 3);
+    for (uint32_t j = 0; j < size.height; ++j) {
+        std::fill(sums.begin(), sums.end(), 0);
+        for (size_t dy = 0; dy < down[j].weights.size(); ++dy) {
+            const uint32_t y = down[j].first + static_cast<uint32_t>(dy);
+            const uint8_t* row = picture.row(y);
+            std::fill(rowSums.begin(), rowSums.end(), 0);
+            for (uint32_t i = 0; i < size.width; ++i) {
+                for (size_t dx = 0; dx < across[i].weights.size(); ++dx) {
+                    const uint8_t* colour = &picture.palette[size_t{row[across[i].first + dx]} * 3];
+                    for (size_t c = 0; c < 3; ++c) rowSums[size_t{i} * 3 + c] += uint64_t{across[i].weights[dx]} * colour[c];
+                }
+            }
+            for (size_t k = 0; k < sums.size(); ++k) sums[k] += rowSums[k] * down[j].weights[dy];
+        }
+        uint8_t* out = &result.rgb[size_t{j} * size.width * 3];
+        for (size_t k = 0; k < sums.size(); ++k) out[k] = static_cast<uint8_t>((sums[k] * 2 + total) / (total * 2));
     }
     return result;
 }

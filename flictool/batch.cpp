@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "flictool/interrupt.h"
+#include "flictool/output_file.h"
 
 namespace flictool {
 
@@ -41,12 +42,15 @@ int gravity(int status)
     }
 }
 
-Outcome runOne(const LoadedModule& module, const Job& job, Progress& progress, const JobFunction& work)
+Outcome runOne(const LoadedModule& module, const Job& job, bool oneOfMany, Progress& progress, const JobFunction& work)
 {
-    JobContext context{module, job, progress, {}, {}, false};
+    JobContext context{module, job, progress, {}, {}, false, oneOfMany};
     Outcome outcome;
     try {
         stopIfInterrupted();
+        if (!job.refusal.empty()) throw ToolError(ExitUsageOrIo, job.refusal);
+        if (!job.folder.empty())
+            for (const auto& made : makeFolders(job.folder)) context.report("made folder " + displayName(made));
         work(context);
         outcome.status = context.partial ? ExitPartial : ExitOk;
     } catch (const ToolError& error) {
@@ -92,7 +96,7 @@ int runJobs(const LoadedModule& module, const std::string& label, const std::vec
     auto worker = [&] {
         for (size_t index; (index = next++) < jobs.size();) {
             if (wasInterrupted()) break;
-            Outcome outcome = runOne(module, jobs[index], progress, work);
+            Outcome outcome = runOne(module, jobs[index], jobs.size() > 1, progress, work);
             progress.fileDone();
             const std::lock_guard<std::mutex> lock(mutex);
             outcomes[index] = std::move(outcome);

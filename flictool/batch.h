@@ -17,6 +17,13 @@ namespace flictool {
 struct Job {
     std::filesystem::path input;
     std::filesystem::path output;  // empty for subcommands that write no file
+    // Why this file gets no output, when it cannot have one (its name cannot stand for
+    // {name}); the job then fails with it and the others go on.
+    std::string refusal;
+    // The folder the output goes into, made with its parents when missing; empty for none.
+    std::filesystem::path folder;
+    // Replace an existing output even when it is read-only.
+    bool force = false;
 };
 
 // What one job works with, and what it has to say.
@@ -27,6 +34,7 @@ struct JobContext {
     std::string out;             // for stdout
     std::string err;             // for stderr
     bool partial = false;        // the output holds only the frames before a damaged one
+    bool oneOfMany = false;      // the run has other files
 
     // A line on stdout, or on stderr when the output itself goes to stdout.
     void report(const std::string& line);

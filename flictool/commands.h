@@ -7,17 +7,24 @@
 #include <optional>
 #include <vector>
 
+#include "flictool/area_scale.h"
 #include "flictool/batch.h"
 #include "flictool/frame_range.h"
 #include "flictool/host_library.h"
 
 namespace flictool {
 
-// What every picture export takes.
+// What every picture export takes; each subcommand offers those that apply to it.
 struct ExportOptions {
     FrameRange frames;
-    bool partial = false;  // keep the frames before a damaged one instead of writing nothing
-    uint32_t scale = 1;    // nearest-neighbour factor
+    bool partial = false;             // keep the frames before a damaged one instead of writing nothing
+    uint32_t scale = 1;               // nearest-neighbour factor
+    std::optional<PictureSize> fit;   // made smaller to fit, never larger
+    bool squarePixels = false;        // rows or columns added so that pixels are square
+    bool allRecords = false;          // the frame records past the header's count too
+    double speed = 1;                 // played this many times as fast
+    std::optional<uint32_t> loop;     // times played; 0 for ever (the default)
+    std::optional<uint32_t> quality;  // lossy WebP at this quality; lossless without
 };
 
 // Prints what the module and the container say about the file, after walking every frame;
@@ -36,6 +43,7 @@ struct SheetOptions {
 void sheetJob(JobContext& context, const SheetOptions& options);
 
 void webpJob(JobContext& context, const ExportOptions& options);
+void y4mJob(JobContext& context, const ExportOptions& options);
 
 struct ThumbOptions {
     uint32_t size = 128;  // the longer side at most; the freedesktop "normal" size by default

@@ -42,4 +42,12 @@ FrameRange resolveFrameRange(const FrameRange& range, uint32_t frameCount, const
     return resolved;
 }
 
+std::string framesText(uint32_t first, uint32_t last)
+{
+    if (first == last) return "frame " + std::to_string(first);
+    return "frames " + std::to_string(first) + "-" + std::to_string(last);
+}
+
+std::string frameCountText(uint64_t count) { return std::to_string(count) + (count == 1 ? " frame" : " frames"); }
+
 }  // namespace flictool

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "flictool/flic_layout.h"
-
 namespace flictool {
 
 namespace {

@@ -11,6 +11,13 @@
 
 namespace flictool {
 
+// Delays are counted in ticks of 1/7000 s, which hold both kinds' units exactly: 1/70 s is 100
+// ticks, 1 ms is 7 and 1/100 s is 70.
+inline constexpr uint64_t TicksPerSecond = 7000;
+
+// Ticks to the nearest millisecond.
+inline uint64_t roundedMs(uint64_t ticks) { return (ticks * 2 + 7) / 14; }
+
 struct DelayUnit {
     uint64_t ticks;    // of 1/7000 s in one unit
     uint32_t minimum;  // the shortest delay written, in units

@@ -1,8 +1,6 @@
 #include "flictool/frame_walk.h"
 
-#include "flictool/flic_layout.h"
 #include "flictool/interrupt.h"
-#include "flictool/nearest_scale.h"
 #include "flictool/tool_error.h"
 
 namespace flictool {
@@ -18,54 +16,54 @@ bool advanceOne(Animation& animation)
     }
 }
 
-void requireScaledSize(const AnimationInfo& info, uint32_t scale, const std::string& shownFile)
+std::string frameFault(const InputFile& input, uint32_t frame)
 {
-    const uint64_t width = uint64_t{info.width} * scale, height = uint64_t{info.height} * scale;
-    if (width * height > Animation::MaxPixels)
-        throw ToolError(ExitUsageOrIo, shownFile + ": --scale " + std::to_string(scale) + " makes pictures of " +
-                                           std::to_string(width) + " x " + std::to_string(height) + ", more than " +
-                                           std::to_string(Animation::MaxPixels) + " pixels");
+    const uint32_t frames = input.animation->info().frameCount;
+    std::string text = (frame > frames ? std::string("the ring frame") : "frame " + std::to_string(frame) + " of " + std::to_string(frames)) +
+                       " cannot be decoded";
+    const std::string why = input.whyNotWhole(frame);
+    return why.empty() ? text : text + ": " + why;
 }
 
-FrameRange forEachFrame(Animation& animation, JobContext& context, const ExportOptions& options,
+FrameRange forEachFrame(InputFile& input, JobContext& context, const ExportOptions& options,
                         const std::function<void(const FramePicture&, uint32_t)>& visit,
                         const std::function<bool(uint32_t)>& wanted)
 {
+    Animation& animation = *input.animation;
     animation.requireExportable();
     const AnimationInfo& info = animation.info();
     const FrameRange range = resolveFrameRange(options.frames, info.frameCount, animation.name());
-    requireScaledSize(info, options.scale, animation.name());
-    // The module opens a file whose frame 1 is missing without a word; the container tells.
-    const auto layout = readFlicLayout(context.job.input);
 
     uint32_t visited = 0;
     auto fault = [&](uint32_t frame) {
-        std::string reason = "frame " + std::to_string(frame) + " of " + std::to_string(info.frameCount) + " cannot be decoded";
-        const std::string why = layout ? layout->whyMissing(frame) : "";
-        if (!why.empty()) reason += ": " + why;
+        const std::string reason = frameFault(input, frame);
         if (!options.partial || visited == 0) throw HostError(HostError::Kind::BadInput, animation.name() + ": " + reason);
         context.partial = true;
-        context.warn(animation.name() + ": " + reason + "; kept frames " + std::to_string(range.first) + "-" + std::to_string(visited));
+        context.warn(animation.name() + ": " + reason + "; kept " + framesText(range.first, visited));
         return FrameRange{range.first, visited};
     };
+    // Steps on to frame `next`, unless its record is not whole: the module would draw what it
+    // could of it, which is not the file's frame.
+    auto stepTo = [&](uint32_t next) { return next <= input.wholeFrames() && advanceOne(animation); };
 
-    if (layout && !layout->firstFrameWhole()) return fault(1);
+    // The module opens a file without frame 1, or with a damaged one, silently; the container tells.
+    if (input.wholeFrames() == 0) return fault(1);
     // One frame at a time, so that a failure names its frame.
     for (uint32_t number = animation.currentFrame(); number < range.first; ++number) {
         stopIfInterrupted();
-        if (!advanceOne(animation)) return fault(number + 1);
+        if (!stepTo(number + 1)) return fault(number + 1);
     }
     FramePicture picture;
     for (uint32_t number = range.first;; ++number) {
         stopIfInterrupted();
         if (!wanted || wanted(number)) {
             animation.readFrame(picture);
-            visit(options.scale > 1 ? scaleNearest(picture, options.scale) : picture, number);
+            visit(picture, number);
         }
         visited = number;
         context.progress.frame(number - range.first + 1, range.last - range.first + 1);
         if (number == range.last) break;
-        if (!advanceOne(animation)) return fault(number + 1);
+        if (!stepTo(number + 1)) return fault(number + 1);
     }
     return range;
 }

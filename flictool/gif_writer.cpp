@@ -38,12 +38,21 @@ struct ColourMap {
     ColorMapObject* map;
 };
 
+// GIF's pixel aspect, width over height, as (byte + 15) / 64; 0 says nothing (square).
+GifByteType aspectByte(const PixelAspect& aspect)
+{
+    if (aspect.square()) return 0;
+    // A pixel is aspect.y / aspect.x as wide as it is high.
+    const int64_t byte = (int64_t{aspect.y} * 64 * 2 + aspect.x) / (int64_t{aspect.x} * 2) - 15;
+    return static_cast<GifByteType>(std::clamp<int64_t>(byte, 1, 255));
+}
+
 // GIF counts delays in hundredths of a second.
 int hundredths(uint32_t delayMs) { return static_cast<int>(std::min<uint32_t>((delayMs + 5) / 10, 65535)); }
 
 }  // namespace
 
-GifWriter::GifWriter(OutputFile& output) : output_(output)
+GifWriter::GifWriter(OutputFile& output, const AnimatedOutput& settings) : output_(output), settings_(settings)
 {
     int error = 0;
     gif_ = EGifOpen(output_.file(), writeToFile, &error);
@@ -67,11 +76,12 @@ void GifWriter::check(int answer)
     if (answer == GIF_ERROR) fail(gif_->Error);
 }
 
-void GifWriter::addFrame(const FramePicture& frame, uint32_t delayMs)
+void GifWriter::addFrame(const FramePicture& moduleFrame, uint32_t delayMs)
 {
+    FramePicture frame = settings_.shape->palettePicture(moduleFrame);
     // Frame 1 waits for the next one: a GIF of one frame needs only the colours it shows.
     if (!started_ && !first_) {
-        first_.emplace(PendingFrame{frame, delayMs});
+        first_.emplace(PendingFrame{std::move(frame), delayMs});
         return;
     }
     if (!started_) start(true);
@@ -84,14 +94,19 @@ void GifWriter::start(bool moreFrames)
     global_ = globalTable(frame, moreFrames);
     const ColourMap global(global_, global_.bits());
     if (global.map == nullptr) fail(E_GIF_ERR_NOT_ENOUGH_MEM);
+    gif_->AspectByte = aspectByte(settings_.shape->aspect());
     check(EGifPutScreenDesc(gif_, static_cast<int>(frame.width), static_cast<int>(frame.height), 8, 0, global.map));
-    // Loop forever.
-    static const GifByteType application[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
-    static const GifByteType loop[] = {1, 0, 0};
-    check(EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE));
-    check(EGifPutExtensionBlock(gif_, sizeof application, application));
-    check(EGifPutExtensionBlock(gif_, sizeof loop, loop));
-    check(EGifPutExtensionTrailer(gif_));
+    // The application block counts the plays after the first, 0 for ever; a GIF without one
+    // plays once.
+    if (settings_.loop != 1) {
+        const uint32_t repeats = settings_.loop == 0 ? 0 : std::min<uint32_t>(settings_.loop - 1, 65535);
+        static const GifByteType application[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+        const GifByteType loop[] = {1, static_cast<GifByteType>(repeats & 0xFF), static_cast<GifByteType>(repeats >> 8)};
+        check(EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE));
+        check(EGifPutExtensionBlock(gif_, sizeof application, application));
+        check(EGifPutExtensionBlock(gif_, sizeof loop, loop));
+        check(EGifPutExtensionTrailer(gif_));
+    }
     started_ = true;
     putFrame(frame, first_->delayMs, true);
     first_.reset();

@@ -1,6 +1,7 @@
 // An animated GIF written frame by frame through giflib: frame 1 whole, then for each frame
 // only the rectangle whose colours changed, with a local colour table where the first one
-// lacks its colours, looping forever. Each frame is coded as gif_frame_coding chooses.
+// lacks its colours, looping as asked, with the pixel aspect in the screen's aspect byte. Each
+// frame is coded as gif_frame_coding chooses.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "flictool/animated_output.h"
 #include "flictool/gif_frame_coding.h"
 #include "flictool/host_library.h"
 #include "flictool/output_file.h"
@@ -19,12 +21,13 @@ namespace flictool {
 class GifWriter {
 public:
     // Throws ToolError (I/O) naming the output.
-    explicit GifWriter(OutputFile& output);
+    GifWriter(OutputFile& output, const AnimatedOutput& settings);
     ~GifWriter();
     GifWriter(const GifWriter&) = delete;
     GifWriter& operator=(const GifWriter&) = delete;
 
-    // The first frame fixes the screen size and the global colour table.
+    // The module's frame, shaped as the settings say. The first fixes the screen size and the
+    // global colour table.
     void addFrame(const FramePicture& frame, uint32_t delayMs);
     // Ends the GIF and commits the output.
     void finish();
@@ -44,6 +47,7 @@ private:
     };
 
     OutputFile& output_;
+    AnimatedOutput settings_;
     GifFileType* gif_ = nullptr;
     bool started_ = false;
     std::optional<PendingFrame> first_;

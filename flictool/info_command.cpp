@@ -1,11 +1,15 @@
 #include <nlohmann/json.hpp>
+
+#include <cstdio>
 #include <optional>
 #include <string>
 
 #include "flictool/commands.h"
-#include "flictool/flic_layout.h"
+#include "flictool/frame_range.h"
+#include "flictool/frame_timing.h"
 #include "flictool/frame_walk.h"
 #include "flictool/host_library.h"
+#include "flictool/input_file.h"
 #include "flictool/interrupt.h"
 #include "flictool/tool_error.h"
 
@@ -13,75 +17,88 @@ namespace flictool {
 
 namespace {
 
-// What walking every frame through the module found.
+using flichost::FlicContainer;
+
+// What walking every whole frame through the module found.
 struct Walk {
-    bool walked = false;         // false when the picture is too large to walk
-    uint32_t decoded = 0;        // frames that decode, from frame 1 on
-    uint32_t firstBad = 0;       // 0 when all did; frameCount + 1 for the step back through the ring frame
-    std::string reason;
+    bool walked = false;   // false when the picture is too large to walk
+    uint32_t decoded = 0;  // frames that decode, from frame 1 on
+    uint32_t firstBad = 0; // 0 when all did; frameCount + 1 for the step back through the ring frame
 };
 
-Walk walkFrames(Animation& animation, const std::optional<FlicLayout>& layout, JobContext& context)
+Walk walkFrames(InputFile& input, JobContext& context)
 {
     Walk walk;
+    Animation& animation = *input.animation;
     const AnimationInfo& info = animation.info();
     if (uint64_t{info.width} * info.height > Animation::MaxPixels) return walk;
     walk.walked = true;
     auto fail = [&](uint32_t frame) {
         walk.firstBad = frame;
-        walk.reason = layout ? layout->whyMissing(frame) : "";
         return walk;
     };
     if (info.frameCount == 0) return walk;
     // The module opens a file without frame 1, or with a damaged one, silently; the container tells.
-    if (layout && !layout->firstFrameWhole()) return fail(1);
+    if (input.wholeFrames() == 0) return fail(1);
     walk.decoded = 1;
     for (uint32_t frame = 2; frame <= info.frameCount; ++frame) {
         stopIfInterrupted();
         context.progress.frame(frame, info.frameCount);
-        if (!advanceOne(animation)) return fail(frame);
+        if (frame > input.wholeFrames() || !advanceOne(animation)) return fail(frame);
         walk.decoded = frame;
     }
     // Playing on loops back to frame 1, through the ring frame where there is one.
-    if (!advanceOne(animation)) return fail(info.frameCount + 1);
+    if (!input.whyNotWhole(info.frameCount + 1).empty() || !advanceOne(animation)) return fail(info.frameCount + 1);
     return walk;
 }
 
-std::string badFrameName(uint32_t frame, uint32_t frameCount)
-{
-    return frame > frameCount ? "the ring frame" : "frame " + std::to_string(frame);
-}
-
-std::string decodedText(const Walk& walk, uint32_t frameCount)
+std::string decodedText(const InputFile& input, const Walk& walk, uint32_t frameCount)
 {
     if (!walk.walked) return "not walked: the picture is too large";
-    if (walk.firstBad == 0) return frameCount == 1 ? "all of its 1 frame" : "all " + std::to_string(frameCount) + " frames";
-    std::string text = std::to_string(walk.decoded) + " of " + std::to_string(frameCount) + " frames; " +
-                       badFrameName(walk.firstBad, frameCount) + " fails";
-    return walk.reason.empty() ? text : text + ": " + walk.reason;
+    if (walk.firstBad == 0) return frameCount == 1 ? "its one frame" : "all " + std::to_string(frameCount) + " frames";
+    return std::to_string(walk.decoded) + " of " + frameCountText(frameCount) + "; " + frameFault(input, walk.firstBad);
 }
 
-std::string delayText(const AnimationInfo& info, const std::optional<FlicLayout>& layout)
+// Milliseconds to three places, as exact as the viewers time them: FLI's 3/70 s is
+// 42.857 ms, not 43.
+std::string millisecondsText(double ms)
 {
-    if (!layout) return std::to_string(info.frameDelayMs) + " ms";
-    std::string text = std::to_string(layout->delayMsRounded()) + " ms";
-    if (!layout->flc) text += " (" + std::to_string(layout->speed) + "/70 s)";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", ms);
+    std::string shown = text;
+    while (shown.back() == '0') shown.pop_back();
+    if (shown.back() == '.') shown.pop_back();
+    return shown + " ms";
+}
+
+double exactDelayMs(const InputFile& input) { return static_cast<double>(input.delayTicks()) * 1000 / TicksPerSecond; }
+
+std::string delayText(const InputFile& input)
+{
+    std::string text = millisecondsText(exactDelayMs(input));
+    if (input.container && !input.container->flc) text += " (" + std::to_string(input.container->speed) + "/70 s)";
+    if (input.delayTicks() == 0) text += ", as fast as it can be shown";
     return text;
 }
 
-std::string recordsText(const FlicLayout& layout)
+uint64_t recordCount(const FlicContainer& container) { return container.records.size() + container.extraRecords; }
+
+std::string recordsText(const FlicContainer& container)
 {
-    const uint64_t expected = uint64_t{layout.frames} + (layout.ringFrame ? 1 : 0);
-    const std::string promised = std::to_string(layout.frames) + (layout.ringFrame ? " and the ring frame" : "");
-    if (layout.recordCount == expected) return promised;
-    if (layout.recordCount < expected) return std::to_string(layout.recordCount) + " of the header's " + promised;
-    return std::to_string(layout.recordCount) + ": " + std::to_string(layout.extraRecords()) + " beyond the header's " + promised;
+    const uint64_t expected = uint64_t{container.frames} + (container.ringFrame ? 1 : 0);
+    const uint64_t count = recordCount(container);
+    const std::string promised = std::to_string(container.frames) + (container.ringFrame ? " and the ring frame" : "");
+    if (count == expected) return promised;
+    if (count < expected) return std::to_string(count) + " of the header's " + promised;
+    return std::to_string(count) + ": " + std::to_string(container.extraRecords) + " beyond the header's " + promised +
+           " (exported with --all-records)";
 }
 
-std::string sizeText(const FlicLayout& layout)
+std::string sizeText(const InputFile& input)
 {
-    std::string text = std::to_string(layout.fileSize) + " bytes";
-    if (layout.headerFileSize != layout.fileSize) text += "; the header says " + std::to_string(layout.headerFileSize);
+    std::string text = std::to_string(input.fileSize) + " bytes";
+    if (input.container->headerFileSize != input.fileSize)
+        text += "; the header says " + std::to_string(input.container->headerFileSize);
     return text;
 }
 
@@ -91,30 +108,37 @@ std::string stampText(const AnimationInfo& info)
     return std::to_string(info.stamp->width) + " x " + std::to_string(info.stamp->height);
 }
 
-std::string text(const Animation& animation, const std::optional<FlicLayout>& layout, const Walk& walk)
+std::string aspectText(const AnimationInfo& info)
 {
-    const AnimationInfo& info = animation.info();
-    std::string out = animation.name() + ":\n";
+    if (info.aspectX == 0 || info.aspectY == 0) return "not set (square)";
+    if (info.aspectX == info.aspectY) return "square (" + std::to_string(info.aspectX) + ":" + std::to_string(info.aspectY) + ")";
+    return std::to_string(info.aspectX) + ":" + std::to_string(info.aspectY) + " (" + std::to_string(info.aspectX) + " pixels across are as long as " + std::to_string(info.aspectY) + " down)";
+}
+
+std::string text(const InputFile& input, const Walk& walk)
+{
+    const AnimationInfo& info = input.animation->info();
+    std::string out = input.animation->name() + ":\n";
     auto line = [&](const char* label, const std::string& value) { out += std::string("  ") + label + value + "\n"; };
-    line("identify:      ", std::to_string(info.identifyAnswer));
-    line("format:        ", info.formatName + " (" + info.description + ")");
+    line("recognised:    ", "yes, as " + info.formatName + " by the " + info.description + " module");
     line("kind:          ", info.kind + " (compression \"" + info.compression + "\")");
     line("size:          ", std::to_string(info.width) + " x " + std::to_string(info.height));
     line("frames:        ", std::to_string(info.frameCount));
-    line("frame delay:   ", delayText(info, layout));
-    line("pixel aspect:  ", std::to_string(info.aspectX) + ":" + std::to_string(info.aspectY));
+    line("frame delay:   ", delayText(input));
+    line("pixel aspect:  ", aspectText(info));
     line("stamp:         ", stampText(info));
-    line("decoded:       ", decodedText(walk, info.frameCount));
-    if (layout) {
-        line("frame records: ", recordsText(*layout));
-        line("file size:     ", sizeText(*layout));
+    line("decoded:       ", decodedText(input, walk, info.frameCount));
+    if (input.container) {
+        line("frame records: ", recordsText(*input.container));
+        line("file size:     ", sizeText(input));
     }
     return out;
 }
 
-std::string json(const JobContext& context, const Animation& animation, const std::optional<FlicLayout>& layout, const Walk& walk)
+// The fields of the first version are kept as they were; later ones are only added.
+std::string json(const JobContext& context, const InputFile& input, const Walk& walk)
 {
-    const AnimationInfo& info = animation.info();
+    const AnimationInfo& info = input.animation->info();
     nlohmann::json object = {
         {"file", context.job.input.string()},
         {"identify", info.identifyAnswer},
@@ -125,7 +149,8 @@ std::string json(const JobContext& context, const Animation& animation, const st
         {"width", info.width},
         {"height", info.height},
         {"frames", info.frameCount},
-        {"frame_delay_ms", layout ? layout->delayMsRounded() : info.frameDelayMs},
+        {"frame_delay_ms", roundedMs(input.delayTicks())},
+        {"frame_delay_exact_ms", exactDelayMs(input)},
         {"aspect", {info.aspectX, info.aspectY}},
         {"stamp", nullptr},
         {"frames_decoded", walk.walked ? nlohmann::json(walk.decoded) : nlohmann::json()},
@@ -133,14 +158,17 @@ std::string json(const JobContext& context, const Animation& animation, const st
     };
     if (info.stamp) object["stamp"] = {{"width", info.stamp->width}, {"height", info.stamp->height}};
     if (walk.firstBad != 0)
-        object["first_bad_frame"] = {{"frame", walk.firstBad}, {"ring_frame", walk.firstBad > info.frameCount}, {"reason", walk.reason}};
-    if (layout) {
-        object["speed"] = layout->speed;
-        object["ring_frame"] = layout->ringFrame;
-        object["frame_records"] = layout->recordCount;
-        object["extra_frame_records"] = layout->extraRecords();
-        object["file_size"] = layout->fileSize;
-        object["header_file_size"] = layout->headerFileSize;
+        object["first_bad_frame"] = {{"frame", walk.firstBad},
+                                     {"ring_frame", walk.firstBad > info.frameCount},
+                                     {"reason", input.whyNotWhole(walk.firstBad)}};
+    if (const auto& container = input.container) {
+        object["speed"] = container->speed;
+        object["ring_frame"] = container->ringFrame;
+        object["whole_frames"] = input.wholeFrames();
+        object["frame_records"] = recordCount(*container);
+        object["extra_frame_records"] = container->extraRecords;
+        object["file_size"] = input.fileSize;
+        object["header_file_size"] = container->headerFileSize;
     }
     // File names need not be UTF-8; such bytes become U+FFFD rather than stopping the tool.
     return object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
@@ -150,17 +178,10 @@ std::string json(const JobContext& context, const Animation& animation, const st
 
 void infoJob(JobContext& context, bool asJson)
 {
-    Animation animation(context.module, context.job.input);
-    const auto layout = readFlicLayout(context.job.input);
-    const Walk walk = walkFrames(animation, layout, context);
-    context.out += asJson ? json(context, animation, layout, walk) : text(animation, layout, walk);
-    if (walk.firstBad != 0) {
-        const uint32_t frames = animation.info().frameCount;
-        std::string message = animation.name() + ": " + badFrameName(walk.firstBad, frames) +
-                              (walk.firstBad > frames ? "" : " of " + std::to_string(frames)) + " cannot be decoded";
-        if (!walk.reason.empty()) message += ": " + walk.reason;
-        throw HostError(HostError::Kind::BadInput, message);
-    }
+    InputFile input = openInput(context);
+    const Walk walk = walkFrames(input, context);
+    context.out += asJson ? json(context, input, walk) : text(input, walk);
+    if (walk.firstBad != 0) throw HostError(HostError::Kind::BadInput, input.animation->name() + ": " + frameFault(input, walk.firstBad));
 }
 
 }  // namespace flictool

@@ -1,7 +1,8 @@
 // flictool: the reference host. It loads the FLIC module at run time and turns animations into
-// pictures; see --help.
+// pictures; see --help and flictool(1).
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <exception>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "flictool/batch.h"
+#include "flictool/command_names.h"
 #include "flictool/commands.h"
 #include "flictool/default_module_path.h"
 #include "flictool/host_library.h"
@@ -32,10 +34,47 @@ std::string checkRange(const std::string& text)
     return parseFrameRange(text) ? std::string() : "expected A-B, A- or A with 1 <= A <= B, got '" + text + "'";
 }
 
+// --fit WxH.
+std::optional<PictureSize> parseBox(const std::string& text)
+{
+    const size_t x = text.find('x');
+    if (x == std::string::npos || x == 0 || x + 1 == text.size()) return std::nullopt;
+    try {
+        size_t used = 0;
+        const unsigned long width = std::stoul(text.substr(0, x), &used);
+        if (used != x) return std::nullopt;
+        const unsigned long height = std::stoul(text.substr(x + 1), &used);
+        if (used != text.size() - x - 1 || width == 0 || height == 0 || width > 65535 || height > 65535) return std::nullopt;
+        return PictureSize{static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::string checkBox(const std::string& text)
+{
+    return parseBox(text) ? std::string() : "expected WxH with 1 to 65535 on each side, got '" + text + "'";
+}
+
 int usageError(const std::string& message)
 {
     std::fprintf(stderr, "flictool: %s (see flictool --help)\n", message.c_str());
     return ExitUsageOrIo;
+}
+
+// A number option as the help shows it: "--jobs N", the range in its text rather than
+// CLI11's type names.
+template <class T>
+CLI::Option* numberOption(CLI::App* command, const std::string& names, T& value, const std::string& text, T lowest, T highest,
+                          const std::string& shown = "N")
+{
+    return command->add_option(names, value, text)->option_text(shown)->check(CLI::Range(lowest, highest).description(""));
+}
+
+// The help of a subcommand ends with its examples and the exit statuses.
+void setExamples(CLI::App* command, const std::string& examples)
+{
+    command->footer("Examples:\n" + examples + "\n\n" + ExitStatuses);
 }
 
 // A subcommand that works file by file: its files, where their outputs go, and one file's work,
@@ -45,17 +84,26 @@ struct FileCommand {
     std::vector<std::string> arguments;
     std::string pattern;
     CLI::Option* patternOption = nullptr;
+    bool force = false;
     unsigned jobs = 0;
     JobFunction work;
 
     std::vector<Job> plan() const
     {
+        std::vector<Job> jobs;
         if (patternOption == nullptr) {
-            std::vector<Job> jobs;
-            for (const auto& argument : arguments) jobs.push_back(Job{argument, {}});
+            for (const auto& argument : arguments) jobs.push_back(Job{argument, {}, {}, {}, false});
             return jobs;
         }
-        return planJobs(arguments, patternOption->count() > 0 ? std::optional<std::string>(pattern) : std::nullopt);
+        const bool patterned = patternOption->count() > 0;
+        jobs = planJobs(arguments, patterned ? std::optional<std::string>(pattern) : std::nullopt);
+        for (Job& job : jobs) {
+            job.force = force;
+            // A pattern's folders are made as its outputs need them (png makes its own folder);
+            // a single output named outright goes where it says, as cp's would.
+            if (patterned && job.output != "-" && !job.output.empty()) job.folder = job.output.parent_path();
+        }
+        return jobs;
     }
 };
 
@@ -70,47 +118,97 @@ FileCommand& addFileCommand(CLI::App& app, FileCommands& commands, const std::st
     CLI::App* command = app.add_subcommand(name, description);
     files.command = command;
     if (output.empty()) {
-        command->add_option("FILE", files.arguments, "FLIC files")->required();
+        command->add_option("FILE", files.arguments, "FLIC files")->required()->option_text("...");
     } else {
-        command->add_option("FILE", files.arguments, "FLIC file and " + output + ", or FLIC files with -o")->required();
-        files.patternOption = command->add_option(
-            "-o,--output", files.pattern, "Output for each file: {name} stands for the file's name without its extension");
+        command->add_option("FILE", files.arguments, "FLIC file and " + output + ", or FLIC files with -o")
+            ->required()
+            ->option_text("...");
+        files.patternOption = command
+                                  ->add_option("-o,--output", files.pattern,
+                                               "Output for each file: {name} stands for the file's name without its "
+                                               "extension; missing folders are made")
+                                  ->option_text("PATTERN");
+        command->add_flag("--force", files.force, "Replace outputs that are read-only");
     }
-    command->add_option("-j,--jobs", files.jobs, "Files worked on at once (default: one per core)")->check(CLI::Range(1u, 4096u));
+    numberOption(command, "-j,--jobs", files.jobs, "Files worked on at once, 1 to 4096 (default: one per core)", 1u, 4096u);
     return files;
 }
 
 struct Export {
     std::string frames;
+    std::string fit;
+    uint32_t loop = 0;
+    uint32_t quality = 0;
+    CLI::Option* qualityOption = nullptr;
     ExportOptions options;
 
     ExportOptions resolved() const
     {
         ExportOptions resolved = options;
         resolved.frames = parseFrameRange(frames).value_or(FrameRange{});
+        if (!fit.empty()) resolved.fit = parseBox(fit);
+        resolved.loop = loop;
+        if (qualityOption != nullptr && qualityOption->count() > 0) resolved.quality = quality;
         return resolved;
     }
 };
 
-void addExport(CLI::App* command, Export& settings, bool withFrames)
+enum class Timed { No, Yes };
+
+void addExport(CLI::App* command, Export& settings, bool withFrames, Timed timed)
 {
     if (withFrames)
-        command->add_option("--frames", settings.frames, "Frames A-B (1-based), default all")->check(CLI::Validator(checkRange, "A-B"));
+        command->add_option("--frames", settings.frames, "Frames A-B, A- or A (1-based); default all")
+            ->option_text("A-B")
+            ->check(CLI::Validator(checkRange, ""));
     command->add_flag("--partial", settings.options.partial,
-                      "On a damaged file keep the frames before the first that does not decode (exit status 3)");
-    command->add_option("--scale", settings.options.scale, "Enlarge every pixel to N x N (nearest neighbour)")
-        ->check(CLI::Range(1u, 16u));
+                      "On a damaged file keep the frames before the first that is not whole (exit status 3)");
+    auto* scale = numberOption(command, "--scale", settings.options.scale, "Enlarge every pixel to N x N, 1 to 16", 1u, 16u);
+    command->add_option("--fit", settings.fit, "Make the pictures smaller to fit W x H by area averaging; never larger")
+        ->option_text("WxH")
+        ->check(CLI::Validator(checkBox, ""))
+        ->excludes(scale);
+    command->add_flag("--square-pixels", settings.options.squarePixels,
+                      "Add rows or columns so that pixels of the file's aspect (6:5 in 320 x 200 files) come out square");
+    command->add_flag("--all-records", settings.options.allRecords,
+                      "Also export the frame records past the header's frame count (info tells of them)");
+    if (timed == Timed::Yes)
+        numberOption(command, "--speed", settings.options.speed, "Play F times as fast (0.01 to 100; 0.5: half as fast)", 0.01,
+                     100.0, "F");
 }
 
-// gif, png and webp: a range of frames, each file's into one output.
-void addFramesExport(CLI::App& app, FileCommands& commands, std::deque<Export>& exports, const std::string& name,
-                     const std::string& description, const std::string& output,
-                     void (*job)(JobContext&, const ExportOptions&))
+// gif, png, webp and y4m: a range of frames, each file's into one output.
+Export& addFramesExport(CLI::App& app, FileCommands& commands, std::deque<Export>& exports, const std::string& name,
+                        const std::string& description, const std::string& output, Timed timed,
+                        void (*job)(JobContext&, const ExportOptions&))
 {
     FileCommand& files = addFileCommand(app, commands, name, description, output);
     Export& settings = exports.emplace_back();
-    addExport(files.command, settings, true);
+    addExport(files.command, settings, true, timed);
     files.work = [&settings, job](JobContext& context) { job(context, settings.resolved()); };
+    return settings;
+}
+
+void addLoop(CLI::App* command, Export& settings)
+{
+    numberOption(command, "--loop", settings.loop, "Play N times in all, 0 to 65535 (default 0: for ever)", 0u, 65535u);
+}
+
+// The word where the subcommand would be, when it names none: the first word that is no
+// option, --module's path left aside.
+std::optional<std::string> unknownSubcommand(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--module") {
+            ++i;
+            continue;
+        }
+        if (word.empty() || word[0] == '-') continue;
+        if (isSubcommand(word)) return std::nullopt;
+        return word;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -118,62 +216,93 @@ void addFramesExport(CLI::App& app, FileCommands& commands, std::deque<Export>& 
 int main(int argc, char** argv)
 {
     CLI::App app{"Loads the FLIC reader module as a host does and turns FLIC animations (.fli, .flc) into pictures."};
-    app.footer(ExitStatuses);
+    app.footer("Each subcommand has its own --help with examples; flictool(1) has them all.\n\n" + std::string(ExitStatuses));
     app.require_subcommand(0, 1);
-    // --module may also follow the subcommand.
-    app.fallthrough();
+    app.get_formatter()->label("REQUIRED", "(required)");
     app.set_version_flag("--version", std::string("flictool ") + FLICTOOL_VERSION);
+    // --module is taken only before the subcommand: after it come file names, which a glob
+    // makes, and a file named "--module=x" must never choose the code that is loaded.
     std::string modulePath;
-    app.add_option("--module", modulePath, "The module library to load (default: $" + std::string(flichost::ModuleEnvironmentVariable) + " when set, else " + defaultModulePath().string() + ")");
+    app.add_option("--module", modulePath,
+                   "The module library to load; only before the subcommand (default: $" +
+                       std::string(flichost::ModuleEnvironmentVariable) + " when set, else " + defaultModulePath().string() + ")")
+        ->option_text("PATH");
 
     FileCommands commands;
     std::deque<Export> exports;
 
     bool infoJson = false;
-    FileCommand& info = addFileCommand(app, commands, "info", "Walk each file through the module and print what it reports", "");
+    FileCommand& info = addFileCommand(app, commands, "info", "Walk each file through the module and tell what it holds", "");
     info.command->add_flag("--json", infoJson, "One JSON object per file, one a line");
     info.work = [&](JobContext& context) { infoJob(context, infoJson); };
+    setExamples(info.command, "  flictool info intro.flc\n  flictool info --json -- *.fli > facts.jsonl");
 
-    addFramesExport(app, commands, exports, "gif", "Write an animated GIF that loops forever",
-                    "the GIF to write ('-': standard output)", gifJob);
+    Export& gif = addFramesExport(app, commands, exports, "gif", "Write an animated GIF, looping for ever unless --loop",
+                                  "the GIF to write ('-': standard output)", Timed::Yes, gifJob);
+    addLoop(commands.back().command, gif);
+    setExamples(commands.back().command,
+                "  flictool gif intro.flc intro.gif\n  flictool gif --fit 160x100 --speed 2 intro.flc small.gif\n"
+                "  flictool gif -o 'gifs/{name}.gif' -- *.fli");
+
     addFramesExport(app, commands, exports, "png", "Write each frame as an 8-bit palette PNG, frame-0001.png and on",
-                    "the directory for the frames (made when missing; earlier frames in it are removed)", pngJob);
+                    "the folder for the frames (made when missing; earlier frames in it are removed)", Timed::No, pngJob);
+    setExamples(commands.back().command,
+                "  flictool png intro.flc frames\n  flictool png --frames 10-20 --scale 2 intro.flc frames\n"
+                "  flictool png -o 'frames/{name}' -- *.flc");
 
     FileCommand& stamp = addFileCommand(app, commands, "stamp", "Write the postage stamp as a palette PNG with the colour cube",
                                         "the PNG to write");
     stamp.work = stampJob;
+    setExamples(stamp.command, "  flictool stamp intro.flc stamp.png\n  flictool stamp -o 'stamps/{name}.png' -- *.flc");
 
     Export sheetExport;
     SheetOptions sheet;
     uint32_t sheetColumns = 0;
     FileCommand& sheetFiles = addFileCommand(app, commands, "sheet", "Write one PNG with a grid of evenly spaced frames", "the PNG to write");
-    addExport(sheetFiles.command, sheetExport, false);
-    sheetFiles.command->add_option("--count", sheet.count, "Number of frames shown")->capture_default_str()->check(CLI::Range(1u, 4096u));
-    auto* columnsOption = sheetFiles.command->add_option("--columns", sheetColumns, "Tiles per row (default: a square grid)")
-                              ->check(CLI::Range(1u, 4096u));
+    addExport(sheetFiles.command, sheetExport, false, Timed::No);
+    numberOption(sheetFiles.command, "--count", sheet.count, "Number of frames shown, 1 to 4096 (default 16)", 1u, 4096u);
+    auto* columnsOption =
+        numberOption(sheetFiles.command, "--columns", sheetColumns, "Tiles per row, 1 to 4096 (default: a square grid)", 1u, 4096u);
     sheetFiles.work = [&](JobContext& context) {
         SheetOptions options = sheet;
         options.picture = sheetExport.resolved();
         if (columnsOption->count() > 0) options.columns = sheetColumns;
         sheetJob(context, options);
     };
+    setExamples(sheetFiles.command,
+                "  flictool sheet intro.flc sheet.png\n  flictool sheet --count 9 --columns 3 --fit 1024x1024 intro.flc sheet.png");
 
-    addFramesExport(app, commands, exports, "webp", "Write a lossless animated WebP with millisecond delays that loops forever",
-                    "the WebP to write ('-': standard output)", webpJob);
+    Export& webp = addFramesExport(app, commands, exports, "webp",
+                                   "Write an animated WebP, lossless unless --quality, with millisecond delays",
+                                   "the WebP to write ('-': standard output)", Timed::Yes, webpJob);
+    addLoop(commands.back().command, webp);
+    webp.qualityOption = numberOption(commands.back().command, "--quality", webp.quality,
+                                 "Lossy at quality Q, 0 to 100 (default: lossless)", 0u, 100u, "Q");
+    setExamples(commands.back().command,
+                "  flictool webp intro.flc intro.webp\n  flictool webp --quality 80 --loop 1 intro.flc once.webp");
+
+    addFramesExport(app, commands, exports, "y4m",
+                    "Write a YUV4MPEG2 stream (4:4:4, BT.601) at the file's exact frame rate, for video encoders",
+                    "the stream to write ('-': standard output)", Timed::Yes, y4mJob);
+    setExamples(commands.back().command,
+                "  flictool y4m intro.fli - | ffmpeg -i - -pix_fmt yuv420p intro.mp4\n"
+                "  flictool y4m --square-pixels intro.fli intro.y4m");
 
     ThumbOptions thumb;
     FileCommand& thumbFiles = addFileCommand(app, commands, "thumb",
                                              "Write an RGB PNG thumbnail: the postage stamp, or frame 1 made smaller", "the PNG to write");
-    thumbFiles.command->add_option("--size", thumb.size, "Longest side in pixels; never enlarged")->capture_default_str()->check(CLI::Range(1u, 4096u));
+    numberOption(thumbFiles.command, "--size", thumb.size, "Longest side in pixels, 1 to 4096 (default 128); never enlarged", 1u, 4096u);
     thumbFiles.work = [&](JobContext& context) { thumbJob(context, thumb); };
+    setExamples(thumbFiles.command, "  flictool thumb intro.flc thumb.png\n  flictool thumb --size 256 intro.flc large.png");
 
     BenchOptions bench;
     uint32_t benchFrames = 0;
     auto* benchCommand = app.add_subcommand("bench", "Decode the animation round and round and print the speed");
-    benchCommand->add_option("FILE", bench.file, "FLIC file")->required();
-    auto* benchFramesOption = benchCommand->add_option("--frames", benchFrames, "Frames to decode (default: about a second's worth)")
-                                  ->check(CLI::Range(1u, 100000000u));
+    benchCommand->add_option("FILE", bench.file, "FLIC file")->required()->option_text(" ");
+    auto* benchFramesOption =
+        numberOption(benchCommand, "--frames", benchFrames, "Frames to decode (default: about a second's worth)", 1u, 100000000u);
     benchCommand->add_flag("--decode-only", bench.decodeOnly, "Leave out reading the rows of each frame");
+    setExamples(benchCommand, "  flictool bench intro.flc\n  flictool bench --frames 10000 --decode-only intro.flc");
 
     try {
         app.parse(argc, argv);
@@ -184,10 +313,17 @@ int main(int argc, char** argv)
     } catch (const CLI::CallForVersion& version) {
         return app.exit(version);
     } catch (const CLI::ParseError& error) {
-        return usageError(error.what());
+        if (const auto word = unknownSubcommand(argc, argv)) {
+            const std::string nearest = nearestSubcommand(*word);
+            return usageError("'" + *word + "' is no subcommand" + (nearest.empty() ? "" : "; did you mean '" + nearest + "'?"));
+        }
+        const std::string what = error.what();
+        if (what.find(" --module") != std::string::npos)
+            return usageError(what + "; --module is taken only before the subcommand, and a file whose name begins with a dash "
+                                     "needs -- before it");
+        return usageError(what);
     }
-
-    if (app.get_subcommands().empty()) return usageError("a subcommand is required: info, gif, png, webp, stamp, thumb, sheet or bench");
+    if (app.get_subcommands().empty()) return usageError("a subcommand is required: " + subcommandList());
     catchInterrupts();
     try {
         const FileCommand* chosen = nullptr;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <string>
 
@@ -23,8 +24,15 @@ namespace {
 int createTemporary(const std::filesystem::path& destination, std::string& name)
 {
     const std::filesystem::path directory = destination.has_parent_path() ? destination.parent_path() : ".";
+    // "." + name + ".tmp-" + 8 letters is 14 bytes longer than the name: a name that fits the
+    // folder but leaves no room for that is shortened, so that every legal name is writable.
+    constexpr size_t Added = 14;
+    const long longest = ::pathconf(directory.c_str(), _PC_NAME_MAX);
+    std::string base = destination.filename().string();
+    const size_t room = longest > static_cast<long>(Added) ? static_cast<size_t>(longest) - Added : 255 - Added;
+    if (base.size() > room) base.resize(room);
     // Built by appending: GCC 12 warns falsely (-Wrestrict) on "." + std::string at -O3.
-    const std::string stem = (directory / std::string(".").append(destination.filename().string()).append(".tmp-")).string();
+    const std::string stem = (directory / std::string(".").append(base).append(".tmp-")).string();
     static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     thread_local std::mt19937_64 random{std::random_device{}()};
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -67,7 +75,28 @@ std::filesystem::path followLinks(std::filesystem::path path, int& error)
 
 }  // namespace
 
-OutputFile::OutputFile(std::filesystem::path target, const std::filesystem::path& input, Publish publish)
+std::vector<std::filesystem::path> makeFolders(const std::filesystem::path& folder)
+{
+    // One job at a time, so that the folder a batch needs is made, and told of, once.
+    static std::mutex making;
+    const std::lock_guard<std::mutex> lock(making);
+    // The topmost folder that is missing is the one to tell of.
+    std::filesystem::path topmost;
+    for (std::filesystem::path at = folder; !at.empty(); at = at.parent_path()) {
+        struct stat status {};
+        if (::stat(at.c_str(), &status) == 0) break;
+        topmost = at;
+        if (at == at.parent_path()) break;
+    }
+    if (topmost.empty()) return {};
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    // Another job may have made it meanwhile; that one tells of it.
+    if (error) throw ToolError(ExitUsageOrIo, displayName(folder) + ": cannot make the folder: " + error.message());
+    return {topmost};
+}
+
+OutputFile::OutputFile(std::filesystem::path target, const std::filesystem::path& input, Publish publish, bool force)
     : target_(std::move(target)), publish_(publish)
 {
     const auto inputStatus = statOf(input);
@@ -97,6 +126,9 @@ OutputFile::OutputFile(std::filesystem::path target, const std::filesystem::path
     if (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode)) {
         openStream(destination_);
     } else if (S_ISREG(status.st_mode)) {
+        // As cp and ffmpeg do, a file that says it is not to be written is left alone.
+        if (!force && ((status.st_mode & S_IWUSR) == 0 || ::access(destination_.c_str(), W_OK) != 0))
+            fail("it is read-only; --force replaces it");
         openTemporary(destination_, status.st_mode & 07777);
     } else {
         fail("it is neither a regular file, a character device nor a FIFO");

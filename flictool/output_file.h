@@ -11,8 +11,13 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace flictool {
+
+// Makes `folder` and the folders above it that are missing; answers the topmost one made (none
+// when all were there). Throws ToolError (I/O) naming the folder when it cannot.
+std::vector<std::filesystem::path> makeFolders(const std::filesystem::path& folder);
 
 class OutputFile {
 public:
@@ -23,8 +28,9 @@ public:
 
     // Opens the output; throws ToolError (I/O) naming the target as the user gave it when it
     // cannot, or when it is the file `input` (when given).
+    // A read-only file is refused unless `force`.
     explicit OutputFile(std::filesystem::path target, const std::filesystem::path& input = {},
-                        Publish publish = Publish::OnCommit);
+                        Publish publish = Publish::OnCommit, bool force = false);
     // Removes the temporary file unless it was renamed into place.
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;

@@ -1,18 +1,95 @@
 #include "flictool/output_pattern.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <map>
+#include <utility>
+
+#include "flictool/tool_error.h"
 
 namespace flictool {
 
-std::filesystem::path expandOutputPattern(const std::string& pattern, const std::filesystem::path& input)
+namespace {
+
+// Braces hold placeholders; one that is not {name} is a typo that would otherwise end up in
+// every file name.
+void checkPlaceholders(const std::string& pattern)
 {
-    const std::string name = input.stem().string();
+    for (size_t open = pattern.find('{'); open != std::string::npos; open = pattern.find('{', open + 1)) {
+        const size_t close = pattern.find('}', open);
+        const std::string word = pattern.substr(open, close == std::string::npos ? std::string::npos : close - open + 1);
+        if (word != NamePlaceholder)
+            throw ToolError(ExitUsageOrIo, "-o " + pattern + ": unknown placeholder '" + word + "'; {name} is the only one");
+    }
+}
+
+// Where an output lands, for telling two outputs apart: links in the folders that exist are
+// followed and "a/.." taken away, so "out/x/../all.gif" and "out/all.gif" are one place.
+std::filesystem::path place(const std::filesystem::path& output)
+{
+    std::error_code error;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(output), error);
+    return error ? std::filesystem::absolute(output).lexically_normal() : resolved;
+}
+
+struct FileId {
+    dev_t device;
+    ino_t inode;
+    bool operator<(const FileId& other) const { return std::pair(device, inode) < std::pair(other.device, other.inode); }
+};
+
+std::optional<FileId> idOf(const std::filesystem::path& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+    return FileId{status.st_dev, status.st_ino};
+}
+
+// An output that is one of the batch's inputs would destroy that input before its own turn
+// comes (or, for its own job, while it is read): refused before anything is written.
+void refuseOutputsThatAreInputs(const std::vector<Job>& jobs)
+{
+    std::map<FileId, std::filesystem::path> inputs;
+    for (const Job& job : jobs)
+        if (const auto id = idOf(job.input)) inputs.emplace(*id, job.input);
+    for (const Job& job : jobs) {
+        if (!job.refusal.empty()) continue;
+        std::optional<FileId> id;
+        if (job.output == "-") {
+            struct stat status {};
+            if (::fstat(STDOUT_FILENO, &status) == 0) id = FileId{status.st_dev, status.st_ino};
+        } else {
+            id = idOf(job.output);
+        }
+        const auto input = id ? inputs.find(*id) : inputs.end();
+        if (input == inputs.end()) continue;
+        const std::string output = job.output == "-" ? std::string("standard output") : displayName(job.output);
+        const std::string inputName = displayName(input->second);
+        throw ToolError(ExitUsageOrIo, output + ": cannot write it: it is the input file" +
+                                           (inputName == output ? "" : " " + inputName) + "; choose another output");
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> outputName(const std::filesystem::path& input)
+{
+    std::string name = input.stem().string();
+    if (name.empty() || name == "." || name == "..") return std::nullopt;
+    return name;
+}
+
+std::filesystem::path expandOutputPattern(const std::string& pattern, const std::string& name)
+{
     const std::string placeholder = NamePlaceholder;
     std::string result;
     size_t from = 0;
     for (size_t at; (at = pattern.find(placeholder, from)) != std::string::npos; from = at + placeholder.size())
         result += pattern.substr(from, at - from) + name;
-    return result + pattern.substr(from);
+    result += pattern.substr(from);
+    if (result == "-" && pattern != "-") return "./-";
+    return result;
 }
 
 std::vector<Job> planJobs(const std::vector<std::string>& arguments, const std::optional<std::string>& pattern)
@@ -23,19 +100,31 @@ std::vector<Job> planJobs(const std::vector<std::string>& arguments, const std::
             throw ToolError(ExitUsageOrIo, "the output is missing: give FILE OUT, or FILE... -o PATTERN (see flictool --help)");
         if (arguments.size() > 2)
             throw ToolError(ExitUsageOrIo, "several input files need -o PATTERN with {name} in it (see flictool --help)");
-        jobs.push_back(Job{arguments[0], arguments[1]});
+        jobs.push_back(Job{arguments[0], arguments[1], {}, {}, false});
+        refuseOutputsThatAreInputs(jobs);
         return jobs;
     }
     if (arguments.empty()) throw ToolError(ExitUsageOrIo, "no input file given (see flictool --help)");
+    checkPlaceholders(*pattern);
+    const bool named = pattern->find(NamePlaceholder) != std::string::npos;
     std::map<std::filesystem::path, std::filesystem::path> inputOf;
     for (const auto& argument : arguments) {
-        Job job{argument, expandOutputPattern(*pattern, argument)};
-        const auto [earlier, added] = inputOf.emplace(std::filesystem::absolute(job.output).lexically_normal(), job.input);
+        Job job{argument, {}, {}, {}, false};
+        const std::optional<std::string> name = outputName(job.input);
+        if (named && !name) {
+            job.refusal = displayName(job.input) + ": its name without the extension, '" + job.input.stem().string() +
+                          "', cannot stand for {name}; rename it or give its output as FILE OUT";
+            jobs.push_back(std::move(job));
+            continue;
+        }
+        job.output = expandOutputPattern(*pattern, name.value_or(""));
+        const auto [earlier, added] = inputOf.emplace(place(job.output), job.input);
         if (!added)
             throw ToolError(ExitUsageOrIo, displayName(job.output) + ": both " + displayName(earlier->second) + " and " +
                                                displayName(job.input) + " would be written there, and one would be lost");
         jobs.push_back(std::move(job));
     }
+    refuseOutputsThatAreInputs(jobs);
     return jobs;
 }
 

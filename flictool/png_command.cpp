@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "flictool/commands.h"
+#include "flictool/frame_shape.h"
 #include "flictool/frame_walk.h"
+#include "flictool/input_file.h"
 #include "flictool/host_library.h"
 #include "flictool/output_file.h"
 #include "flictool/png_writer.h"
@@ -77,7 +79,9 @@ size_t removeStaleFrames(const std::filesystem::path& directory, const std::set<
 
 void pngJob(JobContext& context, const ExportOptions& options)
 {
-    Animation animation(context.module, context.job.input);
+    InputFile input = openInput(context, options.allRecords);
+    input.animation->requireExportable();
+    const FrameShape shape(input.animation->info(), options, input.animation->name());
     const std::filesystem::path& directoryPath = context.job.output;
     OutputDirectory directory(directoryPath);
 
@@ -85,18 +89,25 @@ void pngJob(JobContext& context, const ExportOptions& options)
     // at the end, so a failure at frame k leaves none of frames 1 to k - 1 either.
     std::vector<std::unique_ptr<OutputFile>> frames;
     std::set<std::string> names;
-    const FrameRange written = forEachFrame(animation, context, options, [&](const FramePicture& frame, uint32_t number) {
+    const FrameRange written = forEachFrame(input, context, options, [&](const FramePicture& frame, uint32_t number) {
         names.insert(frameName(number));
-        frames.push_back(std::make_unique<OutputFile>(directoryPath / frameName(number), context.job.input, OutputFile::Publish::Later));
-        writePalettePng(*frames.back(), frame);
+        frames.push_back(std::make_unique<OutputFile>(directoryPath / frameName(number), context.job.input, OutputFile::Publish::Later, context.job.force));
+        // Pictures made smaller by averaging have colours of their own: RGB.
+        if (shape.averaged()) {
+            const RgbPicture picture = shape.rgbPicture(frame);
+            writeRgbPng(*frames.back(), picture.width, picture.height, picture.rgb, shape.aspect());
+        } else {
+            writePalettePng(*frames.back(), shape.palettePicture(frame), shape.aspect());
+        }
     });
     for (auto& frame : frames) frame->publish();
     directory.keep();
     const size_t stale = removeStaleFrames(directoryPath, names);
 
-    std::string line = "wrote " + displayName(directoryPath / frameName(written.first)) + " to " + frameName(written.last) +
-                       " (" + std::to_string(frames.size()) + " frames)";
-    if (stale > 0) line += "; removed " + std::to_string(stale) + " frames of an earlier export";
+    std::string line = "wrote " + displayName(directoryPath / frameName(written.first)) +
+                       (written.last == written.first ? "" : " to " + frameName(written.last)) + " (" +
+                       frameCountText(frames.size()) + ")";
+    if (stale > 0) line += "; removed " + frameCountText(stale) + " of an earlier export";
     context.report(line);
 }
 

@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+
 namespace flictool {
 
 namespace {
@@ -10,6 +13,23 @@ constexpr auto QuietStart = std::chrono::milliseconds(400);  // short runs show 
 constexpr auto Interval = std::chrono::milliseconds(100);
 
 }  // namespace
+
+std::string timeLeft(std::chrono::steady_clock::duration elapsed, uint64_t done, uint64_t total)
+{
+    if (done == 0 || done >= total) return {};
+    const double seconds = std::chrono::duration<double>(elapsed).count() * static_cast<double>(total - done) / static_cast<double>(done);
+    const auto left = static_cast<unsigned long long>(seconds + 0.5);
+    char text[64];
+    if (left >= 3600)
+        std::snprintf(text, sizeof text, ", about %llu h %llu min left", left / 3600, left % 3600 / 60);
+    else if (left >= 60 && left % 60 != 0)
+        std::snprintf(text, sizeof text, ", about %llu min %llu s left", left / 60, left % 60);
+    else if (left >= 60)
+        std::snprintf(text, sizeof text, ", about %llu min left", left / 60);
+    else
+        std::snprintf(text, sizeof text, ", about %llu s left", std::max(left, 1ULL));
+    return text;
+}
 
 Progress::Progress(std::string label, size_t files)
     : label_(std::move(label)),
@@ -45,10 +65,13 @@ void Progress::redraw(uint32_t done, uint32_t total)
     if (now - start_ < QuietStart || now - last_ < Interval) return;
     last_ = now;
     shown_ = true;
-    if (files_ == 1)
-        std::fprintf(stderr, "\r\033[K%s: frame %u of %u", label_.c_str(), done, total);
-    else
-        std::fprintf(stderr, "\r\033[K%s: %zu of %zu files done", label_.c_str(), filesDone_.load(), files_);
+    if (files_ == 1) {
+        std::fprintf(stderr, "\r\033[K%s: frame %u of %u%s", label_.c_str(), done, total, timeLeft(now - start_, done, total).c_str());
+    } else {
+        const size_t finished = filesDone_.load();
+        std::fprintf(stderr, "\r\033[K%s: %zu of %zu files done%s", label_.c_str(), finished, files_,
+                     timeLeft(now - start_, finished, files_).c_str());
+    }
     std::fflush(stderr);
 }
 

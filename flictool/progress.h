@@ -1,6 +1,7 @@
 // One progress line on stderr across all files of a run, only on a terminal and only once a
-// run takes more than a moment: "gif: frame k of N" for one file, "gif: k of N files done" for
-// several. Lines that the run prints go through it, so they never mix with the line.
+// run takes more than a moment: "gif: frame k of N, about 5 s left" for one file, "gif: k of N
+// files done, about 2 min left" for several. Lines that the run prints go through it, so they
+// never mix with the line.
 #pragma once
 
 #include <atomic>
@@ -11,6 +12,10 @@
 #include <string>
 
 namespace flictool {
+
+// ", about 1 min 5 s left" when `done` of `total` took `elapsed` and the rest goes at the same
+// pace; empty before anything is done.
+std::string timeLeft(std::chrono::steady_clock::duration elapsed, uint64_t done, uint64_t total);
 
 class Progress {
 public:

@@ -4,7 +4,9 @@
 
 #include "flictool/commands.h"
 #include "flictool/contact_sheet.h"
+#include "flictool/frame_shape.h"
 #include "flictool/frame_walk.h"
+#include "flictool/input_file.h"
 #include "flictool/host_library.h"
 #include "flictool/output_file.h"
 #include "flictool/png_writer.h"
@@ -38,44 +40,54 @@ Layout plan(uint32_t frameCount, const SheetOptions& options)
 
 void sheetJob(JobContext& context, const SheetOptions& options)
 {
-    auto animation = std::make_unique<Animation>(context.module, context.job.input);
-    animation->requireExportable();
-    const AnimationInfo info = animation->info();
-    const uint32_t scale = options.picture.scale;
-    requireScaledSize(info, scale, animation->name());
-    const PictureSize picture{info.width * scale, info.height * scale};
+    InputFile input = openInput(context, options.picture.allRecords);
+    Animation& animation = *input.animation;
+    animation.requireExportable();
+    const AnimationInfo& info = animation.info();
+    // --fit bounds the whole sheet, not each frame.
+    ExportOptions tiled = options.picture;
+    tiled.fit.reset();
+    const FrameShape shape(info, tiled, animation.name());
+    const PictureSize picture = shape.size();
 
-    Layout layout = plan(info.frameCount, options);
+    // Only whole frames go on the sheet; with --partial its tiles are spread over the frames
+    // before the first that is not.
+    uint32_t usable = info.frameCount;
+    if (input.wholeFrames() < info.frameCount) {
+        const std::string fault = animation.name() + ": " + frameFault(input, input.wholeFrames() + 1);
+        if (!options.picture.partial || input.wholeFrames() == 0) throw HostError(HostError::Kind::BadInput, fault);
+        usable = input.wholeFrames();
+        context.partial = true;
+        context.warn(fault + "; kept " + framesText(1, usable));
+    }
+    const Layout layout = plan(usable, options);
     const auto tiles = static_cast<uint32_t>(layout.frames.size());
-    // Fewer tiles after a damaged frame make a smaller sheet, so the size holds for them too.
-    const PictureSize tile = tileSizeToFit(picture, tiles, layout.columns, Animation::MaxPixels);
-    const uint32_t tileWidth = tile.width, tileHeight = tile.height;
-
-    // The walk goes through every frame up to the last tile, so that a damaged one is found
-    // where it is; with --partial the tiles are spread again over the frames before it.
-    auto placeTiles = [&](Animation& source, const Layout& chosen, ContactSheet& sheet) {
-        ExportOptions walk = options.picture;
-        walk.frames = FrameRange{1, chosen.frames.back()};
-        size_t next = 0;
-        return forEachFrame(
-            source, context, walk, [&](const FramePicture& frame, uint32_t) { sheet.place(static_cast<uint32_t>(next++), frame); },
-            [&](uint32_t number) { return next < chosen.frames.size() && chosen.frames[next] == number; });
-    };
-    auto sheet = std::make_unique<ContactSheet>(tileWidth, tileHeight, tiles, layout.columns);
-    const FrameRange walked = placeTiles(*animation, layout, *sheet);
-    if (walked.last < layout.frames.back()) {
-        layout = plan(walked.last, options);
-        animation = std::make_unique<Animation>(context.module, context.job.input);
-        sheet = std::make_unique<ContactSheet>(tileWidth, tileHeight, static_cast<uint32_t>(layout.frames.size()), layout.columns);
-        placeTiles(*animation, layout, *sheet);
+    // Tiles are made smaller when the sheet would pass the largest picture or the box asked.
+    PictureSize tile = tileSizeToFit(picture, tiles, layout.columns, Animation::MaxPixels);
+    if (const auto& box = options.picture.fit) {
+        const uint32_t rows = (tiles + layout.columns - 1) / layout.columns;
+        const auto share = [](uint32_t side, uint32_t count) {
+            const uint64_t gaps = uint64_t{count - 1} * ContactSheet::Gap;
+            return side > gaps + count ? static_cast<uint32_t>((side - gaps) / count) : 1u;
+        };
+        tile = fitWithin(tile, {share(box->width, layout.columns), share(box->height, rows)});
     }
 
-    OutputFile output(context.job.output, context.job.input);
-    writeRgbPng(output, sheet->width(), sheet->height(), sheet->rgb());
-    context.report("wrote " + displayName(context.job.output) + ": " + std::to_string(layout.frames.size()) + " frames in " +
-                   std::to_string(layout.columns) + " columns, " + (tile.width < picture.width ? "made smaller, " : "") +
-                   std::to_string(sheet->width()) + " x " +
-                   std::to_string(sheet->height()));
+    ContactSheet sheet(tile.width, tile.height, tiles, layout.columns);
+    ExportOptions walk = options.picture;
+    walk.frames = FrameRange{1, layout.frames.back()};
+    walk.partial = false;
+    size_t next = 0;
+    forEachFrame(
+        input, context, walk, [&](const FramePicture& frame, uint32_t) { sheet.place(static_cast<uint32_t>(next++), shape.palettePicture(frame)); },
+        [&](uint32_t number) { return next < layout.frames.size() && layout.frames[next] == number; });
+
+    OutputFile output(context.job.output, context.job.input, OutputFile::Publish::OnCommit, context.job.force);
+    writeRgbPng(output, sheet.width(), sheet.height(), sheet.rgb(), shape.aspect());
+    context.report("wrote " + displayName(context.job.output) + ": " + frameCountText(tiles) + " in " +
+                   std::to_string(layout.columns) + (layout.columns == 1 ? " column, " : " columns, ") +
+                   (tile.width < picture.width ? "made smaller, " : "") + std::to_string(sheet.width()) + " x " +
+                   std::to_string(sheet.height()));
 }
 
 }  // namespace flictool

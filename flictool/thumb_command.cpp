@@ -26,7 +26,7 @@ void thumbJob(JobContext& context, const ThumbOptions& options)
     const PictureSize size = fitWithin({source->width, source->height}, {options.size, options.size});
     const RgbPicture thumbnail = scaleDownByArea(*source, size);
 
-    OutputFile output(context.job.output, context.job.input);
+    OutputFile output(context.job.output, context.job.input, OutputFile::Publish::OnCommit, context.job.force);
     writeRgbPng(output, thumbnail.width, thumbnail.height, thumbnail.rgb);
     context.report("wrote " + displayName(context.job.output) + ": " + (fromStamp ? "postage stamp" : "frame 1") + ", " +
                    std::to_string(thumbnail.width) + " x " + std::to_string(thumbnail.height));

@@ -1,21 +1,33 @@
 #include "flictool/timed_export.h"
 
-#include "flictool/flic_layout.h"
+#include <cmath>
+
 #include "flictool/frame_walk.h"
 
 namespace flictool {
 
-TimedExport::TimedExport(JobContext& context, const ExportOptions& options, const DelayUnit& unit)
-    : context_(context), options_(options), unit_(unit), animation_(context.module, context.job.input)
+uint64_t delayAtSpeed(uint64_t delayTicks, double speed)
 {
-    animation_.requireExportable();
-    const AnimationInfo& info = animation_.info();
-    range_ = resolveFrameRange(options.frames, info.frameCount, animation_.name());
-    requireScaledSize(info, options.scale, animation_.name());
+    if (delayTicks == 0 || speed == 1) return delayTicks;
+    const double ticks = std::round(static_cast<double>(delayTicks) / speed);
+    return ticks < 1 ? 1 : ticks > 1e15 ? uint64_t{1000000000000000} : static_cast<uint64_t>(ticks);
+}
+
+TimedExport::TimedExport(JobContext& context, const ExportOptions& options, const DelayUnit& unit)
+    : context_(context),
+      options_(options),
+      unit_(unit),
+      input_(openInput(context, options.allRecords))
+{
+    const Animation& animation = *input_.animation;
+    animation.requireExportable();
+    const AnimationInfo& info = animation.info();
+    shape_.emplace(info, options, animation.name());
+    range_ = resolveFrameRange(options.frames, info.frameCount, animation.name());
+    output_ = AnimatedOutput{&*shape_, options.loop.value_or(0), options.quality};
 
     // The header's own speed, exact: the module's delay is in whole milliseconds.
-    const auto layout = readFlicLayout(context.job.input);
-    delayTicks_ = layout ? layout->delayTicks() : uint64_t{info.frameDelayMs} * 7;
+    delayTicks_ = delayAtSpeed(input_.delayTicks(), options.speed);
     const uint32_t count = range_.last - range_.first + 1;
     const std::vector<ShownFrame> schedule = frameSchedule(count, delayTicks_, unit);
     shown_ = schedule.size();
@@ -24,10 +36,10 @@ TimedExport::TimedExport(JobContext& context, const ExportOptions& options, cons
 
 FrameRange TimedExport::walk(const std::function<void(const FramePicture&, uint32_t delayMs)>& add)
 {
-    const uint64_t msPerUnit = unit_.ticks * 1000 / FlicLayout::TicksPerSecond;
+    const uint64_t msPerUnit = unit_.ticks * 1000 / TicksPerSecond;
     const auto delay = [&](uint32_t number) { return delays_[number - range_.first]; };
     return forEachFrame(
-        animation_, context_, options_,
+        input_, context_, options_,
         [&](const FramePicture& frame, uint32_t number) { add(frame, static_cast<uint32_t>(delay(number) * msPerUnit)); },
         [&](uint32_t number) { return delay(number) >= 0; });
 }
@@ -35,12 +47,10 @@ FrameRange TimedExport::walk(const std::function<void(const FramePicture&, uint3
 void TimedExport::report(const FrameRange& written, const std::string& note) const
 {
     const uint32_t count = range_.last - range_.first + 1;
-    const std::string warning = timingWarning(animation_.name(), delayTicks_, count, shown_, unit_);
+    const std::string warning = timingWarning(input_.animation->name(), delayTicks_, count, shown_, unit_);
     if (!warning.empty()) context_.warn(warning);
-    const AnimationInfo& info = animation_.info();
-    context_.report("wrote " + displayName(context_.job.output) + ": frames " + std::to_string(written.first) + "-" +
-                    std::to_string(written.last) + ", " + std::to_string(info.width * options_.scale) + " x " +
-                    std::to_string(info.height * options_.scale) + note);
+    context_.report("wrote " + displayName(context_.job.output) + ": " + framesText(written.first, written.last) + ", " +
+                    std::to_string(shape_->size().width) + " x " + std::to_string(shape_->size().height) + note);
 }
 
 }  // namespace flictool

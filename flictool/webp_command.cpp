@@ -1,9 +1,15 @@
+#include <string>
+
 #include "flictool/commands.h"
 #include "flictool/timed_export.h"
 #include "flictool/webp_writer.h"
 
 namespace flictool {
 
-void webpJob(JobContext& context, const ExportOptions& options) { timedJob<WebpWriter>(context, options, WebpDelays, ", lossless"); }
+void webpJob(JobContext& context, const ExportOptions& options)
+{
+    const std::string kind = options.quality ? ", lossy at quality " + std::to_string(*options.quality) : std::string(", lossless");
+    timedJob<WebpWriter>(context, options, WebpDelays, kind);
+}
 
 }  // namespace flictool

@@ -3,6 +3,7 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <new>
@@ -32,7 +33,7 @@ struct Data {
 
 }  // namespace
 
-WebpWriter::WebpWriter(OutputFile& output) : output_(output) {}
+WebpWriter::WebpWriter(OutputFile& output, const AnimatedOutput& settings) : output_(output), settings_(settings) {}
 
 WebpWriter::~WebpWriter()
 {
@@ -44,24 +45,31 @@ void WebpWriter::fail(const std::string& reason)
     throw ToolError(ExitUsageOrIo, displayName(output_.target()) + ": cannot write it: " + reason);
 }
 
-void WebpWriter::addFrame(const FramePicture& frame, uint32_t delayMs)
+void WebpWriter::addFrame(const FramePicture& moduleFrame, uint32_t delayMs)
 {
+    const RgbPicture frame = settings_.shape->rgbPicture(moduleFrame);
     if (encoder_ == nullptr) {
         if (frame.width > MaxSide || frame.height > MaxSide)
             fail("WebP takes at most " + std::to_string(MaxSide) + " pixels a side, the animation is " +
                  std::to_string(frame.width) + " x " + std::to_string(frame.height));
         WebPAnimEncoderOptions options;
         if (!WebPAnimEncoderOptionsInit(&options)) fail("libwebp does not match its headers");
-        options.anim_params.loop_count = 0;  // forever
+        options.anim_params.loop_count = static_cast<int>(std::min<uint32_t>(settings_.loop, 65535));  // 0: for ever
         encoder_ = WebPAnimEncoderNew(static_cast<int>(frame.width), static_cast<int>(frame.height), &options);
         if (encoder_ == nullptr) throw std::bad_alloc();
     }
     if (timestampMs_ > INT_MAX) fail("the animation is too long for WebP's timestamps");
 
     WebPConfig config;
-    // Level 7 of 9: on the sample files levels 3 to 7 take about the same time, and level 9
-    // takes 45 times as long for 7% less.
-    if (!WebPConfigInit(&config) || !WebPConfigLosslessPreset(&config, 7)) fail("libwebp does not match its headers");
+    if (!WebPConfigInit(&config)) fail("libwebp does not match its headers");
+    if (settings_.quality) {
+        config.lossless = 0;
+        config.quality = static_cast<float>(*settings_.quality);
+    } else if (!WebPConfigLosslessPreset(&config, 7)) {
+        // Level 7 of 9: on the sample files levels 3 to 7 take about the same time, and level
+        // 9 takes 45 times as long for 7% less.
+        fail("libwebp does not match its headers");
+    }
     Picture picture;
     picture.picture.use_argb = 1;
     picture.picture.width = static_cast<int>(frame.width);
@@ -69,7 +77,9 @@ void WebpWriter::addFrame(const FramePicture& frame, uint32_t delayMs)
     if (!WebPPictureAlloc(&picture.picture)) throw std::bad_alloc();
     for (uint32_t y = 0; y < frame.height; ++y) {
         uint32_t* row = picture.picture.argb + static_cast<size_t>(y) * static_cast<size_t>(picture.picture.argb_stride);
-        for (uint32_t x = 0; x < frame.width; ++x) row[x] = 0xFF000000u | frame.colour(x, y);
+        const uint8_t* rgb = frame.rgb.data() + size_t{y} * frame.width * 3;
+        for (uint32_t x = 0; x < frame.width; ++x, rgb += 3)
+            row[x] = 0xFF000000u | (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
     }
     if (!WebPAnimEncoderAdd(encoder_, &picture.picture, static_cast<int>(timestampMs_), &config))
         fail(WebPAnimEncoderGetError(encoder_));

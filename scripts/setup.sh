@@ -5,9 +5,9 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build clang libclang-rt-14-dev clang-format-14
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libssl-dev nlohmann-json3-dev libcli11-dev libgif-dev libpng-dev libwebp-dev libpixman-1-dev
+  libssl-dev nlohmann-json3-dev libcli11-dev libgif-dev libpng-dev libwebp-dev
   binutils pkg-config libjansson-dev
-  debhelper dpkg-dev help2man lintian debootstrap
+  debhelper dpkg-dev lintian debootstrap ffmpeg
 )
 # The desktop plug-ins and their tests: the GDK-Pixbuf loader (Python GObject, the thumbnailer,
 # Eye of GNOME under Xvfb) and the Qt 5 and Qt 6 image plug-ins. FLIC_WITH_DESKTOP=0 leaves

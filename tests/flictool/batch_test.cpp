@@ -6,10 +6,16 @@
 
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <csignal>
+#include <fstream>
+#include <iterator>
+#include <thread>
 #include <sstream>
 #include <string>
 
+#include "flictool/progress.h"
 #include "tests/flictool/image_readback.h"
 #include "tests/flictool/tool_runner.h"
 #include "testkit/flic_writer.h"
@@ -91,12 +97,51 @@ TEST_F(Batch, OutputsThatWouldCollideAreRefusedBeforeAnythingIsWritten)
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"gif", path("one.flc"), path("again/one.flc"), "-o", path("out/{name}.gif")},
           {"gif", path("one.flc"), path("two.flc"), "-o", path("out/all.gif")},
+          {"gif", path("one.flc"), path("two.flc"), "-o", path("out/{name}/../all.gif")},
           {"gif", path("one.flc"), path("two.flc"), path("out/x.gif")}}) {
         const ToolRun run = runTool(arguments);
         EXPECT_EQ(run.exitStatus, 2) << run.err;
         EXPECT_EQ(run.errLines().size(), 1u) << run.err;
         EXPECT_TRUE(scratch_.entries("out").empty());
     }
+}
+
+// An output that cannot be written (2) outranks a bad input (1), whichever comes first.
+TEST_F(Batch, AnOutputErrorOutranksABadInput)
+{
+    std::filesystem::create_directory(scratch_ / "out" / "two.gif");
+    for (const auto& inputs : {std::vector<std::string>{"bad.flc", "two.flc", "one.flc"}, {"one.flc", "two.flc", "bad.flc"}}) {
+        std::vector<std::string> arguments{"gif"};
+        for (const auto& input : inputs) arguments.push_back(path(input));
+        arguments.insert(arguments.end(), {"-o", path("out/{name}.gif"), "-j", "1"});
+        const ToolRun run = runTool(arguments);
+        EXPECT_EQ(run.exitStatus, 2) << run.err;
+        EXPECT_EQ(run.errLines().size(), 2u) << run.err;
+        EXPECT_TRUE(std::filesystem::exists(scratch_ / "out" / "one.gif"));
+    }
+}
+
+// With -j the files finish in any order; what is printed keeps the inputs' order. The first
+// file's output is a FIFO that is read only once the others are written, so it finishes last.
+TEST_F(Batch, ParallelJobsReportInTheInputsOrder)
+{
+    ASSERT_EQ(::mkfifo((scratch_ / "out" / "one.gif").c_str(), 0600), 0);
+    std::thread reader([&] {
+        for (int tries = 0; tries < 2000; ++tries) {
+            if (std::filesystem::exists(scratch_ / "out" / "two.gif") && std::filesystem::exists(scratch_ / "out" / "three.gif")) break;
+            usleep(5000);
+        }
+        std::ifstream fifo(scratch_ / "out" / "one.gif", std::ios::binary);
+        const std::string ignored((std::istreambuf_iterator<char>(fifo)), std::istreambuf_iterator<char>());
+    });
+    const ToolRun run = runTool({"gif", path("one.flc"), path("two.flc"), path("three.flc"), "-o", path("out/{name}.gif"), "-j", "3"});
+    reader.join();
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    const auto said = lines(run.out);
+    ASSERT_EQ(said.size(), 3u) << run.out;
+    EXPECT_EQ(said[0].rfind("wrote " + path("out/one.gif"), 0), 0u) << run.out;
+    EXPECT_EQ(said[1].rfind("wrote " + path("out/two.gif"), 0), 0u) << run.out;
+    EXPECT_EQ(said[2].rfind("wrote " + path("out/three.gif"), 0), 0u) << run.out;
 }
 
 TEST_F(Batch, PngReplacesAnEarlierExportWhole)
@@ -125,10 +170,44 @@ TEST_F(Batch, AnInterruptKeepsTheFinishedFilesAndNothingElse)
     EXPECT_NE(run.errLines().back().find("interrupted"), std::string::npos) << run.err;
 }
 
-// Options may come after the subcommand and between the files.
+// The estimate of the time left, at the pace so far.
+TEST(Progress, TellsTheTimeLeft)
+{
+    using std::chrono::seconds;
+    struct Case {
+        seconds elapsed;
+        uint64_t done, total;
+        std::string said;
+    };
+    for (const Case& c : {Case{seconds(3), 0, 5, ""}, Case{seconds(3), 5, 5, ""}, Case{seconds(10), 1, 2, ", about 10 s left"},
+                          Case{seconds(10), 1, 10, ", about 1 min 30 s left"}, Case{seconds(30), 1, 3, ", about 1 min left"},
+                          Case{seconds(10), 1, 1000, ", about 2 h 46 min left"}, Case{seconds(1), 999, 1000, ", about 1 s left"}})
+        EXPECT_EQ(flictool::timeLeft(c.elapsed, c.done, c.total), c.said) << c.done << " of " << c.total;
+}
+
+// On a terminal, a run that takes more than a moment shows its progress with the time left.
+TEST_F(Batch, ShowsProgressOnATerminal)
+{
+    ASSERT_EQ(::mkfifo((scratch_ / "out" / "two.gif").c_str(), 0600), 0);
+    // The second file's output waits a second for its reader, so the run takes that long.
+    std::thread reader([&] {
+        usleep(1000000);
+        std::ifstream fifo(scratch_ / "out" / "two.gif", std::ios::binary);
+        const std::string ignored((std::istreambuf_iterator<char>(fifo)), std::istreambuf_iterator<char>());
+    });
+    RunOptions terminal;
+    terminal.stderrOnTerminal = true;
+    const ToolRun run = runTool({"gif", path("one.flc"), path("two.flc"), path("three.flc"), "-o", path("out/{name}.gif"), "-j", "1"}, terminal);
+    reader.join();
+    const std::string& shown = run.err;
+    EXPECT_EQ(run.exitStatus, 0) << shown;
+    EXPECT_NE(shown.find("gif: 2 of 3 files done, about "), std::string::npos) << shown;
+}
+
+// The subcommand's options may come between the files; --module only before the subcommand.
 TEST_F(Batch, OptionsFollowTheSubcommand)
 {
-    const ToolRun run = runTool({"info", "--module", FLIC_MODULE_PATH, path("one.flc"), "--json", path("two.flc")});
+    const ToolRun run = runTool({"--module", FLIC_MODULE_PATH, "info", path("one.flc"), "--json", path("two.flc")});
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(lines(run.out).size(), 2u) << run.out;
 }

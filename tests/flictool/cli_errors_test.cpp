@@ -2,9 +2,12 @@
 // errors, one line on stderr that names the file, and nothing left behind in the output place.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <string>
 
+#include "tests/flictool/image_readback.h"
 #include "tests/flictool/tool_runner.h"
 #include "testkit/flic_writer.h"
 #include "testkit/shared_files.h"
@@ -83,6 +86,8 @@ protected:
         writeBytes(scratch_ / "text.flc", Bytes{'h', 'e', 'l', 'l', 'o', ',', ' ', 'n', 'o', 't', ' ', 'F', 'L', 'I', 'C', '\n'});
         writeBytes(scratch_ / "header.flc", Bytes{0, 0, 0, 0, 0x12, 0xAF, 1, 2, 3});
         std::filesystem::create_directory(scratch_ / "existing");
+        writeBytes(scratch_ / "locked.gif", Bytes{'o', 'l', 'd'});
+        std::filesystem::permissions(scratch_ / "locked.gif", std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
     }
     ScratchDirectory scratch_;
 };
@@ -129,12 +134,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"OutputDirectoryMissing", {"gif", "{dir}/good.flc", "{dir}/nowhere/out.gif"}, 2, "{dir}/nowhere/out.gif", "No such file"},
         Case{"OutputIsADirectory", {"stamp", "{dir}/stamped.flc", "{dir}/existing"}, 2, "{dir}/existing", "Is a directory"},
         Case{"OutputUnderAFile", {"png", "{dir}/good.flc", "{dir}/good.flc/frames"}, 2, "{dir}/good.flc/frames", "Not a directory"},
+        Case{"PatternFolderUnderAFile", {"gif", "{dir}/good.flc", "-o", "{dir}/good.flc/{name}.gif"}, 2, "{dir}/good.flc", "Not a directory"},
+        Case{"ReadOnlyOutput", {"gif", "{dir}/good.flc", "{dir}/locked.gif"}, 2, "{dir}/locked.gif", "it is read-only; --force replaces it"},
         // Usage: 2.
         Case{"RangeBackwards", {"gif", "{dir}/good.flc", "{dir}/out.gif", "--frames", "3-2"}, 2, "--frames", "3-2"},
         Case{"RangeFromZero", {"png", "{dir}/good.flc", "{dir}/frames", "--frames", "0-2"}, 2, "--frames", "0-2"},
         Case{"RangePastTheEnd", {"gif", "{dir}/good.flc", "{dir}/out.gif", "--frames", "2-9"}, 2, "{dir}/good.flc", "last frame, 3"},
         Case{"ThumbSizeZero", {"thumb", "{dir}/good.flc", "{dir}/t.png", "--size", "0"}, 2, "--size", "not in range"},
-        Case{"UnknownSubcommand", {"jpeg", "{dir}/good.flc"}, 2, "jpeg", "--help"},
+        Case{"UnknownSubcommand", {"jpeg", "{dir}/good.flc"}, 2, "'jpeg' is no subcommand", "--help"},
+        Case{"TypoOfASubcommand", {"gfi", "{dir}/good.flc", "{dir}/out.gif"}, 2, "'gfi'", "did you mean 'gif'?"},
+        Case{"UnknownPlaceholder", {"gif", "{dir}/good.flc", "-o", "{dir}/{nmae}.gif"}, 2, "{nmae}", "unknown placeholder"},
         Case{"NoSubcommand", {}, 2, "subcommand", "--help"},
         Case{"MissingOutput", {"gif", "{dir}/good.flc"}, 2, "OUT", "--help"},
         Case{"ModuleMissing", {"--module", "{dir}/absent.so", "info", "{dir}/good.flc"}, 2, "{dir}/absent.so", "cannot load"},
@@ -154,6 +163,74 @@ TEST(Successes, SayWhereThePicturesAreAndKeepStderrClean)
         EXPECT_NE(run.out.find((scratch / output).string()), std::string::npos) << command << ": " << run.out;
     }
     EXPECT_EQ(scratch.entries(), (std::vector<std::string>{"a.gif", "frames", "p.png", "s.png", "stamped.flc", "t.png", "w.webp"}));
+}
+
+// The kinder edges: folders a pattern needs are made and told of once, read-only outputs are
+// replaced only with --force (keeping their mode), a batch of stamps skips files without one,
+// and counts and ranges are worded for one as for many.
+TEST(Edges, FoldersForceStampsAndWording)
+{
+    const ScratchDirectory scratch;
+    writeBytes(scratch / "good.flc", threeFrames(false));
+    writeBytes(scratch / "stamped.flc", threeFrames(true));
+    const auto good = (scratch / "good.flc").string(), stamped = (scratch / "stamped.flc").string();
+
+    const ToolRun made = runTool({"gif", good, stamped, "-o", (scratch / "made/deeper/{name}.gif").string(), "-j", "2"});
+    EXPECT_EQ(made.exitStatus, 0) << made.err;
+    EXPECT_EQ(made.out.find("made folder " + (scratch / "made").string() + "\n"), 0u) << made.out;
+    EXPECT_EQ(made.out.find("made folder", 1), std::string::npos) << made.out;
+    EXPECT_EQ(scratch.entries("made/deeper"), (std::vector<std::string>{"good.gif", "stamped.gif"}));
+
+    writeBytes(scratch / "locked.gif", Bytes{'o', 'l', 'd'});
+    ::chmod((scratch / "locked.gif").c_str(), 0444);
+    EXPECT_EQ(runTool({"gif", good, (scratch / "locked.gif").string()}).exitStatus, 2);
+    const ToolRun forced = runTool({"gif", good, (scratch / "locked.gif").string(), "--force"});
+    EXPECT_EQ(forced.exitStatus, 0) << forced.err;
+    EXPECT_EQ(readGif(scratch / "locked.gif").frames.size(), 3u);
+    struct stat status {};
+    ASSERT_EQ(::stat((scratch / "locked.gif").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0444u);
+
+    const ToolRun stamps = runTool({"stamp", good, stamped, "-o", (scratch / "{name}-stamp.png").string()});
+    EXPECT_EQ(stamps.exitStatus, 0) << stamps.err;
+    ASSERT_EQ(stamps.errLines().size(), 1u) << stamps.err;
+    EXPECT_NE(stamps.err.find(good + ": it has no postage stamp; skipped"), std::string::npos) << stamps.err;
+    EXPECT_TRUE(std::filesystem::exists(scratch / "stamped-stamp.png"));
+    EXPECT_FALSE(std::filesystem::exists(scratch / "good-stamp.png"));
+
+    struct Wording {
+        std::vector<std::string> arguments;
+        std::string said;
+    };
+    for (const Wording& w : {Wording{{"gif", good, (scratch / "one.gif").string(), "--frames", "2"}, ": frame 2, 8 x 4"},
+                             Wording{{"png", good, (scratch / "one").string(), "--frames", "3"}, "frame-0003.png (1 frame)"},
+                             Wording{{"sheet", good, (scratch / "one.png").string(), "--count", "1"}, ": 1 frame in 1 column, 8 x 4"},
+                             Wording{{"info", good}, "pixel aspect:  square (1:1)"}}) {
+        const ToolRun run = runTool(w.arguments);
+        EXPECT_EQ(run.exitStatus, 0) << run.err;
+        EXPECT_NE(run.out.find(w.said), std::string::npos) << run.out;
+    }
+}
+
+// info in words: recognised, and a pixel aspect of 0:0 is "not set".
+TEST(Edges, InfoSaysWhatTheFieldsMean)
+{
+    const ScratchDirectory scratch;
+    Animation animation;
+    animation.width = 8;
+    animation.height = 4;
+    animation.palette768 = Bytes(768, 90);
+    animation.pictures = {Bytes(32, 1)};
+    FlicFile file = animationFile(animation);
+    file.aspectX = 0;
+    file.aspectY = 0;
+    writeBytes(scratch / "plain.flc", file.build());
+    const ToolRun run = runTool({"info", (scratch / "plain.flc").string()});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_NE(run.out.find("  recognised:    yes, as FLIC"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("  pixel aspect:  not set (square)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("  decoded:       its one frame"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("identify"), std::string::npos) << run.out;
 }
 
 // Files made to break readers: the tool answers 0 or 1 with at most one line, never crashes,

@@ -1,5 +1,6 @@
-// Damaged files: info walks every frame and says what holds and what does not; --partial keeps
-// the frames before the first that does not decode, warns once and exits with 3.
+// Damaged files: info walks every whole frame and says what holds and what does not; --partial
+// keeps the frames before the first that is not whole, warns once and exits with 3. A frame the
+// file cuts short is never exported, not even in part.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -132,11 +133,11 @@ TEST_P(InfoWalk, ReportsWhatDecodesAndWhatTheContainerHolds)
 INSTANTIATE_TEST_SUITE_P(
     Files, InfoWalk,
     ::testing::Values(InfoCase{"Whole", whole, 0, 6, 0, "", 7, 0, true},
-                      InfoCase{"HeaderOnly", headerOnly, 1, 0, 1, "the file ends at byte 128, before frame 1", 0, 0, false},
+                      InfoCase{"HeaderOnly", headerOnly, 1, 0, 1, "frame 1 is cut short (the file ends at byte 128)", 0, 0, false},
                       InfoCase{"CutInsideFrame1", cutInsideFrame1, 1, 0, 1, "chunk 1 of frame 1 is cut short", 1, 0, false},
-                      InfoCase{"CutInsideAFrame", cutInsideFrame4, 1, 4, 5, "the file ends inside frame 4, after 20 of its", 4, 0, false},
+                      InfoCase{"CutInsideAFrame", cutInsideFrame4, 1, 3, 4, "chunk 1 of frame 4 is cut short (the file ends after 20 of the", 4, 0, false},
                       InfoCase{"ExtraRecords", extraRecords, 0, 3, 0, "", 5, 2, true},
-                      InfoCase{"RingFrameMissing", ringFrameMissing, 1, 6, 7, "before the ring frame", 6, 0, false}),
+                      InfoCase{"RingFrameMissing", ringFrameMissing, 1, 6, 7, "the ring frame is cut short", 6, 0, false}),
     [](const ::testing::TestParamInfo<InfoCase>& info) { return info.param.name; });
 
 struct PartialCase {
@@ -168,8 +169,8 @@ TEST_P(Partial, KeepsTheFramesBeforeTheDamage)
     const ToolRun run = runTool(arguments);
     EXPECT_EQ(run.exitStatus, 3) << run.err;
     ASSERT_EQ(run.errLines().size(), 1u) << run.err;
-    EXPECT_NE(run.err.find("frame 5 of 6 cannot be decoded: the file ends inside frame 4"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("kept frames 1-4"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("frame 4 of 6 cannot be decoded: chunk 1 of frame 4 is cut short"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("kept frames 1-3"), std::string::npos) << run.err;
     GetParam().check(output, moduleFrames(whole()));
 }
 
@@ -179,8 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
         PartialCase{"Gif", {"gif", "{in}", "{out}"}, "out.gif",
                     [](const std::filesystem::path& output, const ModuleFrames& module) {
                         const GifAnimation gif = readGif(output);
-                        ASSERT_EQ(gif.frames.size(), 4u);
-                        // Frame 4 itself decoded from what arrived of it.
+                        ASSERT_EQ(gif.frames.size(), 3u);
                         for (size_t k = 0; k < 3; ++k) EXPECT_TRUE(gif.frames[k].canvas == module.frames[k]) << "frame " << k + 1;
                     }},
         PartialCase{"Png", {"png", "{in}", "{out}"}, "frames",
@@ -188,15 +188,15 @@ INSTANTIATE_TEST_SUITE_P(
                         std::vector<std::string> names;
                         for (const auto& entry : std::filesystem::directory_iterator(output)) names.push_back(entry.path().filename().string());
                         std::sort(names.begin(), names.end());
-                        EXPECT_EQ(names, (std::vector<std::string>{"frame-0001.png", "frame-0002.png", "frame-0003.png", "frame-0004.png"}));
+                        EXPECT_EQ(names, (std::vector<std::string>{"frame-0001.png", "frame-0002.png", "frame-0003.png"}));
                         EXPECT_TRUE(readPng(output / "frame-0003.png").rgb() == module.frames[2]);
                     }},
         PartialCase{"Sheet", {"sheet", "{in}", "{out}", "--count", "6", "--columns", "3"}, "sheet.png",
                     [](const std::filesystem::path& output, const ModuleFrames&) {
-                        // Four tiles, spread over frames 1 to 4, in 3 columns and 2 rows.
+                        // Three tiles, frames 1 to 3, in 3 columns and one row.
                         const PngPicture png = readPng(output);
                         EXPECT_EQ(png.width, 3 * Width + 2 * 2);
-                        EXPECT_EQ(png.height, 2 * Height + 2);
+                        EXPECT_EQ(png.height, Height);
                     }}),
     [](const ::testing::TestParamInfo<PartialCase>& info) { return info.param.name; });
 
@@ -222,7 +222,8 @@ TEST(PartialRealFile, GifOfACutCopyHoldsTheFramesBeforeTheCut)
     const GifAnimation gif = readGif(scratch / "cut.gif");
     ASSERT_EQ(gif.frames.size(), firstBad - 1);
     const ModuleFrames module = moduleFrames(full);
-    for (size_t k = 0; k + 1 < gif.frames.size(); ++k) EXPECT_TRUE(gif.frames[k].canvas == module.frames[k]) << "frame " << k + 1;
+    // Every frame written is the module's own: none is half drawn.
+    for (size_t k = 0; k < gif.frames.size(); ++k) EXPECT_TRUE(gif.frames[k].canvas == module.frames[k]) << "frame " << k + 1;
 }
 
 }  // namespace

@@ -16,17 +16,18 @@ namespace flictooltest {
 
 namespace {
 
-bool isLoopForever(const SavedImage& image)
+// The repeat count of the application block, -1 without one.
+int loopRepeats(const SavedImage& image)
 {
     for (int i = 0; i + 1 < image.ExtensionBlockCount; ++i) {
         const ExtensionBlock& block = image.ExtensionBlocks[i];
         const ExtensionBlock& next = image.ExtensionBlocks[i + 1];
         if (block.Function == APPLICATION_EXT_FUNC_CODE && block.ByteCount == 11 &&
             std::memcmp(block.Bytes, "NETSCAPE2.0", 11) == 0 && next.Function == CONTINUE_EXT_FUNC_CODE &&
-            next.ByteCount == 3 && next.Bytes[0] == 1 && next.Bytes[1] == 0 && next.Bytes[2] == 0)
-            return true;
+            next.ByteCount == 3 && next.Bytes[0] == 1)
+            return next.Bytes[1] | (next.Bytes[2] << 8);
     }
-    return false;
+    return -1;
 }
 
 struct GifCloser {
@@ -45,7 +46,9 @@ GifAnimation readGif(const std::filesystem::path& path)
     GifAnimation animation;
     animation.width = static_cast<uint32_t>(gif->SWidth);
     animation.height = static_cast<uint32_t>(gif->SHeight);
-    animation.loopsForever = gif->ImageCount > 0 && isLoopForever(gif->SavedImages[0]);
+    animation.loopRepeats = gif->ImageCount > 0 ? loopRepeats(gif->SavedImages[0]) : -1;
+    animation.loopsForever = animation.loopRepeats == 0;
+    animation.aspectByte = gif->AspectByte;
     Rgb canvas(static_cast<size_t>(animation.width) * animation.height * 3, 0);
     for (int i = 0; i < gif->ImageCount; ++i) {
         const SavedImage& image = gif->SavedImages[i];
@@ -166,6 +169,9 @@ PngPicture readPng(const std::filesystem::path& path)
     picture.height = png_get_image_height(png, info);
     picture.colourType = png_get_color_type(png, info);
     picture.bitDepth = png_get_bit_depth(png, info);
+    png_uint_32 physX = 0, physY = 0;
+    int unit = 0;
+    if (png_get_pHYs(png, info, &physX, &physY, &unit) != 0) picture.physical = {physX, physY, static_cast<uint32_t>(unit)};
     const size_t rowBytes = png_get_rowbytes(png, info);
     png_bytepp rows = png_get_rows(png, info);
     for (uint32_t y = 0; y < picture.height; ++y) picture.samples.insert(picture.samples.end(), rows[y], rows[y] + rowBytes);

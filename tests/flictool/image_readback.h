@@ -22,6 +22,8 @@ struct GifFrame {
 struct GifAnimation {
     uint32_t width = 0, height = 0;
     bool loopsForever = false;
+    int loopRepeats = -1;  // the application block's count; -1 without one (played once)
+    int aspectByte = 0;
     std::vector<GifFrame> frames;
 };
 
@@ -49,6 +51,7 @@ struct PngPicture {
     int bitDepth = 0;
     std::vector<uint8_t> samples;  // indices for palette pictures, RGB bytes for RGB ones
     Rgb palette;                   // PLTE entries, 3 bytes each
+    std::vector<uint32_t> physical;  // pHYs: x, y, unit; empty without one
     Rgb rgb() const;               // palette pictures through their palette, others as they are
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -189,6 +190,113 @@ TEST(OutputTargetFifo, IsWrittenStraightThrough)
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(received, slurp(scratch / "reference.gif"));
     EXPECT_EQ(kindOf(scratch / "pipe"), static_cast<mode_t>(S_IFIFO));
+}
+
+}  // namespace
+
+namespace {
+
+// Says it has three frames, holds two: an export of it fails at frame 3.
+Bytes failsAtFrame3()
+{
+    Animation animation;
+    animation.width = 8;
+    animation.height = 4;
+    animation.ringFrame = false;
+    animation.palette768 = Bytes(768, 70);
+    animation.pictures = {Bytes(32, 1), Bytes(32, 2)};
+    FlicFile file = animationFile(animation);
+    file.frameCountOverride = 3;
+    return file.build();
+}
+
+// An output is replaced, never written in place: a failed export leaves the old file whole, a
+// shorter one leaves none of its tail, and another name of the old file keeps the old bytes.
+TEST(ReplacedOutputs, AreNeverWrittenInPlace)
+{
+    const ScratchDirectory scratch;
+    writeBytes(scratch / "good.flc", smallAnimation());
+    writeBytes(scratch / "bad.flc", failsAtFrame3());
+    ASSERT_EQ(runTool({"gif", (scratch / "good.flc").string(), (scratch / "reference.gif").string()}).exitStatus, 0);
+    const std::string old(100000, 'x');
+    writeBytes(scratch / "out.gif", Bytes(old.begin(), old.end()));
+    std::filesystem::create_hard_link(scratch / "out.gif", scratch / "other-name.gif");
+
+    const ToolRun failed = runTool({"gif", (scratch / "bad.flc").string(), (scratch / "out.gif").string()});
+    EXPECT_EQ(failed.exitStatus, 1) << failed.err;
+    EXPECT_EQ(slurp(scratch / "out.gif"), old);
+
+    const ToolRun done = runTool({"gif", (scratch / "good.flc").string(), (scratch / "out.gif").string()});
+    EXPECT_EQ(done.exitStatus, 0) << done.err;
+    EXPECT_EQ(slurp(scratch / "out.gif"), slurp(scratch / "reference.gif"));
+    EXPECT_EQ(slurp(scratch / "other-name.gif"), old);
+    EXPECT_EQ(scratch.entries(), (std::vector<std::string>{"bad.flc", "good.flc", "other-name.gif", "out.gif", "reference.gif"}));
+}
+
+// The temporary file lies beside the output, so that the rename stays on one file system and
+// a TMPDIR that does not exist changes nothing.
+TEST(ReplacedOutputs, TemporaryFileIsBesideTheOutputNotInTmpdir)
+{
+    const ScratchDirectory scratch;
+    writeBytes(scratch / "in.flc", smallAnimation());
+    for (const std::string command : {"gif", "webp", "thumb", "png"}) {
+        const ToolRun run = runTool({command, (scratch / "in.flc").string(), (scratch / ("out-" + command)).string()},
+                                    RunOptions{{}, {"TMPDIR=" + (scratch / "no-such-folder").string()}, {}});
+        EXPECT_EQ(run.exitStatus, 0) << command << ": " << run.err;
+    }
+    EXPECT_EQ(scratch.entries(), (std::vector<std::string>{"in.flc", "out-gif", "out-png", "out-thumb", "out-webp"}));
+}
+
+// `flictool gif in.flc - >>in.flc` would grow the input while it is read.
+TEST(StandardOutput, AppendedToTheInputIsRefused)
+{
+    const ScratchDirectory scratch;
+    const Bytes input = smallAnimation();
+    writeBytes(scratch / "in.flc", input);
+    const ToolRun run = runTool({"gif", (scratch / "in.flc").string(), "-"}, RunOptions{{}, {}, scratch / "in.flc"});
+    EXPECT_EQ(run.exitStatus, 2) << run.err;
+    EXPECT_NE(run.err.find("standard output: cannot write it: it is the input file"), std::string::npos) << run.err;
+    EXPECT_EQ(slurp(scratch / "in.flc"), std::string(input.begin(), input.end()));
+}
+
+}  // namespace
+
+namespace {
+
+// Each subcommand opens its input once: the container walk and the module read the same
+// stream. The system counts the opens.
+TEST(InputFile, IsOpenedOncePerExport)
+{
+    const ScratchDirectory scratch;
+    Animation animation;
+    animation.width = 8;
+    animation.height = 4;
+    animation.palette768 = Bytes(768, 70);
+    for (uint8_t k = 0; k < 3; ++k) animation.pictures.push_back(Bytes(32, static_cast<uint8_t>(k * 40)));
+    animation.stampChunk = chunk(ChunkType::PStamp, stampCopyPayload(Bytes(4, 7), 2, 2));
+    const auto input = scratch / "in.flc";
+    writeBytes(input, buildAnimation(animation));
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"info"}, {"gif"}, {"webp"}, {"png"}, {"y4m"}, {"sheet"}, {"thumb"}, {"stamp"}, {"gif", "--all-records"}}) {
+        SCOPED_TRACE(arguments[0]);
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        // Reads and closes are watched too: the system merges an event into the one before it
+        // when the two are alike, so two opens in a row would count as one.
+        ASSERT_GE(::inotify_add_watch(watch, input.c_str(), IN_OPEN | IN_ACCESS | IN_CLOSE_NOWRITE), 0);
+        std::vector<std::string> words{arguments[0], input.string()};
+        if (arguments[0] != "info") words.push_back((scratch / ("out-" + arguments[0])).string());
+        words.insert(words.end(), arguments.begin() + 1, arguments.end());
+        const ToolRun run = runTool(words);
+        EXPECT_EQ(run.exitStatus, 0) << run.err;
+        size_t opens = 0;
+        alignas(inotify_event) char events[4096];
+        for (ssize_t got; (got = ::read(watch, events, sizeof events)) > 0;)
+            for (ssize_t at = 0; at < got; at += static_cast<ssize_t>(sizeof(inotify_event) + reinterpret_cast<inotify_event*>(events + at)->len))
+                if ((reinterpret_cast<inotify_event*>(events + at)->mask & IN_OPEN) != 0) ++opens;
+        ::close(watch);
+        EXPECT_EQ(opens, 1u);
+    }
 }
 
 }  // namespace

@@ -308,6 +308,38 @@ TEST(GifTransparency, UnchangedPixelsInsideTheRectangleCostLittle)
 }
 
 // Ranges: the GIF starts whole at the first frame asked for; PNG names keep the frame numbers.
+// Frame 1 of exactly N colours: the LZW code size must cover index N - 1, which for N one
+// past a power of two takes a bit more than N - 1 itself; a GIF of one frame (whose table
+// holds only those colours) and of two (whose table holds the whole palette) alike.
+TEST(GifCodeSize, FrameOneShowsEveryColourCount)
+{
+    const ScratchDirectory scratch;
+    for (const uint32_t colours : {2u, 3u, 4u, 5u, 9u, 17u, 33u, 65u, 129u, 256u}) {
+        for (const size_t frames : {size_t{1}, size_t{2}}) {
+            SCOPED_TRACE(std::to_string(colours) + " colours, " + std::to_string(frames) + " frames");
+            Animation animation;
+            animation.width = 16;
+            animation.height = 16;
+            animation.speed = 50;
+            for (int i = 0; i < 256; ++i)
+                for (const int component : {i, 255 - i, (i * 7) & 255}) animation.palette768.push_back(static_cast<uint8_t>(component));
+            Bytes picture(256);
+            for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>(i % colours);
+            animation.pictures = {picture};
+            if (frames == 2) animation.pictures.push_back(Bytes(picture.rbegin(), picture.rend()));
+            const Bytes bytes = buildAnimation(animation);
+            writeBytes(scratch / "in.flc", bytes);
+
+            const ToolRun run = runTool({"gif", (scratch / "in.flc").string(), (scratch / "out.gif").string()});
+            ASSERT_EQ(run.exitStatus, 0) << run.err;
+            const ModuleFrames module = moduleFrames(bytes);
+            const GifAnimation gif = readGif(scratch / "out.gif");
+            ASSERT_EQ(gif.frames.size(), frames);
+            for (size_t k = 0; k < frames; ++k) EXPECT_TRUE(gif.frames[k].canvas == module.frames[k]) << "frame " << k + 1;
+        }
+    }
+}
+
 TEST(FrameRanges, GifAndPngTakeOnlyTheFramesAsked)
 {
     const ScratchDirectory scratch;

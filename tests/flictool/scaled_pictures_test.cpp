@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "flictool/area_scale.h"
 #include "flictool/contact_sheet.h"
 #include "flictool/host_library.h"
 #include "tests/flictool/image_readback.h"
@@ -119,6 +120,27 @@ INSTANTIATE_TEST_SUITE_P(
                       ThumbCase{"FrameOfAFileWithoutStamp", noiseWithoutStamp, 9, From::Frame1, 9, 5}),
     [](const ::testing::TestParamInfo<ThumbCase>& info) { return info.param.name; });
 
+// A picture of one colour stays that colour at every size: the edges are not mixed with
+// anything from outside the picture.
+TEST(AreaScale, OneColourStaysOneColour)
+{
+    flictool::FramePicture picture;
+    picture.width = 160;
+    picture.height = 120;
+    picture.pixels.assign(size_t{picture.width} * picture.height, 5);
+    picture.palette[15] = 200, picture.palette[16] = 120, picture.palette[17] = 40;
+    // Sizes at which a filter whose weights are rounded gave 176, 198 or 199 for 200.
+    for (const flictool::PictureSize size : {flictool::PictureSize{1, 1}, {1, 8}, {1, 15}, {3, 1}, {64, 48}, {128, 96}, {159, 119}}) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        const flictool::RgbPicture scaled = flictool::scaleDownByArea(picture, size);
+        ASSERT_EQ(scaled.rgb.size(), size_t{size.width} * size.height * 3);
+        for (size_t i = 0; i < scaled.rgb.size(); i += 3)
+            ASSERT_EQ(Rgb(scaled.rgb.begin() + static_cast<std::ptrdiff_t>(i), scaled.rgb.begin() + static_cast<std::ptrdiff_t>(i + 3)),
+                      (Rgb{200, 120, 40}))
+                << "pixel " << i / 3;
+    }
+}
+
 struct TileCase {
     std::string name;
     flictool::PictureSize picture;
@@ -196,6 +218,81 @@ TEST(LargeSheet, TilesShrinkToFit)
     EXPECT_EQ(colourAt(0, 0.75, 0.5), colour(2));
     EXPECT_EQ(colourAt(1, 0.5, 0.25), colour(3));
     EXPECT_EQ(colourAt(1, 0.5, 0.75), colour(4));
+}
+
+}  // namespace
+
+namespace {
+
+// --fit WxH: pictures made smaller to fit the box by area averaging, never larger. PNG and WebP
+// frames hold the means (PNG as RGB); GIF takes each mean's nearest colour of the frame's
+// palette; a sheet fits the box as a whole.
+TEST(Fit, PicturesAreTheAreaMeansWithinTheBox)
+{
+    const ScratchDirectory scratch;
+    const Bytes example = readFile(FLIC_EXAMPLE_PATH);  // 160 x 120
+    writeBytes(scratch / "example.flc", example);
+    const ModuleFrames module = moduleFrames(example);
+    const std::string in = (scratch / "example.flc").string();
+
+    ASSERT_EQ(runTool({"png", in, (scratch / "frames").string(), "--fit", "64x64", "--frames", "1-3"}).exitStatus, 0);
+    for (uint32_t k = 1; k <= 3; ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%04u.png", k);
+        const PngPicture png = readPng(scratch / "frames" / name);
+        EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_RGB);
+        ASSERT_EQ(png.width, 64u);
+        ASSERT_EQ(png.height, 48u);
+        EXPECT_LE(largestDifference(png.rgb(), areaAverage(module.frames[k - 1], 160, 120, 64, 48)), 1) << name;
+    }
+    ASSERT_EQ(runTool({"webp", in, (scratch / "out.webp").string(), "--fit", "64x64", "--frames", "1-3"}).exitStatus, 0);
+    const WebpAnimation webp = readWebp(scratch / "out.webp");
+    ASSERT_EQ(webp.width, 64u);
+    ASSERT_EQ(webp.height, 48u);
+    for (size_t k = 0; k < webp.frames.size(); ++k)
+        EXPECT_LE(largestDifference(webp.frames[k].canvas, areaAverage(module.frames[k], 160, 120, 64, 48)), 1) << k;
+
+    ASSERT_EQ(runTool({"sheet", in, (scratch / "sheet.png").string(), "--fit", "200x150"}).exitStatus, 0);
+    const PngPicture sheet = readPng(scratch / "sheet.png");
+    EXPECT_LE(sheet.width, 200u);
+    EXPECT_LE(sheet.height, 150u);
+
+    // Never larger: the file's own pictures, as palette PNGs.
+    ASSERT_EQ(runTool({"png", in, (scratch / "same").string(), "--fit", "1000x1000", "--frames", "2"}).exitStatus, 0);
+    const PngPicture same = readPng(scratch / "same" / "frame-0002.png");
+    EXPECT_EQ(same.colourType, PNG_COLOR_TYPE_PALETTE);
+    EXPECT_TRUE(same.rgb() == module.frames[1]);
+
+    for (const std::vector<std::string>& wrong : {std::vector<std::string>{"--fit", "0x5"}, {"--fit", "64"}, {"--fit", "64x64", "--scale", "2"}}) {
+        std::vector<std::string> arguments{"png", in, (scratch / "x").string()};
+        arguments.insert(arguments.end(), wrong.begin(), wrong.end());
+        EXPECT_EQ(runTool(arguments).exitStatus, 2) << wrong[1];
+    }
+}
+
+// A black and white checkerboard made half as large is grey throughout: in a GIF, the
+// palette's grey, the nearest colour to each mean.
+TEST(Fit, GifTakesThePalettesNearestColour)
+{
+    const ScratchDirectory scratch;
+    Animation animation;
+    animation.width = 16;
+    animation.height = 16;
+    animation.speed = 100;
+    animation.palette768 = Bytes(768, 0);
+    std::fill_n(animation.palette768.begin() + 3, 3, 255);  // 1: white
+    std::fill_n(animation.palette768.begin() + 6, 3, 120);  // 2: grey
+    std::fill_n(animation.palette768.begin() + 9, 3, 200);  // 3: light grey
+    Bytes checker(256);
+    for (size_t i = 0; i < checker.size(); ++i) checker[i] = static_cast<uint8_t>(((i % 16) + (i / 16)) % 2);
+    animation.pictures = {checker, checker};
+    writeBytes(scratch / "checker.flc", buildAnimation(animation));
+
+    ASSERT_EQ(runTool({"gif", (scratch / "checker.flc").string(), (scratch / "out.gif").string(), "--fit", "8x8"}).exitStatus, 0);
+    const GifAnimation gif = readGif(scratch / "out.gif");
+    ASSERT_EQ(gif.width, 8u);
+    ASSERT_EQ(gif.height, 8u);
+    EXPECT_TRUE(gif.frames[0].canvas == Rgb(8 * 8 * 3, 120));
 }
 
 }  // namespace

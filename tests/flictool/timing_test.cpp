@@ -11,6 +11,7 @@
 #include "flictool/frame_timing.h"
 #include "tests/flictool/image_readback.h"
 #include "tests/flictool/tool_runner.h"
+#include "testkit/flic_writer.h"
 #include "testkit/shared_files.h"
 
 using namespace flictest;
@@ -97,6 +98,36 @@ TEST(Timing, RealFilesKeepTheirLoopLength)
         const ToolRun info = runTool({"info", "--json", file.string()});
         ASSERT_EQ(info.exitStatus, 0) << info.err;
         EXPECT_EQ(nlohmann::json::parse(info.out)["frame_delay_ms"], static_cast<uint64_t>(std::lround(delayMs)));
+        EXPECT_NEAR(nlohmann::json::parse(info.out)["frame_delay_exact_ms"].get<double>(), delayMs, 1e-9);
+    }
+}
+
+// info tells the delay as the viewers play it, to the microsecond, not rounded to the
+// millisecond: 3/70 s is 42.857 ms.
+TEST(Timing, InfoTellsTheExactDelay)
+{
+    struct Case {
+        bool flc;
+        uint32_t speed;
+        std::string shown;
+        double exactMs;
+    };
+    const ScratchDirectory scratch;
+    for (const Case& c : {Case{false, 3, "42.857 ms (3/70 s)", 3000.0 / 70}, Case{false, 1, "14.286 ms (1/70 s)", 1000.0 / 70},
+                          Case{false, 7, "100 ms (7/70 s)", 100}, Case{true, 50, "50 ms", 50}}) {
+        SCOPED_TRACE(c.shown);
+        flictest::Animation animation;
+        animation.flc = c.flc;
+        animation.width = 4;
+        animation.height = 2;
+        animation.speed = c.speed;
+        animation.palette768 = Bytes(768, 9);
+        animation.pictures = {Bytes(8, 1), Bytes(8, 2)};
+        writeBytes(scratch / "in.flc", buildAnimation(animation));
+        const ToolRun text = runTool({"info", (scratch / "in.flc").string()});
+        EXPECT_NE(text.out.find("frame delay:   " + c.shown + "\n"), std::string::npos) << text.out;
+        const ToolRun json = runTool({"info", "--json", (scratch / "in.flc").string()});
+        EXPECT_DOUBLE_EQ(nlohmann::json::parse(json.out)["frame_delay_exact_ms"].get<double>(), c.exactMs);
     }
 }
 

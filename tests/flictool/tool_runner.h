@@ -15,9 +15,19 @@ struct ToolRun {
     std::vector<std::string> errLines() const;
 };
 
+// Where and how the tool runs, when not as the test itself does.
+struct RunOptions {
+    std::filesystem::path directory;       // the working folder; empty: the test's
+    std::vector<std::string> environment;  // NAME=VALUE, set on top of the test's
+    std::filesystem::path appendOutputTo;  // stdout opened on this file for appending; out stays empty
+    bool stderrOnTerminal = false;         // stderr is a terminal (a pty), as it is for a user
+};
+
 // Runs FLICTOOL_PATH with the arguments; stdin is /dev/null, stdout and stderr are files.
-ToolRun runTool(const std::vector<std::string>& arguments);
-// The same, sending `signal` once the tool waits in the kernel at `waitChannel` (as
+ToolRun runTool(const std::vector<std::string>& arguments, const RunOptions& options = {});
+// Another program, found on PATH, run the same way.
+ToolRun runProgram(const std::string& program, const std::vector<std::string>& arguments, const RunOptions& options = {});
+// The tool, sending `signal` once the tool waits in the kernel at `waitChannel` (as
 // /proc/PID/wchan names it; "wait_for_partner" is a FIFO's open), or after 10 s.
 ToolRun runToolAndSignal(const std::vector<std::string>& arguments, const std::string& waitChannel, int signal);
 

@@ -1,0 +1,52 @@
+#include "flictool/all_records_stream.h"
+
+#include <cstring>
+
+namespace flictool {
+
+namespace {
+
+constexpr size_t FramesOffset = 6;
+constexpr size_t FlagsOffset = 14;
+
+}  // namespace
+
+AllRecordsStream::AllRecordsStream(std::unique_ptr<flichost::FileStream> file, uint64_t fileSize, uint16_t frames)
+    : file_(std::move(file)), fileSize_(fileSize)
+{
+    std::memset(header_, 0, sizeof header_);
+    header_[FramesOffset] = static_cast<uint8_t>(frames);
+    header_[FramesOffset + 1] = static_cast<uint8_t>(frames >> 8);
+    // No ring frame: it is one of the records, shown as a frame of its own.
+    header_[FlagsOffset] = 0;
+    header_[FlagsOffset + 1] = 0;
+}
+
+int32_t AllRecordsStream::open(int32_t mode)
+{
+    const int32_t opened = file_->open(mode);
+    if (opened != 0) position_ = 0;
+    return opened;
+}
+
+int32_t AllRecordsStream::read(void* destination, int32_t count)
+{
+    const int32_t got = file_->read(destination, count);
+    auto* bytes = static_cast<uint8_t*>(destination);
+    for (const size_t at : {FramesOffset, FramesOffset + 1, FlagsOffset, FlagsOffset + 1}) {
+        const int64_t index = static_cast<int64_t>(at) - position_;
+        if (index >= 0 && index < got) bytes[index] = header_[at];
+    }
+    if (got > 0) position_ += got;
+    return got;
+}
+
+int32_t AllRecordsStream::seek(uint32_t position, int32_t origin)
+{
+    const auto target = flichost::seekTarget(position, origin, position_, static_cast<int64_t>(fileSize_));
+    if (!target || *target > UINT32_MAX || file_->seek(static_cast<uint32_t>(*target), 0) == 0) return 0;
+    position_ = *target;
+    return 1;
+}
+
+}  // namespace flictool

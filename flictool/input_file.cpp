@@ -1,0 +1,64 @@
+#include "flictool/input_file.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "flictool/all_records_stream.h"
+#include "hostlib/file_stream.h"
+
+namespace flictool {
+
+uint32_t InputFile::wholeFrames() const
+{
+    const uint32_t frames = animation->info().frameCount;
+    return container ? std::min(container->wholeFrames, frames) : frames;
+}
+
+std::string InputFile::whyNotWhole(uint32_t frame) const
+{
+    if (!container || frame <= wholeFrames()) return {};
+    const uint32_t frames = animation->info().frameCount;
+    // The ring frame after all the frames; the walk names it when it is not whole. A picture
+    // of one frame stays as it is, whatever follows it.
+    if (frame == frames + 1)
+        return frames > 1 && container->ringFrame && !container->ringWhole && container->wholeFrames >= frames ? container->firstMissing
+                                                                                                             : "";
+    return container->whyNotWhole(frame);
+}
+
+uint64_t InputFile::delayTicks() const
+{
+    return container ? container->delayTicks() : uint64_t{animation->info().frameDelayMs} * 7;
+}
+
+InputFile openInput(const JobContext& context, bool allRecords)
+{
+    const std::filesystem::path& path = context.job.input;
+    auto stream = std::make_unique<flichost::FileStream>(path);
+    if (!stream->openFile()) throw HostError(HostError::Kind::Io, displayName(path) + ": cannot read it: " + stream->error());
+
+    InputFile input;
+    std::error_code error;
+    input.fileSize = std::filesystem::file_size(path, error);
+    if (stream->open(0) != 0) input.container = flichost::walkFlicContainer(*stream);
+    if (!stream->error().empty()) throw HostError(HostError::Kind::Io, displayName(path) + ": " + stream->error());
+    // Every record after frame 1, when records follow the header's count (and its ring frame,
+    // which lies between and becomes a frame too) and the header's frames are all whole.
+    const flichost::FlicContainer* walked = input.container ? &*input.container : nullptr;
+    const uint64_t records = walked != nullptr ? walked->records.size() + walked->extraRecords : 0;
+    std::unique_ptr<flichost::HostStream> served;
+    if (allRecords && walked != nullptr && walked->wholeFrames == walked->frames && walked->extraRecords > 0) {
+        served = std::make_unique<AllRecordsStream>(std::move(stream), input.fileSize,
+                                                    static_cast<uint16_t>(std::min<uint64_t>(records, UINT16_MAX)));
+        // Walked again as the module will see it, so that every record is checked whole.
+        if (served->open(0) != 0) input.container = flichost::walkFlicContainer(*served);
+    } else {
+        served = std::move(stream);
+    }
+    // The module is handed the stream at its first byte, as a host hands it over.
+    if (served->open(0) == 0) throw HostError(HostError::Kind::Io, displayName(path) + ": " + served->error());
+    input.animation = std::make_unique<Animation>(context.module, std::move(served), displayName(path));
+    return input;
+}
+
+}  // namespace flictool
