@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds the browser version: the module and the C API in WebAssembly with Debian's
+# emscripten, then OUT/package (the npm-style package) and OUT/site (the player page).
+# Intermediate files go to build/wasm (FLIC_WASM_BUILD overrides). Usage: web/build.sh OUT
+set -euo pipefail
+if (($# != 1)); then
+  echo "usage: web/build.sh OUT" >&2
+  exit 2
+fi
+web=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$web")
+mkdir -p "$1"
+out=$(cd "$1" && pwd)
+build=${FLIC_WASM_BUILD:-$root/build/wasm}
+
+for tool in emcmake emcc cmake node; do
+  command -v "$tool" >/dev/null || { echo "web/build.sh: $tool is missing (bash scripts/setup.sh installs it)" >&2; exit 1; }
+done
+fflate=$web/node_modules/fflate/umd/index.js
+[[ -f $fflate ]] || { echo "web/build.sh: $fflate is missing: run npm ci in web/ (bash scripts/setup.sh does)" >&2; exit 1; }
+# Debian's emcc runs its helpers with node and finds their modules in Debian's folder only
+# when told, which a node from elsewhere is not.
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+
+emcmake cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release ${FLIC_WERROR:+-DFLIC_WERROR=ON} >/dev/null
+cmake --build "$build" -j "${FLIC_JOBS:-$(nproc)}" --target flic_core
+
+version=$(sed -n 's/^project(flic_reader VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+rm -rf "$out/package" "$out/site"
+mkdir -p "$out/package" "$out/site/vendor"
+for target in "$out/package" "$out/site"; do
+  cp "$build/web/flic-core.js" "$build/web/flic-core.wasm" "$web/src/flic.js" "$target/"
+  cp "$root/LICENSE" "$target/"
+done
+cp "$web/src/flic.d.ts" "$web/package/README.md" "$out/package/"
+sed "s/@VERSION@/$version/" "$web/package/package.json.in" >"$out/package/package.json"
+cp "$web"/site/* "$out/site/"
+cp "$fflate" "$out/site/vendor/fflate.js"
+cp "$web/node_modules/fflate/LICENSE" "$out/site/vendor/fflate.LICENSE"
+
+size=$(cat "$out/package/flic.js" "$out/package/flic-core.js" "$out/package/flic-core.wasm" | wc -c)
+echo "web/build.sh: $out/package and $out/site; JavaScript and wasm: $size bytes"
