@@ -11,7 +11,7 @@ namespace {
 constexpr uint32_t BlackChunksPerFrame = 16;
 // A postage stamp costs a translation of the whole picture; a frame carries one at most.
 constexpr uint32_t StampsPerFrame = 1;
-constexpr uint16_t PrefixType = 0xF100;
+constexpr uint16_t PrefixType = flicformat::PrefixType;
 }  // namespace
 
 void FrameSequencer::start(const FlicFacts& facts)
