@@ -1,0 +1,39 @@
+// Decoding speed through the JavaScript package: as decode_speed.c does (median of five runs
+// of at least 0.3 s round each file's loop), once with advance() alone and once with frame()
+// too, the RGBA copy a page draws. Prints: name, frames, advance-only and with-frame rates.
+//
+//   node web/bench/js_speed.mjs PACKAGE_DIR FILE...
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+const [packageDir, ...files] = process.argv.slice(2);
+const { openFlic } = await import(pathToFileURL(path.resolve(packageDir, 'flic.js')).href);
+
+function rate(anim, least, withFrame) {
+  const frames = anim.wholeFrames;
+  let stepped = 0;
+  const start = performance.now();
+  let elapsed = 0;
+  do {
+    for (let i = 0; i < frames; i += 1) {
+      anim.advance();
+      if (withFrame) anim.frame();
+    }
+    stepped += frames;
+    elapsed = (performance.now() - start) / 1000;
+  } while (elapsed < least);
+  return stepped / elapsed;
+}
+
+function median(anim, withFrame) {
+  rate(anim, 0.05, withFrame);
+  const runs = Array.from({ length: 5 }, () => rate(anim, 0.3, withFrame)).sort((a, b) => a - b);
+  return runs[2];
+}
+
+for (const file of files) {
+  const anim = await openFlic(readFileSync(file), { name: path.basename(file) });
+  console.log([path.basename(file), anim.wholeFrames, median(anim, false).toFixed(0), median(anim, true).toFixed(0)].join('\t'));
+  anim.close();
+}
