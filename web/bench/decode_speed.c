@@ -90,7 +90,7 @@ int main(int argc, char** argv)
             continue;
         }
         double runs[5];
-        run(animation, 0.05); /* warm-up */
+        run(animation, 0.5); /* warm-up, and time for the engine to optimise the code */
         for (int r = 0; r < 5; ++r) runs[r] = run(animation, 0.3);
         qsort(runs, 5, sizeof runs[0], compare);
         printf("%s\t%u\t%.0f\n", name, flic_whole_frames(animation), runs[2]);

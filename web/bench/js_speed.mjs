@@ -27,7 +27,7 @@ function rate(anim, least, withFrame) {
 }
 
 function median(anim, withFrame) {
-  rate(anim, 0.05, withFrame);
+  rate(anim, 0.5, withFrame);  // warm-up, and time for the engine to optimise the code
   const runs = Array.from({ length: 5 }, () => rate(anim, 0.3, withFrame)).sort((a, b) => a - b);
   return runs[2];
 }
