@@ -58,6 +58,12 @@ cmake -S . -B build/release -G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER
   -DFLIC_WERROR=ON -DFLIC_BUILD_TESTS=OFF >/dev/null
 cmake --build build/release -j "$jobs"
 
+# FLIC_WITH_WEB=0: no browser build (its packages are not installed either).
+if [[ "${FLIC_WITH_WEB:-1}" != 0 && -f web/ci.sh ]]; then
+  stage "Browser build: WebAssembly, the JavaScript package, the player page in headless Chromium"
+  bash web/ci.sh "$root/build/web" "$root/build/release"
+fi
+
 if [[ -f packaging/ci.sh ]]; then
   stage "Debian packages, lintian and a host built against them"
   bash packaging/ci.sh "$root/build/deb"

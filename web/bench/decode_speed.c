@@ -3,7 +3,8 @@
  * second. Built natively and for WebAssembly from this one source, so that both measure
  * the same calls.
  *
- *   decode_speed FILE...      (natively: FLIC_READER_MODULE names the module)
+ *   decode_speed [--quick] FILE...   (natively: FLIC_READER_MODULE names the module)
+ * --quick: runs of 0.02 s after a warm-up as short, to see that it all works.
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -78,7 +79,13 @@ int main(int argc, char** argv)
     }
 #endif
     int failed = 0;
-    for (int i = 1; i < argc; ++i) {
+    int first = 1;
+    double warmUp = 0.5, least = 0.3;
+    if (argc > 1 && strcmp(argv[1], "--quick") == 0) {
+        first = 2;
+        warmUp = least = 0.02;
+    }
+    for (int i = first; i < argc; ++i) {
         size_t size = 0;
         unsigned char* bytes = readWhole(argv[i], &size);
         const char* name = strrchr(argv[i], '/') ? strrchr(argv[i], '/') + 1 : argv[i];
@@ -90,8 +97,8 @@ int main(int argc, char** argv)
             continue;
         }
         double runs[5];
-        run(animation, 0.5); /* warm-up, and time for the engine to optimise the code */
-        for (int r = 0; r < 5; ++r) runs[r] = run(animation, 0.3);
+        run(animation, warmUp); /* and time for the engine to optimise the code */
+        for (int r = 0; r < 5; ++r) runs[r] = run(animation, least);
         qsort(runs, 5, sizeof runs[0], compare);
         printf("%s\t%u\t%.0f\n", name, flic_whole_frames(animation), runs[2]);
         flic_close(animation);

@@ -2,12 +2,14 @@
 // of at least 0.3 s round each file's loop), once with advance() alone and once with frame()
 // too, the RGBA copy a page draws. Prints: name, frames, advance-only and with-frame rates.
 //
-//   node web/bench/js_speed.mjs PACKAGE_DIR FILE...
+//   node web/bench/js_speed.mjs [--quick] PACKAGE_DIR FILE...   (--quick: runs of 0.02 s)
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-const [packageDir, ...files] = process.argv.slice(2);
+const quick = process.argv[2] === '--quick';
+const [packageDir, ...files] = process.argv.slice(quick ? 3 : 2);
+const [warmUp, least] = quick ? [0.02, 0.02] : [0.5, 0.3];
 const { openFlic } = await import(pathToFileURL(path.resolve(packageDir, 'flic.js')).href);
 
 function rate(anim, least, withFrame) {
@@ -27,8 +29,8 @@ function rate(anim, least, withFrame) {
 }
 
 function median(anim, withFrame) {
-  rate(anim, 0.5, withFrame);  // warm-up, and time for the engine to optimise the code
-  const runs = Array.from({ length: 5 }, () => rate(anim, 0.3, withFrame)).sort((a, b) => a - b);
+  rate(anim, warmUp, withFrame);  // and time for the engine to optimise the code
+  const runs = Array.from({ length: 5 }, () => rate(anim, least, withFrame)).sort((a, b) => a - b);
   return runs[2];
 }
 

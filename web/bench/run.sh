@@ -2,11 +2,14 @@
 # Decoding speed of the browser build against the native one, and the size of what a page
 # loads. Figures only: these machines are shared, so nothing here passes or fails on time.
 #
-#   web/bench/run.sh NATIVE_BUILD [WEB_OUT]
+#   web/bench/run.sh [--quick] NATIVE_BUILD [WEB_OUT]
+# --quick: runs of 0.02 s, to see that it all works (what CI runs).
 # NATIVE_BUILD: a native Release build with libflic and the module (e.g. build/release);
 # WEB_OUT: what web/build.sh made (default build/web). The wasm program is built in
 # build/wasm (FLIC_WASM_BUILD) beside the page's.
 set -euo pipefail
+quick=()
+if [[ ${1:-} == --quick ]]; then quick=(--quick); shift; fi
 bench=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$(dirname "$bench")")
 native=$(cd "${1:?usage: web/bench/run.sh NATIVE_BUILD [WEB_OUT]}" && pwd)
@@ -26,11 +29,13 @@ cmake --build "$build" --target flic_decode_speed >/dev/null
 
 files=()
 for name in a.fli ANN2.FLI PRAX4.FLI UNTITLED.F 2422.flc SUN.CEL flc.hexpat.flc; do files+=("$shared/real/$name"); done
-FLIC_READER_MODULE=$native/libflicreader.so "$work/decode_speed" "${files[@]}" >"$work/native"
-node "$build/web/decode-speed.js" "${files[@]}" >"$work/wasm"
-node "$bench/js_speed.mjs" "$out/package" "${files[@]}" >"$work/js"
+FLIC_READER_MODULE=$native/libflicreader.so "$work/decode_speed" "${quick[@]}" "${files[@]}" >"$work/native"
+node "$build/web/decode-speed.js" "${quick[@]}" "${files[@]}" >"$work/wasm"
+node "$bench/js_speed.mjs" "${quick[@]}" "$out/package" "${files[@]}" >"$work/js"
 
-echo "Frames a second (median of 5 runs of 0.3 s round each loop):"
+runs="0.3 s"
+if ((${#quick[@]})); then runs="0.02 s, too short to trust"; fi
+echo "Frames a second (median of 5 runs of $runs round each loop):"
 printf '%-16s %7s %10s %10s %10s %12s %8s\n' file frames native wasm-C JS-advance 'JS+frame()' time-x
 join -t $'\t' <(sort "$work/native") <(sort "$work/wasm") | join -t $'\t' - <(sort "$work/js") |
   awk -F '\t' '{ printf "%-16s %7d %10d %10d %10d %12d %7.2fx\n", $1, $2, $3, $5, $7, $8, $3 / $5 }'
