@@ -1,6 +1,6 @@
 // The player page: opens a dropped, chosen or linked FLIC file, plays it on the file's own
 // timeline, steps, seeks and exports. Everything runs in the page.
-import { openFlic } from './flic.js';
+import { openFlic, preloadFlic } from './flic.js';
 
 // As the C API takes at most; a larger download is stopped rather than held.
 const MaxFileBytes = 256 * 1024 * 1024;
@@ -366,5 +366,10 @@ document.addEventListener('drop', (event) => {
   if (file) openPicked(file);
 });
 
+// The reader is loaded at once, so that files open later without the network.
+const ready = preloadFlic().then(
+  () => { document.documentElement.dataset.reader = 'ready'; },
+  (error) => showError(`The FLIC reader cannot be loaded: ${error.message}`),
+);
 const params = new URLSearchParams(location.search);
-if (params.has('src')) openLinked(params);
+if (params.has('src')) ready.then(() => openLinked(params));

@@ -62,3 +62,7 @@ export class FlicAnimation {
 
 /** Opens a FLIC animation from its bytes (copied) and decodes frame 1; rejects with a FlicError. */
 export function openFlic(bytes: Uint8Array | ArrayBuffer | ArrayBufferView, options?: FlicOptions): Promise<FlicAnimation>;
+
+/** Loads and starts the WebAssembly reader now rather than at the first open (for pages that
+ *  must open files later without the network); resolves when it is ready. */
+export function preloadFlic(): Promise<void>;

@@ -51,6 +51,12 @@ function loadCore() {
   return corePromise;
 }
 
+// Loads and starts the WebAssembly reader now rather than at the first open, so that a page
+// can open files later without the network. Resolves when it is ready.
+export async function preloadFlic() {
+  await loadCore();
+}
+
 function cString(core, pointer, limit = 4096) {
   if (pointer === 0) return '';
   const heap = core.HEAPU8;

@@ -100,8 +100,10 @@ test('stepping past the last frame wraps to frame 1, by button and by key', { sk
   assert.equal(await page.$eval('#frame-number', (output) => output.textContent), '1');
 });
 
-test('a dropped file is opened', { skip }, async () => {
+test('a file dropped on the page is opened, with the network gone once the page is loaded', { skip }, async () => {
   await open();
+  await page.waitForFunction(() => document.documentElement.dataset.reader === 'ready');
+  await page.setOfflineMode(true);
   const bytes = files.real('SUN.CEL').toString('base64');
   await page.evaluate((bytes) => {
     const data = Uint8Array.from(atob(bytes), (c) => c.charCodeAt(0));
@@ -114,6 +116,7 @@ test('a dropped file is opened', { skip }, async () => {
   assert.equal(shown.md5, files.golden['SUN.CEL'].rgb24_md5[0]);
   assert.equal(await page.$eval('#fact-name', (dd) => dd.textContent), 'SUN.CEL');
   assert.equal(await page.$eval('#fact-frames', (dd) => dd.textContent), '10');
+  await page.setOfflineMode(false);
 });
 
 test('playing a.fli for 3 s advances 42 frames, give or take 2', { skip }, async () => {
