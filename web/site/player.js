@@ -366,6 +366,12 @@ document.addEventListener('drop', (event) => {
   if (file) openPicked(file);
 });
 
+// The page's own files are kept by a service worker, so that it opens again offline; a page
+// opened from disk has none, and plays all the same.
+if ('serviceWorker' in navigator && window.isSecureContext && location.protocol !== 'file:') {
+  navigator.serviceWorker.register('offline.js').catch(() => {});
+}
+
 // The reader is loaded at once, so that files open later without the network.
 const ready = preloadFlic().then(
   () => { document.documentElement.dataset.reader = 'ready'; },

@@ -21,7 +21,7 @@ export function serve(mounts) {
     for (const [prefix, folder] of Object.entries(mounts)) {
       if (!pathname.startsWith(prefix)) continue;
       const file = path.resolve(folder, `.${pathname.slice(prefix.length - 1)}`);
-      if (!file.startsWith(path.resolve(folder) + path.sep)) break;
+      if (file !== path.resolve(folder) && !file.startsWith(path.resolve(folder) + path.sep)) break;
       let body;
       try {
         body = readFileSync(statSync(file).isDirectory() ? path.join(file, 'index.html') : file);

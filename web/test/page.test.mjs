@@ -14,6 +14,8 @@ import { builtDir, samples } from './paths.mjs';
 
 const files = samples();
 const skip = files.skip ?? false;
+// A page that never gets where a test waits fails the test rather than hanging the run.
+const options = { skip, timeout: 120000 };
 const site = path.join(builtDir, 'site');
 
 let chromium;
@@ -48,9 +50,20 @@ async function open(query = '') {
   if (query !== '') await page.waitForFunction(() => ['ready', 'error'].includes(document.body.dataset.state));
 }
 
+// Drops a sample file on the page as a person would, and waits until it is shown.
+async function dropFile(tab, file) {
+  await tab.evaluate((bytes, file) => {
+    const data = Uint8Array.from(atob(bytes), (c) => c.charCodeAt(0));
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([data], file));
+    document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, files.real(file).toString('base64'), file);
+  await tab.waitForFunction(() => document.body.dataset.state === 'ready');
+}
+
 // The canvas's pixels as RGB24, with its size and the frame it says it shows.
-async function picture(selector = '#picture') {
-  const shown = await page.evaluate((selector) => {
+async function picture(selector = '#picture', tab = page) {
+  const shown = await tab.evaluate((selector) => {
     const canvas = document.querySelector(selector);
     const { data } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
     let binary = '';
@@ -69,7 +82,7 @@ function framesToCheck(count) {
   return [...new Set([1, Math.ceil(count / 3), Math.ceil((2 * count) / 3), count])];
 }
 
-test('?src=FILE&frame=K draws frame K of golden.json at 1:1', { skip }, async (t) => {
+test('?src=FILE&frame=K draws frame K of golden.json at 1:1', options, async (t) => {
   for (const [file, facts] of Object.entries(files.golden)) {
     await t.test(file, async () => {
       for (const k of framesToCheck(facts.frames)) {
@@ -84,7 +97,7 @@ test('?src=FILE&frame=K draws frame K of golden.json at 1:1', { skip }, async (t
   assert.deepEqual(pageErrors, []);
 });
 
-test('stepping past the last frame wraps to frame 1, by button and by key', { skip }, async () => {
+test('stepping past the last frame wraps to frame 1, by button and by key', options, async () => {
   const facts = files.golden['ANN2.FLI'];
   await open(`?src=samples/real/ANN2.FLI&frame=${facts.frames}`);
   await page.click('#next');
@@ -100,18 +113,11 @@ test('stepping past the last frame wraps to frame 1, by button and by key', { sk
   assert.equal(await page.$eval('#frame-number', (output) => output.textContent), '1');
 });
 
-test('a file dropped on the page is opened, with the network gone once the page is loaded', { skip }, async () => {
+test('a file dropped on the page is opened, with the network gone once the page is loaded', options, async () => {
   await open();
   await page.waitForFunction(() => document.documentElement.dataset.reader === 'ready');
   await page.setOfflineMode(true);
-  const bytes = files.real('SUN.CEL').toString('base64');
-  await page.evaluate((bytes) => {
-    const data = Uint8Array.from(atob(bytes), (c) => c.charCodeAt(0));
-    const transfer = new DataTransfer();
-    transfer.items.add(new File([data], 'SUN.CEL'));
-    document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
-  }, bytes);
-  await page.waitForFunction(() => document.body.dataset.state === 'ready');
+  await dropFile(page, 'SUN.CEL');
   const shown = await picture();
   assert.equal(shown.md5, files.golden['SUN.CEL'].rgb24_md5[0]);
   assert.equal(await page.$eval('#fact-name', (dd) => dd.textContent), 'SUN.CEL');
@@ -119,7 +125,27 @@ test('a file dropped on the page is opened, with the network gone once the page 
   await page.setOfflineMode(false);
 });
 
-test('playing a.fli for 3 s advances 42 frames, give or take 2', { skip }, async () => {
+test('the page opens again and plays a dropped file once its server is gone', options, async () => {
+  const own = await serve({ '/': site });
+  const tab = await chromium.browser.newPage();
+  const errors = [];
+  tab.on('pageerror', (error) => errors.push(error.message));
+  try {
+    await tab.goto(`${own.origin}/index.html`);
+    await tab.evaluate(() => navigator.serviceWorker.ready);
+    own.server.closeAllConnections?.();
+    await new Promise((resolve) => own.server.close(resolve));
+    await tab.reload();
+    await tab.waitForFunction(() => document.documentElement.dataset.reader === 'ready');
+    await dropFile(tab, 'LOGO.CEL');
+    assert.equal((await picture('#picture', tab)).md5, files.golden['LOGO.CEL'].rgb24_md5[0]);
+    assert.deepEqual(errors, []);
+  } finally {
+    await tab.close();
+  }
+});
+
+test('playing a.fli for 3 s advances 42 frames, give or take 2', options, async () => {
   await open('?src=samples/real/a.fli');
   const frame = await page.evaluate(async () => {
     document.getElementById('play').click();
@@ -132,7 +158,7 @@ test('playing a.fli for 3 s advances 42 frames, give or take 2', { skip }, async
   assert.equal((await picture()).md5, files.golden['a.fli'].rgb24_md5[frame - 1]);
 });
 
-test('the exports: this frame as PNG, every frame as PNG files in a ZIP', { skip }, async () => {
+test('the exports: this frame as PNG, every frame as PNG files in a ZIP', options, async () => {
   const downloads = mkdtempSync(path.join(tmpdir(), 'flic-downloads-'));
   try {
     const session = await page.browser().target().createCDPSession();
@@ -178,7 +204,7 @@ async function waitFor(condition, ms = 10000) {
   }
 }
 
-test('a PNG, hostile files, a missing file and another site show an error naming the file', { skip }, async (t) => {
+test('a PNG, hostile files, a missing file and another site show an error naming the file', options, async (t) => {
   // The PNG is a screenshot of this page, served beside the samples.
   await open();
   writeFileSync(path.join(made, 'picture.png'), await page.screenshot({ type: 'png' }));
