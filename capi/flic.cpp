@@ -2,6 +2,8 @@
 // no exception reaches a C caller, and leaves its failure's text in a per-thread string.
 #include "flic.h"
 
+#include <dlfcn.h>
+
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -92,6 +94,20 @@ flic_status guarded(const std::string& name, Work&& work)
     }
 }
 
+// The module installed with the library (libdir/flic/), found from the library's own place so
+// that a moved prefix keeps working; else the path the build was given.
+std::filesystem::path installedModule()
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&flic_api_version), &info) != 0 && info.dli_fname != nullptr) {
+        const std::filesystem::path installed = flichost::installedModulePath();
+        const std::filesystem::path beside = std::filesystem::path(info.dli_fname).parent_path() / "flic" / installed.filename();
+        std::error_code error;
+        if (std::filesystem::exists(beside, error)) return beside;
+    }
+    return flichost::installedModulePath();
+}
+
 std::unique_ptr<LoadedModule> loadModule(const flic_open_options* options, const std::string& name)
 {
     const char* path = options != nullptr ? options->module_path : nullptr;
@@ -99,7 +115,7 @@ std::unique_ptr<LoadedModule> loadModule(const flic_open_options* options, const
     try {
         if ((path == nullptr || *path == '\0') && entryPoints.identify != nullptr)
             return std::make_unique<LoadedModule>(entryPoints.identify, entryPoints.newAnalyzer);
-        return std::make_unique<LoadedModule>(flichost::modulePath(path != nullptr ? path : ""));
+        return std::make_unique<LoadedModule>(flichost::modulePath(path != nullptr ? path : "", installedModule()));
     } catch (const HostError& error) {
         throw HostError(error.kind(), name + ": " + error.what());
     }
@@ -127,7 +143,7 @@ void finishOpen(flic_animation& handle)
     }
 }
 
-flic_status open(flic_animation** out, const std::string& name, const flic_open_options* options,
+flic_status openAnimation(flic_animation** out, const std::string& name, const flic_open_options* options,
                  const void* bytes, size_t size, const char* path)
 {
     auto handle = std::make_unique<flic_animation>();
@@ -174,7 +190,7 @@ flic_status flic_open_file(const char* path, const flic_open_options* options, f
     } catch (...) {
         return failWith(FLIC_ERROR_NO_MEMORY, "out of memory");
     }
-    return guarded(name, [&] { open(out, name, options, nullptr, 0, path); });
+    return guarded(name, [&] { openAnimation(out, name, options, nullptr, 0, path); });
 }
 
 flic_status flic_open_memory(const void* bytes, size_t size, const char* name, const flic_open_options* options,
@@ -192,7 +208,7 @@ flic_status flic_open_memory(const void* bytes, size_t size, const char* name, c
     const uint64_t limit = options != nullptr && options->max_file_bytes != 0 ? options->max_file_bytes : flichost::MaxFileBytes;
     if (size > limit)
         return failWith(FLIC_ERROR_BAD_INPUT, shown + ": the data are larger than the limit of " + std::to_string(limit) + " bytes");
-    return guarded(shown, [&] { open(out, shown, options, bytes, size, nullptr); });
+    return guarded(shown, [&] { openAnimation(out, shown, options, bytes, size, nullptr); });
 }
 
 void flic_close(flic_animation* animation)

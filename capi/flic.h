@@ -42,9 +42,11 @@ typedef enum flic_status {
 /* What an open accepts. Zeroed or NULL options give the defaults. */
 typedef struct flic_open_options {
     /* The module to load; NULL or "": the path in FLIC_READER_MODULE when set, else the
-     * installed module. */
+     * installed module (the one beside the library first). A program with the module linked
+     * in hands its entry points over once instead (flic_static.h). */
     const char* module_path;
-    /* The largest picture, in pixels; 0: 4096 x 4096, as the desktop viewers take. */
+    /* The largest picture, in pixels; 0: 4096 x 4096, as the desktop viewers take, which is
+     * also the most any host copies out (a larger value counts as that). */
     uint64_t max_pixels;
     /* The largest file held in memory, in bytes; 0: 256 MiB. */
     uint64_t max_file_bytes;

@@ -83,6 +83,8 @@ void Animation::openReader()
 
 void Animation::restart()
 {
+    // Until the new reader stands on frame 1, nothing the module holds is to be trusted.
+    stale_ = true;
     reader_->close();
     reader_.reset();
     openReader();
@@ -173,36 +175,71 @@ void Animation::readFrame(FramePicture& picture) const
     std::memcpy(picture.palette.data(), addressAttribute(NeloAttribute::ColorMap), picture.palette.size());
 }
 
+namespace {
+
+// Runs a step; when it fails, the frame number is put back and the module's picture marked as
+// not to be trusted.
+template <typename Work>
+void keepingFrame(uint32_t& current, bool& stale, Work&& work)
+{
+    const uint32_t before = current;
+    try {
+        work();
+    } catch (...) {
+        current = before;
+        stale = true;
+        throw;
+    }
+}
+
+}  // namespace
+
 void Animation::advance(uint32_t count)
 {
     if (count == 0) return;
     if (info_.frameCount == 0) fail(HostError::Kind::BadInput, "the animation has no frames");
-    if (stale_) {
-        goToFrame(static_cast<uint32_t>((uint64_t{current_} - 1 + count) % info_.frameCount) + 1);
-        return;
+    if (wholeFrames_ && container_) {
+        // The module keeps a one-frame picture as it is; what follows frame 1 does not matter.
+        if (info_.frameCount == 1) return;
+        const uint32_t missing = container_->wholeFrames + 1;
+        if (missing <= info_.frameCount && count >= missing - current_) refuseFrame(missing);
     }
-    if (!wholeFrames_ || !container_) {
-        stepModule(count);
-        return;
-    }
-    const FlicContainer& walked = *container_;
+    keepingFrame(current_, stale_, [&] { stepFrames(count); });
+}
+
+void Animation::goToFrame(uint32_t target)
+{
+    if (target == 0 || target > info_.frameCount) fail(HostError::Kind::BadInput, "there is no frame " + std::to_string(target));
+    if (target == current_ && !stale_) return;
+    if (wholeFrames_ && container_ && !container_->isWhole(target)) refuseFrame(container_->wholeFrames + 1);
+    keepingFrame(current_, stale_, [&] {
+        if (target < current_ || stale_) restart();
+        stepFrames(target - current_);
+    });
+}
+
+void Animation::refuseFrame(uint32_t missing) const
+{
+    fail(HostError::Kind::BadInput, "frame " + std::to_string(missing) + " of " + std::to_string(info_.frameCount) +
+                                        " cannot be shown: " + container_->whyNotWhole(missing));
+}
+
+void Animation::stepFrames(uint32_t count)
+{
     const uint32_t frames = info_.frameCount;
-    // The module keeps a one-frame picture as it is; what follows frame 1 does not matter.
-    if (frames == 1) return;
-    if (walked.wholeFrames < frames) {
-        const uint32_t missing = walked.wholeFrames + 1;
-        if (count >= missing - current_)
-            fail(HostError::Kind::BadInput, "frame " + std::to_string(missing) + " of " + std::to_string(frames) +
-                                                " cannot be shown: " + walked.whyNotWhole(missing));
-        stepModule(count);
+    if (stale_) {
+        const uint32_t target = static_cast<uint32_t>((uint64_t{current_} - 1 + count) % frames) + 1;
+        restart();
+        stepModule(target - 1);
         return;
     }
+    // A flagged ring frame that is not whole: frame 1 comes from the start instead.
+    const bool restartAtLoop = wholeFrames_ && container_ && container_->ringFrame && !container_->ringWhole;
     const uint32_t toLast = frames - current_;
-    if (count <= toLast || !walked.ringFrame || walked.ringWhole) {
+    if (!restartAtLoop || count <= toLast) {
         stepModule(count);
         return;
     }
-    // The flagged ring frame is not whole: frame 1 comes from the start instead.
     stepModule(toLast);
     restart();
     stepModule((count - toLast - 1) % frames);
@@ -217,7 +254,6 @@ void Animation::stepModule(uint32_t count)
     for (uint32_t left = count; left > 0;) {
         const uint32_t step = left > 0x40000000u ? 0x40000000u : left;
         answer = reader_->advance(static_cast<int32_t>(step));
-        stale_ = true;
         checkStream();
         if (answer == 0) fail(HostError::Kind::BadInput, "frame " + std::to_string(expected) + " of " + std::to_string(info_.frameCount) + " cannot be decoded");
         left -= step;
@@ -225,14 +261,6 @@ void Animation::stepModule(uint32_t count)
     if (static_cast<uint32_t>(answer) != expected)
         fail(HostError::Kind::Module, "the module answered frame " + std::to_string(answer) + " where frame " + std::to_string(expected) + " was due");
     current_ = expected;
-    stale_ = false;
-}
-
-void Animation::goToFrame(uint32_t target)
-{
-    if (target == 0 || target > info_.frameCount) fail(HostError::Kind::BadInput, "there is no frame " + std::to_string(target));
-    if (target < current_ || stale_) restart();
-    advance(target - current_);
 }
 
 std::optional<FramePicture> Animation::readStamp() const

@@ -75,12 +75,12 @@ public:
     // Copies the served frame and its palette out of the module.
     void readFrame(FramePicture& picture) const;
     // Decodes count more frames (wrapping after the last); throws BadInput when the module
-    // cannot. The frame number stays, but the module's picture is then not to be trusted: the
+    // cannot. The frame number then stays, but the module's picture is not to be trusted: the
     // next step starts again from frame 1 and decodes up to the frame asked for. With
     // wholeFrames, a step into a frame that is not whole throws before anything changes.
     void advance(uint32_t count);
     // Decodes frame number target (1-based): forward from the current frame, or from frame 1
-    // again when target lies behind it.
+    // again when target lies behind it. Fails as advance does.
     void goToFrame(uint32_t target);
     // Closes the module's reader and opens a new one on the same stream, which stands on
     // frame 1 as after the open: for going back, or after a step that failed half-way.
@@ -95,6 +95,10 @@ public:
 private:
     void start(const LoadedModule& module, const OpenLimits& limits);
     void openReader();
+    // Throws BadInput naming frame `missing`, the first that is not whole.
+    [[noreturn]] void refuseFrame(uint32_t missing) const;
+    // Steps count frames on, through the loop as the file allows; the checks are made.
+    void stepFrames(uint32_t count);
     // Asks the module for count more frames and checks the frame number it answers.
     void stepModule(uint32_t count);
     [[noreturn]] void fail(HostError::Kind kind, const std::string& reason) const;

@@ -1,6 +1,7 @@
 #include "hostlib/flic_container.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "format/flic_format.h"
 
@@ -21,17 +22,24 @@ std::string hex16(uint32_t value)
 }
 
 // Reads what is there of count bytes at offset, the rest left zero, as the module's own
-// short reads leave them; answers how many came. The module's positions are 32-bit.
+// short reads leave them; answers how many came. The module's positions are 32-bit. The
+// stream is read in windows of 64 KiB, so that walking a file of many small frames costs a few
+// reads rather than several per record.
 class Bytes {
 public:
-    explicit Bytes(NeloStream& stream) : stream_(stream) {}
+    explicit Bytes(NeloStream& stream) : stream_(stream), window_(WindowSize) {}
 
     uint32_t readAt(uint64_t offset, uint8_t* destination, uint32_t count)
     {
         for (uint32_t i = 0; i < count; ++i) destination[i] = 0;
-        if (offset > UINT32_MAX || stream_.seek(static_cast<uint32_t>(offset), 0) == 0) return 0;
-        const int32_t got = stream_.read(destination, static_cast<int32_t>(count));
-        return got > 0 ? static_cast<uint32_t>(got) : 0;
+        if (offset > UINT32_MAX) return 0;
+        const bool inside = held_ && offset >= start_ && offset + count <= start_ + WindowSize;
+        if (!inside && !fill(offset)) return 0;
+        const uint64_t end = start_ + length_;
+        if (offset >= end) return 0;
+        const auto got = static_cast<uint32_t>(end - offset < count ? end - offset : count);
+        std::memcpy(destination, window_.data() + (offset - start_), got);
+        return got;
     }
     // The file holds the byte just before end.
     bool reaches(uint64_t end)
@@ -52,7 +60,29 @@ public:
     }
 
 private:
+    static constexpr uint32_t WindowSize = 64 * 1024;
+
+    bool fill(uint64_t offset)
+    {
+        held_ = false;
+        if (stream_.seek(static_cast<uint32_t>(offset), 0) == 0) return false;
+        // A stream may deliver less than asked before its end: only an answer of 0 ends it.
+        length_ = 0;
+        while (length_ < WindowSize) {
+            const int32_t got = stream_.read(window_.data() + length_, static_cast<int32_t>(WindowSize - length_));
+            if (got <= 0 || static_cast<uint32_t>(got) > WindowSize - length_) break;
+            length_ += static_cast<uint32_t>(got);
+        }
+        start_ = offset;
+        held_ = true;
+        return true;
+    }
+
     NeloStream& stream_;
+    std::vector<uint8_t> window_;
+    uint64_t start_ = 0;
+    uint32_t length_ = 0;
+    bool held_ = false;
 };
 
 struct RecordHeader {
@@ -87,6 +117,7 @@ std::optional<std::string> checkRecord(Bytes& bytes, uint64_t offset, const std:
         return which + " is not a frame record (type " + hex16(header.type) + " at byte " + std::to_string(offset) + ")";
     if (header.size < FrameHeaderSize)
         return which + " is smaller than its own header (" + std::to_string(header.size) + " bytes)";
+    record.framed = true;
 
     const uint64_t end = offset + header.size;
     // Told with the cut: how much of the record the file holds.
@@ -168,6 +199,8 @@ std::optional<FlicContainer> walkFlicContainer(NeloStream& stream)
         FrameRecordFacts record;
         const auto problem = checkRecord(bytes, offset, frameName(number, container.frames), record);
         if (problem) {
+            // A frame record that is there but not whole is listed all the same.
+            if (record.framed) container.records.push_back(record);
             container.stopOffset = offset;
             container.stopReason = *problem;
             container.firstMissing = *problem;

@@ -17,6 +17,8 @@ struct FrameRecordFacts {
     uint64_t offset = 0;
     uint32_t size = 0;    // as the record claims it
     uint32_t chunks = 0;  // as the record claims it
+    // A frame record header stands there (of frame type, at least its own size).
+    bool framed = false;
     // Every byte the module reads of the record is in the file.
     bool whole = false;
     // The file ends one byte short of the record, in the padding after its last chunk, as
@@ -45,7 +47,7 @@ struct FlicContainer {
     uint64_t firstFrameOffset = 0;
 
     // Frame 1 onwards, then the ring frame when the header flags one; a record that is not
-    // whole ends the list.
+    // whole (cut short or malformed) ends the list.
     std::vector<FrameRecordFacts> records;
     // Frame records that follow the last counted one (and the ring frame), up to
     // MaxCountedExtraRecords.

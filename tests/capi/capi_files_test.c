@@ -150,6 +150,55 @@ static void realFile(const char* directory, const char* name, json_t* info)
     flic_close(fromMemory);
 }
 
+/* The file cut at a third, two thirds and two bytes short: whatever opens serves frames that
+ * match the whole file's checksums, up to the last whole one, and the step past it fails
+ * naming the frame after it. The module alone would serve the frame it could not finish. */
+static void cutFile(const char* directory, const char* name, json_t* info)
+{
+    char path[4096];
+    snprintf(path, sizeof path, "%s/real/%s", directory, name);
+    size_t size = 0;
+    unsigned char* bytes = readWhole(path, &size);
+    if (bytes == NULL) return;
+    json_t* sums = json_object_get(info, "rgb24_md5");
+    const uint32_t frames = (uint32_t)json_integer_value(json_object_get(info, "frames"));
+    const flic_open_options options = {modulePath, 0, 0};
+    const size_t cuts[] = {size / 3, size * 2 / 3, size - 2};
+    for (size_t c = 0; c < sizeof cuts / sizeof cuts[0]; ++c) {
+        flic_animation* animation = NULL;
+        const flic_status status = flic_open_memory(bytes, cuts[c], name, &options, &animation);
+        if (status != FLIC_OK) {
+            CHECK(status == FLIC_ERROR_BAD_INPUT && strstr(flic_last_error(), "frame 1") != NULL,
+                  "%s cut to %zu bytes: status %d", name, cuts[c], status);
+            continue;
+        }
+        const uint32_t whole = flic_whole_frames(animation);
+        CHECK(whole >= 1 && whole <= frames, "%s cut to %zu bytes: %u whole frames", name, cuts[c], whole);
+        char hex[33];
+        for (uint32_t frame = 1; frame <= whole; ++frame) {
+            if (frame > 1) CHECK(flic_advance(animation) == FLIC_OK, "%s cut to %zu bytes: frame %u", name, cuts[c], frame);
+            frameMd5(animation, hex);
+            CHECK(strcmp(hex, json_string_value(json_array_get(sums, frame - 1))) == 0, "%s cut to %zu bytes: frame %u", name,
+                  cuts[c], frame);
+        }
+        const flic_status past = flic_advance(animation);
+        if (whole < frames) {
+            char expected[64];
+            snprintf(expected, sizeof expected, "frame %u of %u cannot be shown", whole + 1, frames);
+            CHECK(past == FLIC_ERROR_BAD_INPUT && strstr(flic_last_error(), expected) != NULL, "%s cut to %zu bytes: the step past frame %u",
+                  name, cuts[c], whole);
+            CHECK(flic_current_frame(animation) == whole, "%s cut to %zu bytes: stays on frame %u", name, cuts[c], whole);
+        } else {
+            /* Only the ring frame or what follows the frames was cut: the loop still comes round. */
+            CHECK(past == FLIC_OK && flic_current_frame(animation) == 1, "%s cut to %zu bytes: the loop", name, cuts[c]);
+            frameMd5(animation, hex);
+            CHECK(strcmp(hex, json_string_value(json_array_get(sums, 0))) == 0, "%s cut to %zu bytes: frame 1 again", name, cuts[c]);
+        }
+        flic_close(animation);
+    }
+    free(bytes);
+}
+
 /* Every hostile file: an open that fails says why and names the file; one that succeeds
  * plays its whole frames round and serves them. Under ASan any stray access aborts. */
 static void hostileFiles(const char* directory)
@@ -234,6 +283,7 @@ int main(int argc, char** argv)
     int files = 0;
     json_object_foreach(json_object_get(golden, "files"), name, info) {
         realFile(shared, name, info);
+        cutFile(shared, name, info);
         ++files;
     }
     CHECK(files > 0, "golden.json lists files");

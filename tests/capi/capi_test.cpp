@@ -10,6 +10,7 @@
 #include "flic.h"
 #include "flic_static.h"
 #include "testkit/flic_writer.h"
+#include "testkit/seed_files.h"
 
 using namespace flictest;
 
@@ -197,6 +198,45 @@ TEST_F(Capi, ALinkedInModuleIsUsedWhenNoPathIsGiven)
     EXPECT_NE(error().find("/nonexistent/from-environment.so"), std::string::npos) << error();
     unsetenv("FLIC_READER_MODULE");
     dlclose(library);
+}
+
+// Every seed file cut at every 61st byte: whatever opens plays its whole frames round, in
+// colour and with its stamp, without a step into a frame that is not whole. Under ASan a stray
+// access aborts; the frame numbers are checked in any build.
+TEST_F(Capi, CutSeedFilesPlayOnlyTheirWholeFrames)
+{
+    for (const auto& seed : flicfuzz::seedFiles()) {
+        SCOPED_TRACE(seed.name);
+        std::vector<size_t> sizes;
+        for (size_t size = 0; size < seed.bytes.size(); size += 61) sizes.push_back(size);
+        sizes.push_back(seed.bytes.size());
+        for (const size_t size : sizes) {
+            const Bytes cutBytes(seed.bytes.begin(), seed.bytes.begin() + static_cast<std::ptrdiff_t>(size));
+            flic_animation* animation = open(cutBytes);
+            if (animation == nullptr) {
+                EXPECT_NE(status_, FLIC_OK);
+                EXPECT_EQ(error().rfind("test.fli: ", 0), 0u) << error();
+                continue;
+            }
+            const uint32_t whole = flic_whole_frames(animation);
+            ASSERT_GE(whole, 1u) << size;
+            std::vector<uint8_t> rgba(size_t{flic_width(animation)} * flic_height(animation) * 4);
+            for (uint32_t step = 0; step < 2 * whole + 1; ++step) {
+                ASSERT_EQ(flic_frame_rgba(animation, rgba.data(), rgba.size()), FLIC_OK);
+                const uint32_t before = flic_current_frame(animation);
+                if (flic_advance(animation) != FLIC_OK) {
+                    EXPECT_EQ(before, whole) << "cut at " << size << ": " << error();
+                    EXPECT_EQ(flic_current_frame(animation), before);
+                    break;
+                }
+                EXPECT_LE(flic_current_frame(animation), whole) << "cut at " << size;
+            }
+            if (flic_has_stamp(animation)) {
+                std::vector<uint8_t> stamp(size_t{flic_stamp_width(animation)} * flic_stamp_height(animation) * 4);
+                EXPECT_EQ(flic_stamp_rgba(animation, stamp.data(), stamp.size()), FLIC_OK);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "hostlib/flic_container.h"
 #include "hostlib/memory_stream.h"
 #include "testkit/flic_writer.h"
+#include "testkit/memory_stream.h"
 #include "testkit/shared_files.h"
 
 using namespace flictest;
@@ -260,9 +261,27 @@ TEST(FlicContainer, LayoutsAsTheModuleServesThem)
         EXPECT_EQ(container->ringWhole, layout.ringWhole);
         EXPECT_NE(container->firstMissing.find(layout.missing), std::string::npos) << container->firstMissing;
         EXPECT_EQ(container->firstMissing.empty(), *layout.missing == '\0') << container->firstMissing;
-        ASSERT_EQ(container->records.size(), layout.wholeFrames + (layout.ringWhole ? 1 : 0));
-        for (size_t i = 1; i < container->records.size(); ++i)
-            EXPECT_EQ(container->records[i].offset, container->records[i - 1].offset + container->records[i - 1].size);
+        size_t whole = 0;
+        for (size_t i = 0; i < container->records.size(); ++i) {
+            whole += container->records[i].whole ? 1 : 0;
+            // Only the last record listed may be one that is not whole.
+            EXPECT_TRUE(container->records[i].whole || i + 1 == container->records.size()) << "record " << i;
+            if (i > 0) {
+                EXPECT_EQ(container->records[i].offset, container->records[i - 1].offset + container->records[i - 1].size);
+            }
+        }
+        EXPECT_EQ(whole, layout.wholeFrames + (layout.ringWhole ? 1 : 0));
+
+        // A stream that delivers a few bytes a read, as some devices do, is walked alike.
+        flictest::StreamFaults fewBytes;
+        fewBytes.maxRead = 7;
+        flictest::MemoryStream trickle(bytes, fewBytes);
+        trickle.open(0);
+        const auto trickled = flichost::walkFlicContainer(trickle);
+        ASSERT_TRUE(trickled);
+        EXPECT_EQ(trickled->wholeFrames, container->wholeFrames);
+        EXPECT_EQ(trickled->extraRecords, container->extraRecords);
+        EXPECT_EQ(trickled->firstMissing, container->firstMissing);
 
         // The module, driven through its exports with no limit, serves the writer's pictures
         // as every frame the walk calls whole.
