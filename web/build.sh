@@ -17,7 +17,10 @@ for tool in emcmake emcc cmake node; do
   command -v "$tool" >/dev/null || { echo "web/build.sh: $tool is missing (bash scripts/setup.sh installs it)" >&2; exit 1; }
 done
 fflate=$web/node_modules/fflate/umd/index.js
-[[ -f $fflate ]] || { echo "web/build.sh: $fflate is missing: run npm ci in web/ (bash scripts/setup.sh does)" >&2; exit 1; }
+terser=$web/node_modules/.bin/terser
+for file in "$fflate" "$terser"; do
+  [[ -e $file ]] || { echo "web/build.sh: $file is missing: run npm ci in web/ (bash scripts/setup.sh does)" >&2; exit 1; }
+done
 # Debian's emcc runs its helpers with node and finds their modules in Debian's folder only
 # when told, which a node from elsewhere is not.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
@@ -28,9 +31,13 @@ cmake --build "$build" -j "${FLIC_JOBS:-$(nproc)}" --target flic_core
 version=$(sed -n 's/^project(flic_reader VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 rm -rf "$out/package" "$out/site"
 mkdir -p "$out/package" "$out/site/vendor"
+# The JavaScript is minified: it halves what a page loads before the wasm.
+"$terser" "$build/web/flic-core.js" --module --compress --mangle --comments false -o "$build/flic-core.min.js"
+"$terser" "$web/src/flic.js" --module --compress --mangle --comments false -o "$build/flic.min.js"
 for target in "$out/package" "$out/site"; do
-  cp "$build/web/flic-core.js" "$build/web/flic-core.wasm" "$web/src/flic.js" "$target/"
-  cp "$root/LICENSE" "$target/"
+  cp "$build/flic-core.min.js" "$target/flic-core.js"
+  cp "$build/flic.min.js" "$target/flic.js"
+  cp "$build/web/flic-core.wasm" "$root/LICENSE" "$target/"
 done
 cp "$web/src/flic.d.ts" "$web/package/README.md" "$out/package/"
 sed "s/@VERSION@/$version/" "$web/package/package.json.in" >"$out/package/package.json"
