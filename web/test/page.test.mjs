@@ -145,6 +145,21 @@ test('the page opens again and plays a dropped file once its server is gone', op
   }
 });
 
+test('a file cut short plays its whole frames round and round, and says so', options, async () => {
+  // a.fli cut inside frame 8: frames 2 to 7 are empty records, frame 8 is the first delta.
+  const whole = files.real('a.fli');
+  let end = 128;
+  for (let k = 0; k < 7; k += 1) end += whole.readUInt32LE(end);
+  writeFileSync(path.join(made, 'cut.fli'), whole.subarray(0, end + 30));
+  await open('?src=made/cut.fli&frame=7');
+  assert.match(await alertText(), /^cut\.fli: .*cut short.*1 to 7 of 384/);
+  assert.equal(await page.$eval('#frame-count', (span) => span.textContent), '7');
+  await page.click('#next');
+  const shown = await picture();
+  assert.equal(shown.frame, 1);
+  assert.equal(shown.md5, files.golden['a.fli'].rgb24_md5[0]);
+});
+
 test('playing a.fli for 3 s advances 42 frames, give or take 2', options, async () => {
   await open('?src=samples/real/a.fli');
   const frame = await page.evaluate(async () => {
