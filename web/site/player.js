@@ -272,8 +272,9 @@ function pngOf(frame) {
 
 function exportPng() {
   const number = state.anim.currentFrame;
+  const base = baseName();
   canvas.toBlob((blob) => {
-    if (blob) download(blob, `${baseName()}-frame-${number}.png`);
+    if (blob) download(blob, `${base}-frame-${number}.png`);
     else showError(`${state.name}: the browser made no PNG of frame ${number}`);
   }, 'image/png');
 }
@@ -289,6 +290,7 @@ async function exportZip() {
   const label = button.textContent;
   button.disabled = true;
   const { bytes, name, loop } = state;
+  const base = baseName();
   let copy;
   try {
     copy = await openFlic(bytes, { name });
@@ -298,11 +300,11 @@ async function exportZip() {
       if (k > 1) copy.advance();
       button.textContent = `Saving frame ${k} of ${loop}…`;
       const png = await pngOf(copy.frame());
-      entries[`${baseName()}-${String(k).padStart(digits, '0')}.png`] = [new Uint8Array(await png.arrayBuffer()), { level: 0 }];
+      entries[`${base}-${String(k).padStart(digits, '0')}.png`] = [new Uint8Array(await png.arrayBuffer()), { level: 0 }];
     }
     const timing = { file: name, width: copy.width, height: copy.height, frames: loop, delayMs: copy.delayMs, aspect: copy.aspect };
     entries['animation.json'] = new TextEncoder().encode(`${JSON.stringify(timing, null, 2)}\n`);
-    download(new Blob([fflate.zipSync(entries)], { type: 'application/zip' }), `${baseName()}-frames.zip`);
+    download(new Blob([fflate.zipSync(entries)], { type: 'application/zip' }), `${base}-frames.zip`);
   } catch (error) {
     showError(error.message);
   } finally {
