@@ -238,3 +238,7 @@ test('a PNG, hostile files, a missing file and another site show an error naming
     });
   }
 });
+
+test('no page error in the whole run', options, () => {
+  assert.deepEqual(pageErrors, []);
+});
