@@ -131,7 +131,8 @@ async function show(bytes, name, frame) {
     if (ticket !== state.loading) return;
     close();
     $('player').hidden = true;
-    showError(error.message);
+    // The reader's own failures (its wasm missing, say) do not know the file.
+    showError(error.message.startsWith(`${name}: `) ? error.message : `${name}: ${error.message}`);
     return;
   }
   if (ticket !== state.loading) {

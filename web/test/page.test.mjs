@@ -2,7 +2,7 @@
 // drop, playing speed, exports, and errors for files that are no animation.
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -237,6 +237,15 @@ test('a PNG, hostile files, a missing file and another site show an error naming
       assert.deepEqual(pageErrors.slice(errorsBefore), []);
     });
   }
+});
+
+test('a site without its wasm says so, naming the file it was to open', options, async () => {
+  const broken = path.join(made, 'broken');
+  cpSync(site, broken, { recursive: true });
+  rmSync(path.join(broken, 'flic-core.wasm'));
+  await page.goto(`${http.origin}/made/broken/index.html?src=/samples/real/a.fli`);
+  await page.waitForFunction(() => document.body.dataset.state === 'error');
+  assert.match(await alertText(), /^a\.fli: cannot load .*flic-core\.wasm: 404/);
 });
 
 test('no page error in the whole run', options, () => {
