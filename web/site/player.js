@@ -121,7 +121,8 @@ function close() {
   state.bytes = null;
 }
 
-// Opens bytes as the page's animation, on frame `frame` (1 when absent).
+// Opens bytes as the page's animation, on the frame numbered by the text `frame` (1 when
+// absent).
 async function show(bytes, name, frame) {
   const ticket = ++state.loading;
   let anim;
@@ -155,8 +156,10 @@ async function show(bytes, name, frame) {
   if (anim.wholeFrames < anim.frameCount) {
     showError(`${name}: the file is cut short; only frames 1 to ${anim.wholeFrames} of ${anim.frameCount} can be shown`);
   }
-  const wanted = frame ?? 1;
-  if (wanted > state.loop) {
+  const wanted = frame === undefined ? 1 : Number(frame);
+  if (!Number.isInteger(wanted) || wanted < 1) {
+    showError(`${name}: "${frame}" is no frame number; frame 1 is shown`);
+  } else if (wanted > state.loop) {
     showError(`${name}: there is no frame ${wanted} to show (frames 1 to ${state.loop})`);
   } else if (wanted !== 1) {
     try {
@@ -174,7 +177,7 @@ async function openPicked(file) {
     return;
   }
   try {
-    await show(new Uint8Array(await file.arrayBuffer()), file.name, 1);
+    await show(new Uint8Array(await file.arrayBuffer()), file.name);
   } catch (error) {
     showError(`${file.name}: cannot read it: ${error.message}`);
   }
@@ -228,14 +231,6 @@ async function openLinked(params) {
     showError(`${name}: only files of this site can be opened by a link (${url.origin} is another site)`);
     return;
   }
-  let frame = 1;
-  if (params.has('frame')) {
-    frame = Number(params.get('frame'));
-    if (!Number.isInteger(frame) || frame < 1) {
-      showError(`${name}: "${params.get('frame')}" is no frame number`);
-      frame = 1;
-    }
-  }
   document.body.dataset.state = 'loading';
   let bytes;
   try {
@@ -246,7 +241,7 @@ async function openLinked(params) {
     showError(error.message.startsWith(name) ? error.message : `${name}: cannot load it: ${error.message}`);
     return;
   }
-  await show(bytes, name, frame);
+  await show(bytes, name, params.get('frame') ?? undefined);
 }
 
 function download(blob, fileName) {

@@ -228,6 +228,7 @@ test('a PNG, hostile files, a missing file and another site show an error naming
   cases.push(['a missing file', '?src=samples/real/nothing.fli', 'nothing.fli']);
   cases.push(['a file of another site', '?src=http://example.invalid/a.fli', 'a.fli']);
   cases.push(['a frame that is not there', '?src=samples/real/SUN.CEL&frame=11', 'SUN.CEL']);
+  cases.push(['a frame that is no number', '?src=samples/real/SUN.CEL&frame=2x', 'SUN.CEL']);
   for (const [label, query, name] of cases) {
     await t.test(label, async () => {
       const errorsBefore = pageErrors.length;
