@@ -9,7 +9,7 @@ const $ = (id) => document.getElementById(id);
 const canvas = $('picture');
 const context = canvas.getContext('2d');
 const controls = {
-  play: $('play'), previous: $('previous'), next: $('next'), slider: $('slider'), scale: $('scale'),
+  play: $('play'), previous: $('previous'), next: $('next'), slider: $('slider'), scale: $('scale'), aspect: $('aspect'),
   exportPng: $('export-png'), exportZip: $('export-zip'), fileInput: $('file-input'),
 };
 
@@ -52,10 +52,16 @@ function describe(anim, name) {
   $('frame-count').textContent = String(state.loop);
 }
 
+// aspect [x, y]: x pixels across are as long as y pixels down, so a pixel is y / x as wide as
+// it is high. The canvas keeps its 1:1 pixels; only what is shown is stretched.
 function applyScale() {
   if (state.anim === null) return;
   const scale = Number(controls.scale.value);
-  canvas.style.width = `${state.anim.width * scale}px`;
+  const [x, y] = state.anim.aspect;
+  const given = x > 0 && y > 0 && x !== y;
+  controls.aspect.disabled = !given;
+  const widen = given && controls.aspect.checked ? y / x : 1;
+  canvas.style.width = `${state.anim.width * scale * widen}px`;
   canvas.style.height = `${state.anim.height * scale}px`;
 }
 
@@ -326,6 +332,7 @@ controls.previous.addEventListener('click', () => {
 });
 controls.slider.addEventListener('input', () => goTo(Number(controls.slider.value)));
 controls.scale.addEventListener('change', applyScale);
+controls.aspect.addEventListener('change', applyScale);
 controls.exportPng.addEventListener('click', exportPng);
 controls.exportZip.addEventListener('click', () => { pause(); exportZip(); });
 controls.fileInput.addEventListener('change', () => {

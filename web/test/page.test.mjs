@@ -113,6 +113,21 @@ test('stepping past the last frame wraps to frame 1, by button and by key', opti
   assert.equal(await page.$eval('#frame-number', (output) => output.textContent), '1');
 });
 
+test('Space plays and pauses; scale and the file\'s pixel aspect change only what is shown', options, async () => {
+  await open('?src=samples/real/2422.flc');
+  await page.keyboard.press('Space');
+  assert.equal(await page.$eval('#play', (button) => button.getAttribute('aria-pressed')), 'true');
+  await page.keyboard.press('Space');
+  assert.equal(await page.$eval('#play', (button) => button.getAttribute('aria-pressed')), 'false');
+  const shownSize = () => page.$eval('#picture', (canvas) => [canvas.width, canvas.height, canvas.clientWidth, canvas.clientHeight]);
+  await page.select('#scale', '3');
+  assert.deepEqual(await shownSize(), [320, 200, 960, 600]);
+  await page.click('#aspect');  // 6:5: six pixels across are as long as five down
+  assert.deepEqual(await shownSize(), [320, 200, 800, 600]);
+  await open('?src=samples/real/a.fli');
+  assert.equal(await page.$eval('#aspect', (box) => box.disabled), true);
+});
+
 test('a file dropped on the page is opened, with the network gone once the page is loaded', options, async () => {
   await open();
   await page.waitForFunction(() => document.documentElement.dataset.reader === 'ready');
