@@ -129,6 +129,42 @@ test('every hostile file gives frames or an Error naming it, never a trap', { sk
   anim.close();
 });
 
+test('sample files with bytes changed at random give frames or Errors, never a trap', { skip }, async () => {
+  let seed = 12345;
+  const random = (n) => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return seed % n;
+  };
+  let opened = 0;
+  for (const file of ['a.fli', '2422.flc', 'SUN.CEL', 'PRAX4.FLI']) {
+    const original = files.real(file);
+    for (let mutant = 0; mutant < 40; mutant += 1) {
+      const bytes = Uint8Array.from(original);
+      // Past the header, so that most mutants open and their chunks are decoded.
+      for (let i = 0; i < 1 + random(8); i += 1) bytes[128 + random(bytes.length - 128)] = random(256);
+      let anim;
+      try {
+        anim = await openFlic(bytes, { name: file });
+      } catch (error) {
+        assert.ok(!(error instanceof WebAssembly.RuntimeError) && error.message.startsWith(file), `${error}`);
+        continue;
+      }
+      opened += 1;
+      try {
+        for (let step = 0; step <= anim.frameCount; step += 1) {
+          anim.frame();
+          anim.advance();
+        }
+      } catch (error) {
+        assert.ok(!(error instanceof WebAssembly.RuntimeError) && error.message.startsWith(file), `${error}`);
+      } finally {
+        anim.close();
+      }
+    }
+  }
+  assert.ok(opened > 80, `only ${opened} of 160 mutants opened: the decoders were hardly reached`);
+});
+
 // Where frame k's record ends in a sound FLI file: the header's 128 bytes, then each record's size.
 function frameEnd(bytes, k) {
   const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
