@@ -157,6 +157,7 @@ test('the page opens again and plays a dropped file once its server is gone', op
     assert.deepEqual(errors, []);
   } finally {
     await tab.close();
+    await page.bringToFront();  // a page in the background may have its refreshes throttled
   }
 });
 
