@@ -9,15 +9,19 @@ export interface FlicOptions {
   maxFileBytes?: number;
 }
 
+/** A copy with an ArrayBuffer of its own, as slice() makes: TypeScript 5.7 and later name
+ *  the buffer's type, and ImageData takes no other. */
+type CopiedBytes<T extends { slice(): unknown }> = ReturnType<T['slice']>;
+
 export interface FlicPicture {
   width: number;
   height: number;
   /** width * height * 4 bytes, alpha 255: ready for new ImageData(rgba, width, height). */
-  rgba: Uint8ClampedArray;
+  rgba: CopiedBytes<Uint8ClampedArray>;
   /** width * height palette indices, top row first. */
-  indices: Uint8Array;
+  indices: CopiedBytes<Uint8Array>;
   /** 256 red, green, blue triples (768 bytes). */
-  palette: Uint8Array;
+  palette: CopiedBytes<Uint8Array>;
 }
 
 export interface FlicFrame extends FlicPicture {
@@ -61,7 +65,7 @@ export class FlicAnimation {
 }
 
 /** Opens a FLIC animation from its bytes (copied) and decodes frame 1; rejects with a FlicError. */
-export function openFlic(bytes: Uint8Array | ArrayBuffer | ArrayBufferView, options?: FlicOptions): Promise<FlicAnimation>;
+export function openFlic(bytes: ArrayBufferView | ArrayBuffer | SharedArrayBuffer, options?: FlicOptions): Promise<FlicAnimation>;
 
 /** Loads and starts the WebAssembly reader now rather than at the first open (for pages that
  *  must open files later without the network); resolves when it is ready. */

@@ -204,9 +204,11 @@ export class FlicAnimation {
 
 function asBytes(bytes) {
   if (bytes instanceof Uint8Array) return bytes;
-  if (bytes instanceof ArrayBuffer) return new Uint8Array(bytes);
+  if (bytes instanceof ArrayBuffer || (typeof SharedArrayBuffer === 'function' && bytes instanceof SharedArrayBuffer)) {
+    return new Uint8Array(bytes);
+  }
   if (ArrayBuffer.isView(bytes)) return new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-  throw new TypeError('openFlic takes the file as a Uint8Array, an ArrayBuffer or another view of bytes');
+  throw new TypeError('openFlic takes the file as a Uint8Array, another view of bytes or an ArrayBuffer');
 }
 
 // Opens a FLIC animation from its bytes (copied) and decodes frame 1. options.name starts
