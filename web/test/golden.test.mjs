@@ -74,6 +74,19 @@ test('seek goes forward and back to the right frame', { skip }, async () => {
   anim.close();
 });
 
+test('the bytes may come in any buffer or view', { skip }, async () => {
+  const file = files.real('SUN.CEL');
+  const shared = new SharedArrayBuffer(file.length + 3);
+  new Uint8Array(shared, 3).set(file);
+  const copy = Uint8Array.from(file);
+  for (const [label, bytes] of [['ArrayBuffer', copy.buffer], ['SharedArrayBuffer view', new Uint8Array(shared, 3)],
+    ['SharedArrayBuffer', shared.slice(3)], ['DataView', new DataView(copy.buffer)], ['Buffer', file]]) {
+    const anim = await openFlic(bytes, { name: label });
+    checkFrame(anim, files.golden['SUN.CEL'].rgb24_md5[0], 1, label);
+    anim.close();
+  }
+});
+
 test('the postage stamp comes with the colour cube, and only where the file has one', { skip }, async () => {
   for (const [file, has] of [['2422.flc', true], ['APWCOL.CEL', true], ['LOGO.CEL', true], ['a.fli', false]]) {
     const anim = await openFlic(files.real(file), { name: file });
