@@ -35,19 +35,41 @@ if [[ "${FLIC_WITH_PEER:-0}" == 1 ]]; then PACKAGES+=(libavformat-dev libavcodec
 # Gwenview, a real Qt 5 program, plays a FLIC file through the Qt plug-in: in CI, or on request.
 if [[ "${CI:-}" == true || "${FLIC_WITH_GWENVIEW:-0}" == 1 ]]; then PACKAGES+=(gwenview xvfb imagemagick python3); fi
 
+# The browser build and its tests: Debian's emscripten, chromium and node (a node from
+# elsewhere brings its own npm, which Debian's npm would conflict with). FLIC_WITH_WEB=0
+# leaves them out.
+if [[ "${FLIC_WITH_WEB:-1}" != 0 ]]; then
+  PACKAGES+=(emscripten chromium)
+  command -v node >/dev/null || PACKAGES+=(nodejs)
+  command -v npm >/dev/null || PACKAGES+=(npm)
+fi
+
+# The browser build's npm packages, as web/package-lock.json pins them; again only when the
+# lock file has changed since the last install.
+web_packages() {
+  [[ "${FLIC_WITH_WEB:-1}" != 0 ]] || return 0
+  local web
+  web=$(cd "$(dirname "$0")/../web" && pwd)
+  cmp -s "$web/package-lock.json" "$web/node_modules/.installed-lock.json" && return 0
+  echo "setup: installing the npm packages of web/" >&2
+  (cd "$web" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+  cp "$web/package-lock.json" "$web/node_modules/.installed-lock.json"
+}
+
 missing=()
 for package in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$package")
   fi
 done
-if ((${#missing[@]} == 0)); then exit 0; fi
+if ((${#missing[@]} == 0)); then web_packages; exit 0; fi
 
 if [[ $(id -u) == 0 ]]; then
   echo "setup: installing ${missing[*]}" >&2
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  web_packages
 else
   echo "setup: missing Debian packages: ${missing[*]}" >&2
   echo "setup: install them with: sudo apt-get install ${missing[*]}" >&2

@@ -63,6 +63,12 @@ cmake -S . -B build/release -G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER
   -DFLIC_WERROR=ON -DFLIC_BUILD_TESTS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_OpenSSL=ON --no-warn-unused-cli "${desktop[@]}" >/dev/null
 cmake --build build/release -j "$jobs"
 
+# FLIC_WITH_WEB=0: no browser build (its packages are not installed either).
+if [[ "${FLIC_WITH_WEB:-1}" != 0 ]]; then
+  stage "Browser build: WebAssembly, the JavaScript package, the player page in headless Chromium"
+  bash web/ci.sh "$root/build/web" "$root/build/release"
+fi
+
 stage "Debian packages, lintian and a host built against them"
 bash packaging/ci.sh "$root/build/deb"
 

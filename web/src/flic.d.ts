@@ -1,0 +1,72 @@
+// FLIC animations (FLI and FLC) read by the FLIC reader module in WebAssembly.
+
+export interface FlicOptions {
+  /** Starts the error texts; usually the file's name. */
+  name?: string;
+  /** The largest picture accepted, in pixels; 0 or absent: 4096 x 4096. */
+  maxPixels?: number;
+  /** The largest file accepted, in bytes; 0 or absent: 256 MiB. */
+  maxFileBytes?: number;
+}
+
+/** A copy with an ArrayBuffer of its own, as slice() makes: TypeScript 5.7 and later name
+ *  the buffer's type, and ImageData takes no other. */
+type CopiedBytes<T extends { slice(): unknown }> = ReturnType<T['slice']>;
+
+export interface FlicPicture {
+  width: number;
+  height: number;
+  /** width * height * 4 bytes, alpha 255: ready for new ImageData(rgba, width, height). */
+  rgba: CopiedBytes<Uint8ClampedArray>;
+  /** width * height palette indices, top row first. */
+  indices: CopiedBytes<Uint8Array>;
+  /** 256 red, green, blue triples (768 bytes). */
+  palette: CopiedBytes<Uint8Array>;
+}
+
+export interface FlicFrame extends FlicPicture {
+  /** The frame's number, from 1. */
+  number: number;
+}
+
+/** Thrown for every failure; the message names the file and what is wrong. */
+export interface FlicError extends Error {
+  code: 'io' | 'not-flic' | 'bad-input' | 'module' | 'argument' | 'no-memory' | 'unknown';
+}
+
+export class FlicAnimation {
+  private constructor();
+  readonly name: string;
+  readonly width: number;
+  readonly height: number;
+  /** The frames of one loop, as the header counts them. */
+  readonly frameCount: number;
+  /** The frames whose records are whole in the file: frameCount unless the file is cut short. */
+  readonly wholeFrames: number;
+  /** The delay between frames in milliseconds, exact (FLI's 1/70 s are not rounded). */
+  readonly delayMs: number;
+  /** [x, y]: x pixels across are as long as y pixels down; [0, 0] when the file does not say. */
+  readonly aspect: [number, number];
+  readonly kind: 'FLI' | 'FLC';
+  readonly hasStamp: boolean;
+  readonly closed: boolean;
+  /** The number of the frame now decoded, from 1. */
+  readonly currentFrame: number;
+  /** The frame now decoded, as copies. */
+  frame(): FlicFrame;
+  /** Decodes the next frame, frame 1 again after the last; answers its number. */
+  advance(): number;
+  /** Decodes frame k (1..frameCount); answers k. */
+  seek(k: number): number;
+  /** The postage stamp with its colour-cube palette, or null when the file has none. */
+  stamp(): FlicPicture | null;
+  /** Frees the animation; later calls throw. */
+  close(): void;
+}
+
+/** Opens a FLIC animation from its bytes (copied) and decodes frame 1; rejects with a FlicError. */
+export function openFlic(bytes: ArrayBufferView | ArrayBuffer | SharedArrayBuffer, options?: FlicOptions): Promise<FlicAnimation>;
+
+/** Loads and starts the WebAssembly reader now rather than at the first open (for pages that
+ *  must open files later without the network); resolves when it is ready. */
+export function preloadFlic(): Promise<void>;

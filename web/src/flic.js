@@ -1,0 +1,241 @@
+// FLIC animations (FLI and FLC) in JavaScript: the FLIC reader module, compiled to
+// WebAssembly with the C API around it, behind a small class. No framework, no globals; one
+// WebAssembly instance serves every animation of a page or process.
+import createFlicCore from './flic-core.js';
+
+const wasmUrl = new URL('./flic-core.wasm', import.meta.url);
+
+// The C API's statuses, by number.
+const statusNames = ['ok', 'io', 'not-flic', 'bad-input', 'module', 'argument', 'no-memory'];
+
+let corePromise = null;
+
+async function fetchWasm(imports) {
+  // Node, and pages opened from disk, have no fetch for file: addresses.
+  if (wasmUrl.protocol === 'file:') {
+    const { readFile } = await import('node:fs/promises');
+    return (await WebAssembly.instantiate(await readFile(wasmUrl), imports)).instance;
+  }
+  if (typeof WebAssembly.instantiateStreaming === 'function') {
+    try {
+      return (await WebAssembly.instantiateStreaming(fetch(wasmUrl, { credentials: 'same-origin' }), imports)).instance;
+    } catch {
+      // A server that sends the wasm with another type than application/wasm: take the bytes.
+    }
+  }
+  const response = await fetch(wasmUrl, { credentials: 'same-origin' });
+  if (!response.ok) throw new Error(`cannot load ${wasmUrl.pathname}: ${response.status} ${response.statusText}`);
+  return (await WebAssembly.instantiate(await response.arrayBuffer(), imports)).instance;
+}
+
+function startCore() {
+  return new Promise((resolve, reject) => {
+    createFlicCore({
+      instantiateWasm(imports, receive) {
+        fetchWasm(imports).then(receive, reject);
+        return {};
+      },
+    }).then((core) => {
+      const status = core._flic_web_start();
+      if (status !== 0) reject(new Error(`the FLIC reader does not start: ${lastError(core)}`));
+      else resolve(core);
+    }, reject);
+  });
+}
+
+function loadCore() {
+  if (corePromise === null) {
+    corePromise = startCore();
+    corePromise.catch(() => { corePromise = null; });
+  }
+  return corePromise;
+}
+
+// Loads and starts the WebAssembly reader now rather than at the first open, so that a page
+// can open files later without the network. Resolves when it is ready.
+export async function preloadFlic() {
+  await loadCore();
+}
+
+function cString(core, pointer, limit = 4096) {
+  if (pointer === 0) return '';
+  const heap = core.HEAPU8;
+  let end = pointer;
+  while (end < heap.length && end - pointer < limit && heap[end] !== 0) end += 1;
+  return new TextDecoder().decode(heap.subarray(pointer, end));
+}
+
+function lastError(core) {
+  return cString(core, core._flic_last_error());
+}
+
+function failure(core, status) {
+  const error = new Error(lastError(core) || `the FLIC reader failed (${statusNames[status] ?? status})`);
+  error.code = statusNames[status] ?? 'unknown';
+  return error;
+}
+
+function copyOut(core, pointer, size) {
+  return core.HEAPU8.slice(pointer, pointer + size);
+}
+
+// Allocations that wasm memory cannot hold answer 0; so does a failed open's out-pointer.
+function allocate(core, size, what) {
+  const pointer = core._malloc(Math.max(size, 1));
+  if (pointer === 0) {
+    const error = new Error(`${what}: out of memory`);
+    error.code = 'no-memory';
+    throw error;
+  }
+  return pointer;
+}
+
+// Handles that were never closed are closed when their animation is collected.
+const leaked = typeof FinalizationRegistry === 'function'
+  ? new FinalizationRegistry(({ core, handle, rgba }) => { core._flic_close(handle); core._free(rgba); })
+  : null;
+
+export class FlicAnimation {
+  #core;
+  #handle;
+  #name;
+  #owned;  // what the finalizer frees: the handle and the RGBA buffer
+
+  constructor(core, handle, name) {
+    this.#core = core;
+    this.#handle = handle;
+    this.#name = name;
+    this.#owned = { core, handle, rgba: 0 };
+    this.width = core._flic_width(handle);
+    this.height = core._flic_height(handle);
+    this.frameCount = core._flic_frame_count(handle);
+    this.wholeFrames = core._flic_whole_frames(handle);
+    this.delayMs = core._flic_delay_ms(handle);
+    this.aspect = [core._flic_aspect_x(handle), core._flic_aspect_y(handle)];
+    this.kind = core._flic_is_flc(handle) ? 'FLC' : 'FLI';
+    this.hasStamp = core._flic_has_stamp(handle) !== 0;
+    leaked?.register(this, this.#owned, this);
+  }
+
+  get name() { return this.#name; }
+
+  get closed() { return this.#handle === 0; }
+
+  // The number of the frame now decoded, from 1.
+  get currentFrame() { return this.#core._flic_current_frame(this.#live()); }
+
+  // The frame now decoded: RGBA bytes ready for new ImageData(rgba, width, height), and the
+  // same frame as palette indices with its 256 red, green, blue triples. All are copies.
+  frame() {
+    const core = this.#core;
+    const handle = this.#live();
+    const pixels = this.width * this.height;
+    if (this.#owned.rgba === 0) this.#owned.rgba = allocate(core, pixels * 4, this.#name);
+    const status = core._flic_frame_rgba(handle, this.#owned.rgba, pixels * 4);
+    if (status !== 0) throw failure(core, status);
+    return {
+      number: core._flic_current_frame(handle),
+      width: this.width,
+      height: this.height,
+      rgba: new Uint8ClampedArray(copyOut(core, this.#owned.rgba, pixels * 4).buffer),
+      indices: copyOut(core, core._flic_frame_indices(handle), pixels),
+      palette: copyOut(core, core._flic_frame_palette(handle), 768),
+    };
+  }
+
+  // Decodes the next frame, back to frame 1 after the last; answers the new frame's number.
+  // On a failure the animation stays on the frame before.
+  advance() {
+    const status = this.#core._flic_advance(this.#live());
+    if (status !== 0) throw failure(this.#core, status);
+    return this.currentFrame;
+  }
+
+  // Decodes frame k (1..frameCount); answers k.
+  seek(k) {
+    if (!Number.isInteger(k) || k < 1 || k > this.frameCount) {
+      const error = new Error(`${this.#name}: there is no frame ${k} (the animation has ${this.frameCount})`);
+      error.code = 'argument';
+      throw error;
+    }
+    const status = this.#core._flic_seek(this.#live(), k);
+    if (status !== 0) throw failure(this.#core, status);
+    return this.currentFrame;
+  }
+
+  // The postage stamp with its colour cube, as frame() answers a frame, or null.
+  stamp() {
+    const core = this.#core;
+    const handle = this.#live();
+    if (!this.hasStamp) return null;
+    const width = core._flic_stamp_width(handle);
+    const height = core._flic_stamp_height(handle);
+    const pixels = width * height;
+    const buffer = allocate(core, pixels * 4, this.#name);
+    try {
+      const status = core._flic_stamp_rgba(handle, buffer, pixels * 4);
+      if (status !== 0) throw failure(core, status);
+      return {
+        width,
+        height,
+        rgba: new Uint8ClampedArray(copyOut(core, buffer, pixels * 4).buffer),
+        indices: copyOut(core, core._flic_stamp_indices(handle), pixels),
+        palette: copyOut(core, core._flic_stamp_palette(handle), 768),
+      };
+    } finally {
+      core._free(buffer);
+    }
+  }
+
+  // Frees what the animation holds; later calls throw. Closing twice is allowed.
+  close() {
+    if (this.#handle === 0) return;
+    leaked?.unregister(this);
+    this.#core._flic_close(this.#handle);
+    this.#core._free(this.#owned.rgba);
+    this.#handle = 0;
+  }
+
+  #live() {
+    if (this.#handle === 0) throw new Error(`${this.#name}: the animation is closed`);
+    return this.#handle;
+  }
+}
+
+function asBytes(bytes) {
+  if (bytes instanceof Uint8Array) return bytes;
+  if (bytes instanceof ArrayBuffer || (typeof SharedArrayBuffer === 'function' && bytes instanceof SharedArrayBuffer)) {
+    return new Uint8Array(bytes);
+  }
+  if (ArrayBuffer.isView(bytes)) return new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  throw new TypeError('openFlic takes the file as a Uint8Array, another view of bytes or an ArrayBuffer');
+}
+
+// Opens a FLIC animation from its bytes (copied) and decodes frame 1. options.name starts
+// the error texts; options.maxPixels and options.maxFileBytes lower the limits.
+export async function openFlic(bytes, options = {}) {
+  const data = asBytes(bytes);
+  const core = await loadCore();
+  const name = options.name ?? '';
+  const encodedName = new TextEncoder().encode(`${name}\0`);
+  const block = allocate(core, data.length + encodedName.length + 32, name || 'the FLIC file');
+  const out = block;                        // the animation pointer the open writes
+  const optionsAt = block + 8;              // flic_open_options: module path, two 64-bit limits
+  const nameAt = block + 32;
+  const dataAt = nameAt + encodedName.length;
+  try {
+    const view = new DataView(core.HEAPU8.buffer);
+    view.setUint32(out, 0, true);
+    view.setUint32(optionsAt, 0, true);
+    view.setBigUint64(optionsAt + 8, BigInt(options.maxPixels ?? 0), true);
+    view.setBigUint64(optionsAt + 16, BigInt(options.maxFileBytes ?? 0), true);
+    core.HEAPU8.set(encodedName, nameAt);
+    core.HEAPU8.set(data, dataAt);
+    const status = core._flic_open_memory(dataAt, data.length, nameAt, optionsAt, out);
+    if (status !== 0) throw failure(core, status);
+    const handle = new DataView(core.HEAPU8.buffer).getUint32(out, true);
+    return new FlicAnimation(core, handle, name || '(memory)');
+  } finally {
+    core._free(block);
+  }
+}

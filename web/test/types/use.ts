@@ -1,0 +1,23 @@
+// A program written against the declarations, for the type checker: every member it uses
+// must be declared with the type it has.
+import { openFlic, preloadFlic, FlicAnimation, FlicError, FlicFrame, FlicPicture } from 'flic-reader';
+
+export async function show(bytes: Uint8Array, context: CanvasRenderingContext2D): Promise<number> {
+  await preloadFlic();
+  const anim: FlicAnimation = await openFlic(bytes.buffer, { name: 'intro.fli', maxPixels: 320 * 200, maxFileBytes: 1 << 20 });
+  const frame: FlicFrame = anim.frame();
+  context.putImageData(new ImageData(frame.rgba, frame.width, frame.height), 0, 0);
+  const [x, y]: [number, number] = anim.aspect;
+  const stamp: FlicPicture | null = anim.stamp();
+  const kind: 'FLI' | 'FLC' = anim.kind;
+  try {
+    anim.seek(anim.frameCount);
+  } catch (error) {
+    const code: FlicError['code'] = (error as FlicError).code;
+    console.log(code, kind);
+  }
+  const next: number = anim.advance();
+  anim.close();
+  return next + x + y + anim.delayMs + anim.wholeFrames + anim.currentFrame + frame.number +
+    frame.indices.length + frame.palette.length + (stamp?.width ?? 0) + (anim.hasStamp ? 1 : 0) + (anim.closed ? 1 : 0);
+}
