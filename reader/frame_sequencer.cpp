@@ -1,5 +1,7 @@
 #include "reader/frame_sequencer.h"
 
+#include <algorithm>
+
 #include "chunks/chunk_decoders.h"
 #include "reader/chunk_input.h"
 #include "reader/flic_records.h"
@@ -11,6 +13,11 @@ namespace {
 constexpr uint32_t BlackChunksPerFrame = 16;
 // A postage stamp costs a translation of the whole picture; a frame carries one at most.
 constexpr uint32_t StampsPerFrame = 1;
+// A chunk's first fill reads a whole buffer, past the chunk where it is shorter, and the walk
+// seeks back to the next chunk; real frames have a handful of chunks. Past this many in one
+// frame a fill takes no more than its chunk holds, so that a frame of thousands of tiny
+// chunks reads its bytes about once instead of 4 KB for each.
+constexpr uint32_t ChunksReadAheadPerFrame = 16;
 constexpr uint16_t PrefixType = 0xF100;
 }  // namespace
 
@@ -68,10 +75,14 @@ int32_t FrameSequencer::decodeFrame(const FlicFacts& facts, InputBuffer& input, 
         nextFrameOffset_ = framePosition + frame.size;
     }
 
-    uint32_t chunkPosition = framePosition + FrameHeader::Size;
+    // A frame's chunks lie within the frame (and positions within the 4 GB a stream can seek
+    // to): the walk ends at the frame's end whatever the chunk count says. Walking on, a frame
+    // would read the frames after it as its chunks, and each of them would do the same.
+    const uint64_t frameEnd = std::min<uint64_t>(uint64_t{framePosition} + frame.size, uint64_t{1} << 32);
+    uint64_t chunkPosition = framePosition + FrameHeader::Size;
     Picture& picture = pictures.picture();
     uint32_t blackChunks = 0, stamps = 0;
-    for (uint32_t left = frame.chunks; left != 0; --left) {
+    for (uint32_t index = 0; index != frame.chunks && chunkPosition + ChunkHeader::Size <= frameEnd; ++index) {
         // A short read leaves zeros: a short chunk header is then a chunk too small to be one.
         uint8_t chunkBytes[ChunkHeader::Size];
         input.readRecord(chunkBytes);
@@ -79,8 +90,10 @@ int32_t FrameSequencer::decodeFrame(const FlicFacts& facts, InputBuffer& input, 
         // Smaller than its own header it cannot be a chunk, and taken literally a size of 0
         // would decode the same bytes up to 65535 times.
         if (chunk.size < ChunkHeader::Size) break;
+        // A chunk that claims more than its frame holds ends with the frame.
+        const auto size = static_cast<uint32_t>(std::min<uint64_t>(chunk.size, frameEnd - chunkPosition));
 
-        input.startChunk(chunk.size - ChunkHeader::Size);
+        input.startChunk(size - ChunkHeader::Size, index < ChunksReadAheadPerFrame);
         ChunkInput bytes(input);
         switch (chunk.type) {
         case ChunkType::Color256:
@@ -102,12 +115,10 @@ int32_t FrameSequencer::decodeFrame(const FlicFacts& facts, InputBuffer& input, 
         default: break;
         }
 
-        // A size that wraps past 4 GB would lead back to chunks already decoded, and the walk
-        // could go round them until its count ran out.
-        const uint32_t nextChunk = chunkPosition + chunk.size;
-        if (nextChunk < chunkPosition) break;
-        chunkPosition = nextChunk;
-        input.seek(chunkPosition);
+        chunkPosition += size;
+        // The 4 GB mark is the frame's end: a seek there would wrap back to the file's start.
+        if (chunkPosition == frameEnd && frameEnd == uint64_t{1} << 32) break;
+        input.seek(static_cast<uint32_t>(chunkPosition));
     }
     return 1;
 }

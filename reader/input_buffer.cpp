@@ -25,8 +25,16 @@ void InputBuffer::topUp(uint32_t target)
 {
     if (available_ != 0) std::memmove(buffer_.get(), cursor_, available_);
     cursor_ = buffer_.get();
-    fill(target - available_);
-    moreInput_ = available_ == target;
+    if (readAhead_) {
+        fill(target - available_);
+        moreInput_ = available_ == target;
+        return;
+    }
+    // Bytes past the chunk are never handed out: once the chunk is all in, the stream has
+    // nothing more for it.
+    const uint32_t count = std::min(target - available_, chunkPayloadUnread_);
+    if (count != 0) fill(count);
+    moreInput_ = chunkPayloadUnread_ != 0 && available_ == target;
 }
 
 void InputBuffer::refill()
@@ -46,8 +54,9 @@ void InputBuffer::topUpTo(uint32_t target)
     if (available_ < target) topUp(target);
 }
 
-void InputBuffer::startChunk(uint32_t payloadSize)
+void InputBuffer::startChunk(uint32_t payloadSize, bool readAhead)
 {
+    readAhead_ = readAhead;
     chunkPayloadUnread_ = payloadSize;
     bytesPastChunk_ = 0;
     available_ = 0;
@@ -57,6 +66,7 @@ void InputBuffer::startChunk(uint32_t payloadSize)
 
 void InputBuffer::startWindowForTest(uint32_t offset, uint32_t unread, bool moreInput)
 {
+    readAhead_ = true;
     chunkPayloadUnread_ = 0;
     bytesPastChunk_ = 0;
     available_ = 0;

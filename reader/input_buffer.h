@@ -40,8 +40,10 @@ public:
     }
     void seek(uint32_t position) { stream_->seek(position, 0); }
 
-    // Every chunk starts on a fresh fill from the byte after its header.
-    void startChunk(uint32_t payloadSize);
+    // Every chunk starts on a fresh fill from the byte after its header. With `readAhead`
+    // a fill reads a whole buffer, past the chunk's end where the chunk is shorter; without
+    // it no fill takes more than the chunk holds.
+    void startChunk(uint32_t payloadSize, bool readAhead);
     // The refill at a row start: only when fewer than two rows' bytes are unread.
     void refill();
     // Whether refill would read with `unread` bytes unread; inline, as it is asked at every row.
@@ -100,4 +102,5 @@ private:
     uint32_t bytesPastChunk_ = 0;
     uint64_t rowLength_ = 0;
     bool moreInput_ = false;
+    bool readAhead_ = true;
 };

@@ -60,7 +60,7 @@ StreamRun deltaFlcOnStream(const Bytes& data, uint32_t chunkSize, Bytes picture,
     InputBuffer buffer(&stream);
     EXPECT_TRUE(buffer.allocate());
     buffer.setRowLength(width);
-    buffer.startChunk(chunkSize);
+    buffer.startChunk(chunkSize, true);
     StreamRun run{{}, std::move(picture)};
     if (checked) {
         checkedDeltaFlc(ChunkInput(buffer), run.picture, width, height);

@@ -107,7 +107,7 @@ TEST(ChunkReset, FillsFromTheByteAfterTheChunkHeader)
     InputBuffer in(&stream);
     ASSERT_TRUE(in.allocate());
     in.setRowLength(10);
-    in.startChunk(5000);
+    in.startChunk(5000, true);
     EXPECT_EQ(stream.log(), (std::vector<std::string>{"read(4096)=100"}));
     EXPECT_EQ(in.available(), 100u);
     EXPECT_FALSE(in.moreInput());

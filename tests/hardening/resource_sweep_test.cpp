@@ -180,6 +180,56 @@ INSTANTIATE_TEST_SUITE_P(
                      true, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Larger crafted files whose walk once cost far more than their bytes: bare frame headers
+// that each claim 65535 chunks (each frame read all the later ones as its chunks, the square
+// of the file's length), and a frame of 65535 chunks of 6 bytes (each filling a whole 4 KB
+// buffer). One pass through every frame reads each byte about once.
+struct LargeCase {
+    const char* name;
+    friend void PrintTo(const LargeCase& c, std::ostream* os) { *os << c.name; }
+    std::function<Bytes()> file;
+};
+
+Bytes nestedFrameHeaders(uint16_t headers)
+{
+    FlicFile f = sized(320, 200);
+    f.frames.push_back(Frame{{chunk(ChunkType::Black, {})}});
+    Frame bare;
+    bare.chunkCountOverride = 0xFFFF;
+    f.frames.resize(size_t{1} + headers, bare);
+    return f.build();
+}
+
+class LargeFiles : public ::testing::TestWithParam<LargeCase> {};
+
+TEST_P(LargeFiles, OnePassReadsTheFileAboutOnce)
+{
+    const Bytes file = GetParam().file();
+    MemoryStream stream(file);
+    stream.recording = false;
+    FlicReader reader(&stream);
+    ASSERT_EQ(reader.open(0), 1);
+    const uint32_t frames = reader.facts().frameCount;
+    for (uint32_t step = 0; step < frames; ++step) ASSERT_NE(reader.advance(1), 0) << "step " << step;
+    // Each chunk's header and payload once, and a whole buffer for the first few of a frame.
+    EXPECT_LE(stream.bytesDelivered(), 2 * file.size() + Slack);
+    std::printf("%-24s file %8zu B, %5u frames: one pass reads %9zu B (%.2f x the file) in %6d reads\n", GetParam().name, file.size(),
+                frames, stream.bytesDelivered(), static_cast<double>(stream.bytesDelivered()) / static_cast<double>(file.size()),
+                stream.readCalls());
+}
+
+INSTANTIATE_TEST_SUITE_P(Crafted, LargeFiles,
+                         ::testing::Values(LargeCase{"NestedFrames64KB", [] { return nestedFrameHeaders(4000); }},
+                                           LargeCase{"NestedFrames1MiB", [] { return nestedFrameHeaders(65534); }},
+                                           LargeCase{"TinyChunks",
+                                                     [] {
+                                                         FlicFile f = sized(320, 200);
+                                                         f.frames.push_back(Frame{{chunk(ChunkType::Black, {})}});
+                                                         f.frames.push_back(Frame{std::vector<Bytes>(65535, chunk(0x77, {}))});
+                                                         return f.build();
+                                                     }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 #ifdef FLIC_COUNT_WRITES
 // The counter sees the module's large writes: a copied picture is counted whole.
 TEST(ResourceCounters, SeeTheModulesWrites)
