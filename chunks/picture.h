@@ -26,6 +26,9 @@ public:
     uint32_t rows() const { return rows_; }
     uint64_t rowStart(uint64_t row) const { return row * rowLength_; }
 
+    // What clear() would write: the bytes written since the target was last all 0.
+    uint64_t changedBytes() const { return changedBegin_ < changedEnd_ ? changedEnd_ - changedBegin_ : 0; }
+
     // Every byte becomes 0. The target must have been all 0 when this writer was made.
     void clear()
     {

@@ -11,6 +11,11 @@ namespace {
 // file can spread over the whole picture; real frames carry one. Past this many in one frame
 // they are skipped, so that a crafted frame of thousands cannot take hours.
 constexpr uint32_t BlackChunksPerFrame = 16;
+// The first BLACK of a frame clears whatever was drawn, a picture at most, as a real frame's
+// one BLACK may. Later ones clear only while their clears stay within this many bytes for each
+// byte of the frame up to them, so that a frame's writes follow its bytes and a file of many
+// small frames cannot write 16 pictures for each.
+constexpr uint64_t ClearedBytesPerFrameByte = 256;
 // A postage stamp costs a translation of the whole picture; a frame carries one at most.
 constexpr uint32_t StampsPerFrame = 1;
 // A chunk's first fill reads a whole buffer, past the chunk where it is shorter, and the walk
@@ -82,6 +87,7 @@ int32_t FrameSequencer::decodeFrame(const FlicFacts& facts, InputBuffer& input, 
     uint64_t chunkPosition = framePosition + FrameHeader::Size;
     Picture& picture = pictures.picture();
     uint32_t blackChunks = 0, stamps = 0;
+    uint64_t clearedAfterFirst = 0;
     for (uint32_t index = 0; index != frame.chunks && chunkPosition + ChunkHeader::Size <= frameEnd; ++index) {
         // A short read leaves zeros: a short chunk header is then a chunk too small to be one.
         uint8_t chunkBytes[ChunkHeader::Size];
@@ -104,9 +110,16 @@ int32_t FrameSequencer::decodeFrame(const FlicFacts& facts, InputBuffer& input, 
         }
         case ChunkType::DeltaFlc: decodeDeltaFlc(bytes, picture); break;
         case ChunkType::DeltaFli: decodeDeltaFli(bytes, picture); break;
-        case ChunkType::Black:
-            if (++blackChunks <= BlackChunksPerFrame) decodeBlack(picture);
+        case ChunkType::Black: {
+            if (++blackChunks > BlackChunksPerFrame) break;
+            if (blackChunks > 1) {
+                const uint64_t budget = ClearedBytesPerFrameByte * (chunkPosition + size - framePosition);
+                if (clearedAfterFirst + picture.changedBytes() > budget) break;
+                clearedAfterFirst += picture.changedBytes();
+            }
+            decodeBlack(picture);
             break;
+        }
         case ChunkType::ByteRun: decodeByteRunRows(bytes, picture); break;
         case ChunkType::FliCopy: decodeCopyRows(bytes, picture); break;
         case ChunkType::PStamp:

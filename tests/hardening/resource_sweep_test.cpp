@@ -23,12 +23,12 @@ using namespace flictest;
 namespace {
 // The input buffer, the palettes and what a host walk needs besides the picture.
 constexpr uint64_t Slack = 64 * 1024;
-// At most, a step clears the picture once for each BLACK chunk it decodes (16 a frame, each
-// clearing only what was drawn since the last) and writes the stamp once: 17 pictures. Each
-// case states what it may write.
-constexpr uint64_t MostPicturesWrittenPerStep = 17;
-// Each byte of a chunk writes at most this many bytes (a pair packet of DELTA_FLC: 256 for 4).
-constexpr uint64_t BytesWrittenPerFileByte = 256;
+// At most, a step clears the picture once for its first BLACK chunk and writes the stamp
+// once: 2 pictures. Each case states what it may write.
+constexpr uint64_t MostPicturesWrittenPerStep = 2;
+// Each byte of a chunk writes at most 256 bytes (a pair packet of DELTA_FLC: 256 for 4), and
+// the BLACK chunks after a frame's first clear at most 256 bytes for each byte of the frame.
+constexpr uint64_t BytesWrittenPerFileByte = 2 * 256;
 constexpr int Steps = 6;
 
 Bytes deltaFliPixel(uint16_t row, uint8_t value) { return chunk(ChunkType::DeltaFli, {uint8_t(row), uint8_t(row >> 8), 1, 0, 1, 0, 1, value}); }
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                          f.frames.push_back(frame);
                          return f.build();
                      },
-                     true, 16},
+                     true, 1},
         ResourceCase{"FrameOfSizeZero",
                      [] {
                          FlicFile f = sized(4096, 4096);
