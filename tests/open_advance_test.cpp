@@ -310,3 +310,15 @@ TEST(Advance, OneFrameFileEndingAfterItsFrameKeepsShowingIt)
         }
     }
 }
+
+// The same file cut after its header has no frame 1 to keep showing: stepping finds nothing.
+TEST(Advance, OneFrameFileEndingAfterItsHeaderHasNoFrame)
+{
+    FlicFile file = numberedFrames(1);
+    file.frames.clear();
+    file.frameCountOverride = 1;
+    ReaderSession s(file.build());
+    ASSERT_EQ(s.r().open(0), 1);
+    EXPECT_EQ(s.r().advance(1), 0);
+    EXPECT_EQ(s.r().advance(1), 0);
+}

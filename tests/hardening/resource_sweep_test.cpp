@@ -244,6 +244,30 @@ TEST(ResourceCounters, SeeTheModulesWrites)
 }
 #endif
 
+#ifdef FLIC_COUNT_WRITES
+// A BLACK clears only what was drawn since the picture was last black: the first after a
+// drawn frame clears the picture, the next one has nothing to clear.
+TEST(ResourceCounters, ABlackOnABlackPictureWritesNothing)
+{
+    FlicFile f = sized(1024, 1024);
+    f.frames.push_back(Frame{{chunk(ChunkType::FliCopy, Bytes(1024 * 1024, 5))}});
+    f.frames.push_back(Frame{{chunk(ChunkType::Black, {})}});
+    f.frames.push_back(Frame{{chunk(ChunkType::Black, {})}});
+    MemoryStream stream(f.build());
+    stream.recording = false;
+    FlicReader reader(&stream);
+    ASSERT_EQ(reader.open(0), 1);
+    uint64_t written[2];
+    for (uint64_t& bytes : written) {
+        flichard::startCountingWrites();
+        ASSERT_NE(reader.advance(1), 0);
+        bytes = flichard::stopCountingWrites();
+    }
+    EXPECT_GE(written[0], 1024u * 1024u);
+    EXPECT_LT(written[1], 1024u);
+}
+#endif
+
 // The worst ratios over the crafted files, for the record.
 class WorstRatios : public ::testing::Environment {
 public:
