@@ -1,6 +1,7 @@
-// The container of a FLIC file as the tool reads it for itself, beside the module: the header's
-// claims (file size, frame count, exact speed) and the frame records that really follow one
-// another, so that the tool can say why a frame does not decode and time its outputs exactly.
+// The container of a FLIC file as the tool reads it for itself, beside the module (through
+// hostlib's container walk): the header's claims (file size, frame count, exact speed) and the
+// whole frame records that follow one another, so that the tool can say why a frame cannot be
+// shown and time its outputs exactly.
 #pragma once
 
 #include <cstdint>
@@ -33,15 +34,20 @@ struct FlicLayout {
     uint64_t firstFrameOffset = 0;
 
     // The frame records that follow one another from frame 1, up to the header's count and
-    // the ring frame; recordCount counts them all, those beyond included.
+    // the ring frame (the last may be cut short or malformed); recordCount counts them all,
+    // those beyond included.
     std::vector<FrameRecord> records;
     uint64_t recordCount = 0;
+    // The frames from frame 1 whose records are whole (the only ones to show), and why the
+    // next one is not, naming it; empty when all are whole.
+    uint32_t wholeFrames = 0;
+    std::string notWhole;
     // Where the walk ended and why, when it ended before the end of the file.
     uint64_t stopOffset = 0;
     std::string stopReason;
-    // What is wrong inside frame 1's record when it is there but cut short or malformed (see
-    // hostlib/first_frame_check.h); empty when it is whole. The module draws what it can of
-    // such a frame, which is not the file's picture.
+    // What is wrong with frame 1's record when it is not whole (see hostlib/flic_container.h);
+    // empty when it is. The module draws what it can of such a frame, which is not the file's
+    // picture.
     std::string firstFrameProblem;
 
     uint64_t delayTicks() const { return flc ? uint64_t{speed} * 7 : uint64_t{speed} * 100; }
@@ -53,6 +59,8 @@ struct FlicLayout {
     bool hasRecord(uint32_t frame) const { return frame >= 1 && frame <= records.size(); }
     // Whether frame 1 is there and whole.
     bool firstFrameWhole() const { return hasRecord(1) && firstFrameProblem.empty(); }
+    // Whether frame `frame` (1-based) is whole in the file.
+    bool isWhole(uint32_t frame) const { return frame >= 1 && frame <= wholeFrames; }
     // Why frame `frame` cannot be decoded, as far as the container tells; empty when its
     // record is there (and, for frame 1, whole).
     std::string whyMissing(uint32_t frame) const;

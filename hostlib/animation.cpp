@@ -6,7 +6,6 @@
 #include "host/nelo_attributes.h"
 #include "hostlib/display_name.h"
 #include "hostlib/file_stream.h"
-#include "hostlib/first_frame_check.h"
 #include "hostlib/flic_header.h"
 
 namespace flichost {
@@ -48,13 +47,8 @@ void Animation::start(const LoadedModule& module, const OpenLimits& limits)
     info_.description = boundedText(analyzer_->description());
     checkBeforeOpen(limits);
 
-    reader_.reset(analyzer_->createReader(stream_.get()));
-    if (reader_ == nullptr) fail(HostError::Kind::Module, "the module made no reader for it");
-    if (reader_->open(0) == 0) {
-        checkStream();
-        fail(HostError::Kind::BadInput, "the FLIC reader cannot open it (damaged or cut-short header)");
-    }
-    checkStream();
+    wholeFrames_ = limits.wholeFrames;
+    openReader();
 
     info_.compression = boundedText(static_cast<const char*>(addressAttribute(NeloAttribute::Compression)));
     info_.kind = info_.compression.substr(0, info_.compression.find(' '));
@@ -74,11 +68,31 @@ void Animation::start(const LoadedModule& module, const OpenLimits& limits)
     }
 }
 
+void Animation::openReader()
+{
+    reader_.reset(analyzer_->createReader(stream_.get()));
+    if (reader_ == nullptr) fail(HostError::Kind::Module, "the module made no reader for it");
+    if (reader_->open(0) == 0) {
+        checkStream();
+        fail(HostError::Kind::BadInput, "the FLIC reader cannot open it (damaged or cut-short header)");
+    }
+    checkStream();
+    current_ = 1;
+    stale_ = false;
+}
+
+void Animation::restart()
+{
+    reader_->close();
+    reader_.reset();
+    openReader();
+}
+
 // The module allocates the picture the header claims when it opens; a host with a limit
 // looks first.
 void Animation::checkBeforeOpen(const OpenLimits& limits)
 {
-    if (limits.maxPixels == 0 && !limits.wholeFirstFrame) return;
+    if (limits.maxPixels == 0 && !limits.wholeFirstFrame && !limits.wholeFrames) return;
     std::array<uint8_t, FlicHeaderPeekBytes> bytes{};
     const bool read = stream_->open(0) != 0 &&
                       stream_->read(bytes.data(), static_cast<int32_t>(bytes.size())) == static_cast<int32_t>(bytes.size());
@@ -89,10 +103,11 @@ void Animation::checkBeforeOpen(const OpenLimits& limits)
         fail(HostError::Kind::BadInput, "the picture is too large (" + std::to_string(facts->width) + " x " +
                                             std::to_string(facts->height) + "; at most " +
                                             std::to_string(limits.maxPixels) + " pixels)");
-    if (limits.wholeFirstFrame) {
-        const auto problem = firstFrameProblem(*stream_);
+    if (limits.wholeFirstFrame || limits.wholeFrames) {
+        container_ = walkFlicContainer(*stream_);
         checkStream();
-        if (problem) fail(HostError::Kind::BadInput, *problem);
+        if (!container_) fail(HostError::Kind::BadInput, "the file header is cut short");
+        if (!container_->isWhole(1) && container_->frames > 0) fail(HostError::Kind::BadInput, container_->whyNotWhole(1));
     }
 }
 
@@ -162,25 +177,62 @@ void Animation::advance(uint32_t count)
 {
     if (count == 0) return;
     if (info_.frameCount == 0) fail(HostError::Kind::BadInput, "the animation has no frames");
+    if (stale_) {
+        goToFrame(static_cast<uint32_t>((uint64_t{current_} - 1 + count) % info_.frameCount) + 1);
+        return;
+    }
+    if (!wholeFrames_ || !container_) {
+        stepModule(count);
+        return;
+    }
+    const FlicContainer& walked = *container_;
+    const uint32_t frames = info_.frameCount;
+    // The module keeps a one-frame picture as it is; what follows frame 1 does not matter.
+    if (frames == 1) return;
+    if (walked.wholeFrames < frames) {
+        const uint32_t missing = walked.wholeFrames + 1;
+        if (count >= missing - current_)
+            fail(HostError::Kind::BadInput, "frame " + std::to_string(missing) + " of " + std::to_string(frames) +
+                                                " cannot be shown: " + walked.whyNotWhole(missing));
+        stepModule(count);
+        return;
+    }
+    const uint32_t toLast = frames - current_;
+    if (count <= toLast || !walked.ringFrame || walked.ringWhole) {
+        stepModule(count);
+        return;
+    }
+    // The flagged ring frame is not whole: frame 1 comes from the start instead.
+    stepModule(toLast);
+    restart();
+    stepModule((count - toLast - 1) % frames);
+}
+
+void Animation::stepModule(uint32_t count)
+{
+    if (count == 0) return;
     const uint32_t expected = static_cast<uint32_t>((uint64_t{current_} - 1 + count) % info_.frameCount) + 1;
     // Large counts are split so that each fits the module's signed argument.
     int32_t answer = 0;
     for (uint32_t left = count; left > 0;) {
         const uint32_t step = left > 0x40000000u ? 0x40000000u : left;
         answer = reader_->advance(static_cast<int32_t>(step));
+        stale_ = true;
         checkStream();
         if (answer == 0) fail(HostError::Kind::BadInput, "frame " + std::to_string(expected) + " of " + std::to_string(info_.frameCount) + " cannot be decoded");
         left -= step;
     }
-    current_ = static_cast<uint32_t>(answer);
-    if (current_ != expected)
-        fail(HostError::Kind::Module, "the module answered frame " + std::to_string(current_) + " where frame " + std::to_string(expected) + " was due");
+    if (static_cast<uint32_t>(answer) != expected)
+        fail(HostError::Kind::Module, "the module answered frame " + std::to_string(answer) + " where frame " + std::to_string(expected) + " was due");
+    current_ = expected;
+    stale_ = false;
 }
 
 void Animation::goToFrame(uint32_t target)
 {
     if (target == 0 || target > info_.frameCount) fail(HostError::Kind::BadInput, "there is no frame " + std::to_string(target));
-    advance((target + info_.frameCount - current_) % info_.frameCount);
+    if (target < current_ || stale_) restart();
+    advance(target - current_);
 }
 
 std::optional<FramePicture> Animation::readStamp() const

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/nelo_file_reader.h"
+#include "hostlib/flic_container.h"
 #include "hostlib/frame_picture.h"
 #include "hostlib/host_error.h"
 #include "hostlib/host_stream.h"
@@ -40,9 +41,13 @@ struct OpenLimits {
     // Refuse, before the module allocates anything, a header that claims a larger picture.
     // 0: no limit at open (requireExportable still applies MaxPixels).
     uint64_t maxPixels = 0;
-    // Refuse a file whose frame 1 record is cut short or malformed (see first_frame_check.h)
-    // instead of serving what the module makes of it.
+    // Refuse a file whose frame 1 record is not whole (see flic_container.h) instead of
+    // serving what the module makes of it.
     bool wholeFirstFrame = false;
+    // Serve whole frames only: frame 1 as above, and a step into a frame whose record is not
+    // whole fails, naming it, without the module decoding any of it. A flagged ring frame that
+    // is not whole is not decoded either: the loop starts again from frame 1.
+    bool wholeFrames = false;
 };
 
 class Animation {
@@ -70,10 +75,18 @@ public:
     // Copies the served frame and its palette out of the module.
     void readFrame(FramePicture& picture) const;
     // Decodes count more frames (wrapping after the last); throws BadInput when the module
-    // cannot, and the picture is then no longer to be trusted.
+    // cannot. The frame number stays, but the module's picture is then not to be trusted: the
+    // next step starts again from frame 1 and decodes up to the frame asked for. With
+    // wholeFrames, a step into a frame that is not whole throws before anything changes.
     void advance(uint32_t count);
-    // Steps forward to frame number target (1-based), wrapping when it lies behind.
+    // Decodes frame number target (1-based): forward from the current frame, or from frame 1
+    // again when target lies behind it.
     void goToFrame(uint32_t target);
+    // Closes the module's reader and opens a new one on the same stream, which stands on
+    // frame 1 as after the open: for going back, or after a step that failed half-way.
+    void restart();
+    // The container as walked at open; nothing unless a limit asked for the walk.
+    const std::optional<FlicContainer>& container() const { return container_; }
     // The postage stamp with the colour cube, or nothing when the file has none.
     std::optional<FramePicture> readStamp() const;
     // Copies only the rows, for measuring a host's full cost per frame.
@@ -81,6 +94,9 @@ public:
 
 private:
     void start(const LoadedModule& module, const OpenLimits& limits);
+    void openReader();
+    // Asks the module for count more frames and checks the frame number it answers.
+    void stepModule(uint32_t count);
     [[noreturn]] void fail(HostError::Kind kind, const std::string& reason) const;
     void checkStream() const;
     void checkBeforeOpen(const OpenLimits& limits);
@@ -93,6 +109,9 @@ private:
     std::unique_ptr<NeloFileAnalyzer> analyzer_;
     std::unique_ptr<NeloFileReader> reader_;
     AnimationInfo info_;
+    std::optional<FlicContainer> container_;
+    bool wholeFrames_ = false;
+    bool stale_ = false;  // a step failed inside the module
     uint32_t current_ = 1;
 };
 

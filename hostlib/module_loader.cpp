@@ -18,6 +18,8 @@ namespace {
     throw HostError(HostError::Kind::Module, displayName(path) + ": cannot load the FLIC module: " + reason);
 }
 
+constexpr char ReaderKind[] = "NELO Image File Reader";
+
 std::string lastDlError()
 {
     const char* text = dlerror();
@@ -45,17 +47,29 @@ LoadedModule::LoadedModule(const std::filesystem::path& path) : path_(path)
 
     auto identify = reinterpret_cast<NeloModuleIdentifyFunction>(dlsym(handle_, NeloModuleIdentifySymbol));
     newAnalyzer_ = reinterpret_cast<NeloNewAnalyzerFunction>(dlsym(handle_, NeloNewAnalyzerSymbol));
-    if (identify == nullptr || newAnalyzer_ == nullptr) {
+    try {
+        check(identify);
+    } catch (...) {
         dlclose(handle_);
         handle_ = nullptr;
-        refuse(path, "it lacks moduleIdentify or newNeloFileAnalyzer");
+        throw;
     }
+}
+
+LoadedModule::LoadedModule(NeloModuleIdentifyFunction identify, NeloNewAnalyzerFunction newAnalyzer,
+                           const std::filesystem::path& name)
+    : path_(name), newAnalyzer_(newAnalyzer)
+{
+    check(identify);
+}
+
+void LoadedModule::check(NeloModuleIdentifyFunction identify)
+{
+    if (identify == nullptr || newAnalyzer_ == nullptr) refuse(path_, "it lacks moduleIdentify or newNeloFileAnalyzer");
+    // Any library may export two functions of these names: only the reader's own text counts.
     const char* kind = identify(1);
-    if (kind == nullptr || std::strcmp(kind, "NELO Image File Reader") != 0) {
-        dlclose(handle_);
-        handle_ = nullptr;
-        refuse(path, "it is not a file reader module");
-    }
+    if (kind == nullptr || std::strncmp(kind, ReaderKind, sizeof ReaderKind) != 0)
+        refuse(path_, "it is not a file reader module");
 }
 
 LoadedModule::~LoadedModule()

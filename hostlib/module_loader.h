@@ -25,6 +25,11 @@ public:
     // Throws HostError (Module) when the library cannot be loaded, lacks an entry point or
     // does not say it is a file reader.
     explicit LoadedModule(const std::filesystem::path& path);
+    // A module linked into the program, where there is no dlopen (a static WebAssembly
+    // build): its two entry points, checked as a loaded library's are; name stands for the
+    // path in messages.
+    LoadedModule(NeloModuleIdentifyFunction identify, NeloNewAnalyzerFunction newAnalyzer,
+                 const std::filesystem::path& name = "linked-in module");
     ~LoadedModule();
     LoadedModule(const LoadedModule&) = delete;
     LoadedModule& operator=(const LoadedModule&) = delete;
@@ -34,6 +39,9 @@ public:
     const std::filesystem::path& path() const { return path_; }
 
 private:
+    // Throws unless both entry points are there and the module says it is a file reader.
+    void check(NeloModuleIdentifyFunction identify);
+
     std::filesystem::path path_;
     void* handle_ = nullptr;
     NeloNewAnalyzerFunction newAnalyzer_ = nullptr;

@@ -2,8 +2,9 @@
 # The Debian packages as a distribution builds them: dpkg-buildpackage on a copy of the tree
 # (with FLIC_WERROR=ON, so that Debian's own flags raise no warning), lintian on every package
 # (any error or warning fails), then a host outside the project built against the unpacked
-# -dev files through pkg-config and through find_package, run on real files. Nothing is
-# installed on the machine and nothing is written outside OUT_DIR.
+# -dev files, and a C program against the unpacked libflic, each through pkg-config and through
+# find_package, run on real files. Nothing is installed on the machine and nothing is written
+# outside OUT_DIR.
 #
 #   bash packaging/ci.sh ABS_OUT_DIR
 set -euo pipefail
@@ -13,7 +14,8 @@ shared="$root/../shared/flic"
 jobs=${FLIC_JOBS:-$(nproc)}
 
 # Only what this script makes is removed: OUT_DIR may hold other things.
-rm -rf "$out/src" "$out/stage" "$out/consumer-cmake" "$out/consumer-pkg-config" "$out/build.log"
+rm -rf "$out/src" "$out/stage" "$out/consumer-cmake" "$out/consumer-pkg-config" "$out/c-consumer-cmake" \
+  "$out/c-consumer-pkg-config" "$out/build.log"
 mkdir -p "$out/src"
 # dpkg-buildpackage writes the packages beside the tree it builds: build a copy inside OUT_DIR.
 tree="$out/src/flic-reader"
@@ -62,6 +64,20 @@ cmake -S "$consumer" -B "$out/consumer-cmake" -G Ninja -DCMAKE_PREFIX_PATH="$sta
   { echo "packaging/ci.sh: find_package found another FlicReader than the staged one" >&2; exit 1; }
 cmake --build "$out/consumer-cmake" >/dev/null
 
+# A C program against the staged libflic, through pkg-config and through find_package. The
+# library finds the module unpacked beside it, as it finds the installed one.
+libdir="$stage/usr/lib/$multiarch"
+c_consumer="$root/packaging/consumer-c"
+# shellcheck disable=SC2046  # the flags are words
+PKG_CONFIG_PATH="$libdir/pkgconfig" PKG_CONFIG_SYSROOT_DIR="$stage" \
+  gcc -std=c11 -Wall -Wextra -Wpedantic -Werror "$c_consumer/main.c" -o "$out/c-consumer-pkg-config" \
+  $(PKG_CONFIG_PATH="$libdir/pkgconfig" PKG_CONFIG_SYSROOT_DIR="$stage" pkg-config --cflags --libs libflic)
+cmake -S "$c_consumer" -B "$out/c-consumer-cmake" -G Ninja -DCMAKE_PREFIX_PATH="$stage/usr" \
+  -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >/dev/null
+[[ $(cmake -L -N "$out/c-consumer-cmake" | grep '^LibFlic_DIR') == "LibFlic_DIR:PATH=$libdir/cmake/LibFlic" ]] ||
+  { echo "packaging/ci.sh: find_package found another LibFlic than the staged one" >&2; exit 1; }
+cmake --build "$out/c-consumer-cmake" >/dev/null
+
 if [[ ! -d $shared/real ]]; then
   if [[ ${CI:-} == true ]]; then echo "packaging/ci.sh: $shared/real is missing" >&2; exit 1; fi
   echo "packaging/ci.sh: $shared/real is missing; the consumer was built but not run"
@@ -73,10 +89,11 @@ for name in a.fli 2422.flc; do
     my $file = decode_json(<$h>)->{files}{$ARGV[1]} or die "no $ARGV[1] in $ARGV[0]\n";
     print scalar @{$file->{rgb24_md5}}, " ", $file->{rgb24_md5}[-1]' "$shared/golden.json" "$name")
   frame=${expected%% *}
-  for host in "$out/consumer-pkg-config" "$out/consumer-cmake/flic-consumer"; do
-    actual=$("$host" "$shared/real/$name" "$frame" | md5sum)
+  for host in "$out/consumer-pkg-config" "$out/consumer-cmake/flic-consumer" "$out/c-consumer-pkg-config" \
+    "$out/c-consumer-cmake/flic-c-consumer"; do
+    actual=$(env -u FLIC_READER_MODULE LD_LIBRARY_PATH="$libdir" "$host" "$shared/real/$name" "$frame" | md5sum)
     [[ ${actual%% *} == "${expected#* }" ]] ||
       { echo "packaging/ci.sh: ${host##*/} decodes frame $frame of $name wrongly" >&2; exit 1; }
   done
 done
-echo "consumer: both builds decode the real files right"
+echo "consumers: the C++ host and the libflic program, each built both ways, decode the real files right"

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "format/flic_format.h"
+
 inline uint16_t loadLe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline uint32_t loadLe32(const uint8_t* p)
 {
@@ -10,14 +12,14 @@ inline uint32_t loadLe32(const uint8_t* p)
            (static_cast<uint32_t>(p[3]) << 24);
 }
 
-inline constexpr uint16_t FliMagic = 0xAF11;
-inline constexpr uint16_t FlcMagic = 0xAF12;
-inline constexpr uint16_t FrameType = 0xF1FA;
-inline bool isFlicMagic(uint16_t magic) { return magic == FliMagic || magic == FlcMagic; }
+inline constexpr uint16_t FliMagic = flicformat::FliMagic;
+inline constexpr uint16_t FlcMagic = flicformat::FlcMagic;
+inline constexpr uint16_t FrameType = flicformat::FrameType;
+inline bool isFlicMagic(uint16_t magic) { return flicformat::isFlicMagic(magic); }
 
 // File header, 128 bytes at offset 0. Only the fields the reader uses are kept.
 struct FlicHeader {
-    static constexpr uint32_t Size = 128;
+    static constexpr uint32_t Size = flicformat::FileHeaderSize;
     uint32_t size;
     uint16_t magic;
     uint16_t frames;
@@ -36,7 +38,7 @@ struct FlicHeader {
 
 // Frame header, 16 bytes; the chunks follow it directly.
 struct FrameHeader {
-    static constexpr uint32_t Size = 16;
+    static constexpr uint32_t Size = flicformat::FrameHeaderSize;
     uint32_t size;
     uint16_t type;
     uint16_t chunks;
@@ -46,7 +48,7 @@ struct FrameHeader {
 
 // Chunk header, 6 bytes; size counts the header too.
 struct ChunkHeader {
-    static constexpr uint32_t Size = 6;
+    static constexpr uint32_t Size = flicformat::ChunkHeaderSize;
     uint32_t size;
     uint16_t type;
 

@@ -23,7 +23,7 @@ constexpr uint32_t StampsPerFrame = 1;
 // frame a fill takes no more than its chunk holds, so that a frame of thousands of tiny
 // chunks reads its bytes about once instead of 4 KB for each.
 constexpr uint32_t ChunksReadAheadPerFrame = 16;
-constexpr uint16_t PrefixType = 0xF100;
+constexpr uint16_t PrefixType = flicformat::PrefixType;
 }  // namespace
 
 void FrameSequencer::start(const FlicFacts& facts)

@@ -6,7 +6,7 @@ PACKAGES=(
   build-essential cmake ninja-build clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev nlohmann-json3-dev libcli11-dev libgif-dev libpng-dev libwebp-dev libpixman-1-dev
-  binutils pkg-config
+  binutils pkg-config libjansson-dev
   debhelper dpkg-dev help2man lintian
 )
 # The desktop plug-ins and their tests: the GDK-Pixbuf loader (Python GObject, the thumbnailer,

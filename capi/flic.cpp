@@ -1,0 +1,295 @@
+// libflic: the C face of hostlib's Animation. Every entry point catches everything, so that
+// no exception reaches a C caller, and leaves its failure's text in a per-thread string.
+#include "flic.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "flic_static.h"
+#include "hostlib/animation.h"
+#include "hostlib/display_name.h"
+#include "hostlib/memory_stream.h"
+#include "hostlib/viewer_limits.h"
+
+using flichost::Animation;
+using flichost::FramePicture;
+using flichost::HostError;
+using flichost::LoadedModule;
+
+struct flic_animation {
+    std::unique_ptr<LoadedModule> module;
+    std::vector<uint8_t> bytes;  // a memory open's copy, read through the animation's stream
+    std::unique_ptr<Animation> animation;
+    FramePicture frame;
+    std::optional<FramePicture> stamp;
+};
+
+namespace {
+
+thread_local std::string lastError;
+
+struct LinkedModule {
+    NeloModuleIdentifyFunction identify = nullptr;
+    NeloNewAnalyzerFunction newAnalyzer = nullptr;
+};
+// Set rarely, read at every open: a lock keeps the pair together.
+std::mutex linkedLock;
+LinkedModule linkedModule;
+
+LinkedModule linked()
+{
+    const std::lock_guard<std::mutex> lock(linkedLock);
+    return linkedModule;
+}
+
+flic_status succeed()
+{
+    lastError.clear();
+    return FLIC_OK;
+}
+
+flic_status failWith(flic_status status, const std::string& text)
+{
+    try {
+        lastError = text;
+    } catch (...) {
+        lastError.clear();
+    }
+    return status;
+}
+
+flic_status statusOf(HostError::Kind kind)
+{
+    switch (kind) {
+    case HostError::Kind::NotFlic: return FLIC_ERROR_NOT_FLIC;
+    case HostError::Kind::BadInput: return FLIC_ERROR_BAD_INPUT;
+    case HostError::Kind::Module: return FLIC_ERROR_MODULE;
+    case HostError::Kind::Io: return FLIC_ERROR_IO;
+    }
+    return FLIC_ERROR_MODULE;
+}
+
+// Runs work, turning whatever it throws into a status and the text.
+template <typename Work>
+flic_status guarded(const std::string& name, Work&& work)
+{
+    try {
+        work();
+        return succeed();
+    } catch (const HostError& error) {
+        return failWith(statusOf(error.kind()), error.what());
+    } catch (const std::bad_alloc&) {
+        return failWith(FLIC_ERROR_NO_MEMORY, name + ": out of memory");
+    } catch (const std::exception& error) {
+        return failWith(FLIC_ERROR_MODULE, name + ": " + error.what());
+    } catch (...) {
+        return failWith(FLIC_ERROR_MODULE, name + ": an unknown failure");
+    }
+}
+
+// The module installed with the library (libdir/flic/), found from the library's own place so
+// that a moved prefix keeps working; else the path the build was given.
+std::filesystem::path installedModule()
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&flic_api_version), &info) != 0 && info.dli_fname != nullptr) {
+        const std::filesystem::path installed = flichost::installedModulePath();
+        const std::filesystem::path beside = std::filesystem::path(info.dli_fname).parent_path() / "flic" / installed.filename();
+        std::error_code error;
+        if (std::filesystem::exists(beside, error)) return beside;
+    }
+    return flichost::installedModulePath();
+}
+
+std::unique_ptr<LoadedModule> loadModule(const flic_open_options* options, const std::string& name)
+{
+    const char* path = options != nullptr ? options->module_path : nullptr;
+    const LinkedModule entryPoints = linked();
+    try {
+        if ((path == nullptr || *path == '\0') && entryPoints.identify != nullptr)
+            return std::make_unique<LoadedModule>(entryPoints.identify, entryPoints.newAnalyzer);
+        return std::make_unique<LoadedModule>(flichost::modulePath(path != nullptr ? path : "", installedModule()));
+    } catch (const HostError& error) {
+        throw HostError(error.kind(), name + ": " + error.what());
+    }
+}
+
+uint64_t maxPixels(const flic_open_options* options)
+{
+    const uint64_t asked = options != nullptr ? options->max_pixels : 0;
+    // Animation copies nothing larger out of the module.
+    return asked == 0 || asked > Animation::MaxPixels ? Animation::MaxPixels : asked;
+}
+
+// Frame 1 and the stamp, copied out once the animation is open.
+void finishOpen(flic_animation& handle)
+{
+    handle.animation->requireExportable();
+    handle.animation->readFrame(handle.frame);
+    if (handle.animation->info().stamp) {
+        try {
+            handle.stamp = handle.animation->readStamp();
+        } catch (const HostError& error) {
+            // A stamp of a size no picture can have is no stamp; the animation is fine.
+            if (error.kind() != HostError::Kind::BadInput) throw;
+        }
+    }
+}
+
+flic_status open(flic_animation** out, const std::string& name, const flic_open_options* options,
+                 const void* bytes, size_t size, const char* path)
+{
+    auto handle = std::make_unique<flic_animation>();
+    handle->module = loadModule(options, name);
+    const flichost::OpenLimits limits{.maxPixels = maxPixels(options), .wholeFrames = true};
+    if (path != nullptr) {
+        handle->animation = std::make_unique<Animation>(*handle->module, std::filesystem::path(path), limits);
+    } else {
+        handle->bytes.assign(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + size);
+        handle->animation = std::make_unique<Animation>(
+            *handle->module, std::make_unique<flichost::MemoryStream>(handle->bytes.data(), handle->bytes.size()), name, limits);
+    }
+    finishOpen(*handle);
+    *out = handle.release();
+    return FLIC_OK;
+}
+
+// Moves the animation on (or to frame `target`) and copies the frame out; on a failure the
+// copy is still the frame before, and so is the frame number.
+template <typename Step>
+void step(flic_animation& handle, Step&& move)
+{
+    move(*handle.animation);
+    FramePicture next;
+    handle.animation->readFrame(next);
+    handle.frame = std::move(next);
+}
+
+}  // namespace
+
+extern "C" {
+
+int flic_api_version(void) { return FLIC_API_VERSION; }
+
+const char* flic_last_error(void) { return lastError.c_str(); }
+
+flic_status flic_open_file(const char* path, const flic_open_options* options, flic_animation** out)
+{
+    if (out != nullptr) *out = nullptr;
+    if (path == nullptr || out == nullptr) return failWith(FLIC_ERROR_ARGUMENT, "flic_open_file: no path or no place for the animation");
+    std::string name;
+    try {
+        name = flichost::displayName(path);
+    } catch (...) {
+        return failWith(FLIC_ERROR_NO_MEMORY, "out of memory");
+    }
+    return guarded(name, [&] { open(out, name, options, nullptr, 0, path); });
+}
+
+flic_status flic_open_memory(const void* bytes, size_t size, const char* name, const flic_open_options* options,
+                             flic_animation** out)
+{
+    if (out != nullptr) *out = nullptr;
+    if ((bytes == nullptr && size != 0) || out == nullptr)
+        return failWith(FLIC_ERROR_ARGUMENT, "flic_open_memory: no bytes or no place for the animation");
+    std::string shown;
+    try {
+        shown = name != nullptr && *name != '\0' ? flichost::displayName(name) : "(memory)";
+    } catch (...) {
+        return failWith(FLIC_ERROR_NO_MEMORY, "out of memory");
+    }
+    const uint64_t limit = options != nullptr && options->max_file_bytes != 0 ? options->max_file_bytes : flichost::MaxFileBytes;
+    if (size > limit)
+        return failWith(FLIC_ERROR_BAD_INPUT, shown + ": the data are larger than the limit of " + std::to_string(limit) + " bytes");
+    return guarded(shown, [&] { open(out, shown, options, bytes, size, nullptr); });
+}
+
+void flic_close(flic_animation* animation)
+{
+    try {
+        delete animation;
+    } catch (...) {
+        // Closing cannot fail towards the caller; the module's close answers nothing we need.
+    }
+}
+
+uint32_t flic_width(const flic_animation* a) { return a != nullptr ? a->frame.width : 0; }
+uint32_t flic_height(const flic_animation* a) { return a != nullptr ? a->frame.height : 0; }
+uint32_t flic_frame_count(const flic_animation* a) { return a != nullptr ? a->animation->info().frameCount : 0; }
+uint32_t flic_whole_frames(const flic_animation* a) { return a != nullptr ? a->animation->container()->wholeFrames : 0; }
+double flic_delay_ms(const flic_animation* a) { return a != nullptr ? a->animation->container()->delayMs() : 0.0; }
+uint32_t flic_aspect_x(const flic_animation* a) { return a != nullptr ? a->animation->info().aspectX : 0; }
+uint32_t flic_aspect_y(const flic_animation* a) { return a != nullptr ? a->animation->info().aspectY : 0; }
+int flic_is_flc(const flic_animation* a) { return a != nullptr && a->animation->container()->flc ? 1 : 0; }
+uint32_t flic_current_frame(const flic_animation* a) { return a != nullptr ? a->animation->currentFrame() : 0; }
+const uint8_t* flic_frame_indices(const flic_animation* a) { return a != nullptr ? a->frame.pixels.data() : nullptr; }
+const uint8_t* flic_frame_palette(const flic_animation* a) { return a != nullptr ? a->frame.palette.data() : nullptr; }
+}
+
+extern "C" {
+
+flic_status flic_frame_rgba(const flic_animation* a, uint8_t* rgba, size_t size)
+{
+    if (a == nullptr || rgba == nullptr) return failWith(FLIC_ERROR_ARGUMENT, "flic_frame_rgba: no animation or no buffer");
+    const size_t needed = a->frame.pixels.size() * 4;
+    if (size < needed)
+        return failWith(FLIC_ERROR_ARGUMENT, a->animation->name() + ": the buffer holds " + std::to_string(size) +
+                                                 " bytes, the frame needs " + std::to_string(needed));
+    flichost::writeColours(a->frame, flichost::PixelLayout::Rgba, rgba, size_t{a->frame.width} * 4);
+    return succeed();
+}
+
+flic_status flic_advance(flic_animation* a)
+{
+    if (a == nullptr) return failWith(FLIC_ERROR_ARGUMENT, "flic_advance: no animation");
+    return guarded(a->animation->name(), [&] { step(*a, [](Animation& animation) { animation.advance(1); }); });
+}
+
+flic_status flic_seek(flic_animation* a, uint32_t frame)
+{
+    if (a == nullptr) return failWith(FLIC_ERROR_ARGUMENT, "flic_seek: no animation");
+    const uint32_t frames = a->animation->info().frameCount;
+    if (frame == 0 || frame > frames)
+        return failWith(FLIC_ERROR_ARGUMENT, a->animation->name() + ": there is no frame " + std::to_string(frame) +
+                                                 " (the animation has " + std::to_string(frames) + ")");
+    if (frame == a->animation->currentFrame()) return succeed();
+    return guarded(a->animation->name(), [&] { step(*a, [frame](Animation& animation) { animation.goToFrame(frame); }); });
+}
+
+int flic_has_stamp(const flic_animation* a) { return a != nullptr && a->stamp ? 1 : 0; }
+uint32_t flic_stamp_width(const flic_animation* a) { return a != nullptr && a->stamp ? a->stamp->width : 0; }
+uint32_t flic_stamp_height(const flic_animation* a) { return a != nullptr && a->stamp ? a->stamp->height : 0; }
+const uint8_t* flic_stamp_indices(const flic_animation* a) { return a != nullptr && a->stamp ? a->stamp->pixels.data() : nullptr; }
+const uint8_t* flic_stamp_palette(const flic_animation* a) { return a != nullptr && a->stamp ? a->stamp->palette.data() : nullptr; }
+
+flic_status flic_stamp_rgba(const flic_animation* a, uint8_t* rgba, size_t size)
+{
+    if (a == nullptr || rgba == nullptr) return failWith(FLIC_ERROR_ARGUMENT, "flic_stamp_rgba: no animation or no buffer");
+    if (!a->stamp) return failWith(FLIC_ERROR_ARGUMENT, a->animation->name() + ": the file has no postage stamp");
+    const size_t needed = a->stamp->pixels.size() * 4;
+    if (size < needed)
+        return failWith(FLIC_ERROR_ARGUMENT, a->animation->name() + ": the buffer holds " + std::to_string(size) +
+                                                 " bytes, the stamp needs " + std::to_string(needed));
+    flichost::writeColours(*a->stamp, flichost::PixelLayout::Rgba, rgba, size_t{a->stamp->width} * 4);
+    return succeed();
+}
+
+flic_status flic_use_linked_module(NeloModuleIdentifyFunction identify, NeloNewAnalyzerFunction newAnalyzer)
+{
+    if (identify != nullptr || newAnalyzer != nullptr) {
+        const flic_status checked = guarded("the linked-in module", [&] { const LoadedModule check(identify, newAnalyzer); });
+        if (checked != FLIC_OK) return checked;
+    }
+    const std::lock_guard<std::mutex> lock(linkedLock);
+    linkedModule = LinkedModule{identify, newAnalyzer};
+    return succeed();
+}
+
+}  // extern "C"

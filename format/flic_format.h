@@ -1,0 +1,48 @@
+// Facts of the FLIC container that the module and every host must agree on: the record sizes
+// and types, and where frame 1 lies. Only facts live here, never the module's decoding.
+#pragma once
+
+#include <cstdint>
+
+namespace flicformat {
+
+inline constexpr uint16_t FliMagic = 0xAF11;
+inline constexpr uint16_t FlcMagic = 0xAF12;
+inline constexpr uint16_t FrameType = 0xF1FA;
+// A record that some writers put before frame 1 (settings, a thumbnail); never a frame.
+inline constexpr uint16_t PrefixType = 0xF100;
+// The header's flags say that a ring frame follows the last counted frame.
+inline constexpr uint16_t RingFrameFlags = 3;
+
+inline constexpr uint32_t FileHeaderSize = 128;
+inline constexpr uint32_t FrameHeaderSize = 16;
+inline constexpr uint32_t ChunkHeaderSize = 6;
+
+// Byte offsets of the header fields that hosts read for themselves.
+inline constexpr uint32_t MagicOffset = 4;
+inline constexpr uint32_t FramesOffset = 6;
+inline constexpr uint32_t WidthOffset = 8;
+inline constexpr uint32_t HeightOffset = 10;
+inline constexpr uint32_t FlagsOffset = 14;
+inline constexpr uint32_t SpeedOffset = 16;
+inline constexpr uint32_t Oframe1Offset = 80;
+
+inline constexpr bool isFlicMagic(uint16_t magic) { return magic == FliMagic || magic == FlcMagic; }
+
+// Where the header puts frame 1. FLI has no oframe1 (the field may hold anything), and some
+// FLC writers leave it 0: frame 1 then follows the header.
+inline constexpr uint32_t headerFirstFrameOffset(bool flc, uint32_t oframe1)
+{
+    return flc && oframe1 != 0 ? oframe1 : FileHeaderSize;
+}
+
+// Whether a record found where frame 1 should be is a prefix that frame 1 follows: it is
+// stepped over once, on the way to frame 1, and frame 1 (and the way back at the loop) is then
+// the record after it. A prefix smaller than a record header, or one whose end wraps past
+// 4 GB, is not stepped over.
+inline constexpr bool isPrefixBeforeFirstFrame(uint16_t type, uint32_t size, uint32_t position)
+{
+    return type == PrefixType && size >= FrameHeaderSize && position + size > position;
+}
+
+}  // namespace flicformat

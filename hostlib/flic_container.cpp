@@ -1,0 +1,238 @@
+#include "hostlib/flic_container.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "format/flic_format.h"
+
+namespace flichost {
+
+namespace {
+
+using namespace flicformat;
+
+uint32_t little16(const uint8_t* p) { return uint32_t{p[0]} | (uint32_t{p[1]} << 8); }
+uint32_t little32(const uint8_t* p) { return little16(p) | (little16(p + 2) << 16); }
+
+std::string hex16(uint32_t value)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%04X", value);
+    return text;
+}
+
+// Reads what is there of count bytes at offset, the rest left zero, as the module's own
+// short reads leave them; answers how many came. The module's positions are 32-bit. The
+// stream is read in windows of 64 KiB, so that walking a file of many small frames costs a few
+// reads rather than several per record.
+class Bytes {
+public:
+    explicit Bytes(NeloStream& stream) : stream_(stream), window_(WindowSize) {}
+
+    uint32_t readAt(uint64_t offset, uint8_t* destination, uint32_t count)
+    {
+        for (uint32_t i = 0; i < count; ++i) destination[i] = 0;
+        if (offset > UINT32_MAX) return 0;
+        const bool inside = held_ && offset >= start_ && offset + count <= start_ + WindowSize;
+        if (!inside && !fill(offset)) return 0;
+        const uint64_t end = start_ + length_;
+        if (offset >= end) return 0;
+        const auto got = static_cast<uint32_t>(end - offset < count ? end - offset : count);
+        std::memcpy(destination, window_.data() + (offset - start_), got);
+        return got;
+    }
+    // The file holds the byte just before end.
+    bool reaches(uint64_t end)
+    {
+        uint8_t byte = 0;
+        return end == 0 || readAt(end - 1, &byte, 1) == 1;
+    }
+    // The file's end, known to lie after `held` (whose byte before it is there) and before
+    // `beyond`: a search of about 32 one-byte reads, made once, when a record is cut.
+    uint64_t endBetween(uint64_t held, uint64_t beyond)
+    {
+        while (beyond - held > 1) {
+            const uint64_t middle = held + (beyond - held) / 2;
+            if (reaches(middle)) held = middle;
+            else beyond = middle;
+        }
+        return held;
+    }
+
+private:
+    static constexpr uint32_t WindowSize = 64 * 1024;
+
+    bool fill(uint64_t offset)
+    {
+        held_ = false;
+        if (stream_.seek(static_cast<uint32_t>(offset), 0) == 0) return false;
+        // A stream may deliver less than asked before its end: only an answer of 0 ends it.
+        length_ = 0;
+        while (length_ < WindowSize) {
+            const int32_t got = stream_.read(window_.data() + length_, static_cast<int32_t>(WindowSize - length_));
+            if (got <= 0 || static_cast<uint32_t>(got) > WindowSize - length_) break;
+            length_ += static_cast<uint32_t>(got);
+        }
+        start_ = offset;
+        held_ = true;
+        return true;
+    }
+
+    NeloStream& stream_;
+    std::vector<uint8_t> window_;
+    uint64_t start_ = 0;
+    uint32_t length_ = 0;
+    bool held_ = false;
+};
+
+struct RecordHeader {
+    uint32_t delivered = 0;
+    uint32_t size = 0;
+    uint32_t type = 0;
+    uint32_t chunks = 0;
+};
+
+RecordHeader readRecordHeader(Bytes& bytes, uint64_t offset)
+{
+    uint8_t raw[FrameHeaderSize];
+    RecordHeader header;
+    header.delivered = bytes.readAt(offset, raw, FrameHeaderSize);
+    header.size = little32(raw);
+    header.type = little16(raw + 4);
+    header.chunks = little16(raw + 6);
+    return header;
+}
+
+// Checks one frame record at offset; on success answers nothing and fills record, else why it
+// is not whole, with `which` naming it ("frame 3", "the ring frame").
+std::optional<std::string> checkRecord(Bytes& bytes, uint64_t offset, const std::string& which, FrameRecordFacts& record)
+{
+    const RecordHeader header = readRecordHeader(bytes, offset);
+    record.offset = offset;
+    record.size = header.size;
+    record.chunks = header.chunks;
+    if (header.delivered < FrameHeaderSize)
+        return which + " is cut short (the file ends at byte " + std::to_string(offset + header.delivered) + ")";
+    if (header.type != FrameType)
+        return which + " is not a frame record (type " + hex16(header.type) + " at byte " + std::to_string(offset) + ")";
+    if (header.size < FrameHeaderSize)
+        return which + " is smaller than its own header (" + std::to_string(header.size) + " bytes)";
+    record.framed = true;
+
+    const uint64_t end = offset + header.size;
+    // Told with the cut: how much of the record the file holds.
+    const auto cutShort = [&](const std::string& what) {
+        const uint64_t fileEnd = bytes.endBetween(offset + FrameHeaderSize, end);
+        return what + " is cut short (the file ends after " + std::to_string(fileEnd - offset) + " of the " +
+               std::to_string(header.size) + " bytes of " + which + ")";
+    };
+    // The chunks as the module walks them: each inside the record, and all its bytes there.
+    uint64_t at = offset + FrameHeaderSize;
+    for (uint32_t index = 1; index <= header.chunks; ++index) {
+        const std::string chunk = "chunk " + std::to_string(index) + " of " + which;
+        if (at + ChunkHeaderSize > end) return chunk + " runs past the end of its frame";
+        uint8_t raw[ChunkHeaderSize];
+        if (bytes.readAt(at, raw, ChunkHeaderSize) < ChunkHeaderSize) return cutShort(chunk);
+        const uint32_t chunkSize = little32(raw);
+        if (chunkSize < ChunkHeaderSize) return chunk + " is smaller than its own header";
+        if (at + chunkSize > end) return chunk + " runs past the end of its frame";
+        if (!bytes.reaches(at + chunkSize)) return cutShort(chunk);
+        at += chunkSize;
+    }
+    // Only the padding after the last chunk (every chunk's bytes are there) may be missing,
+    // and only its last byte.
+    if (!bytes.reaches(end)) {
+        if (!bytes.reaches(end - 1)) return cutShort(which);
+        record.padMissing = true;
+    }
+    record.whole = true;
+    return std::nullopt;
+}
+
+std::string frameName(uint32_t number, uint32_t frames)
+{
+    return number == frames + 1 ? "the ring frame" : "frame " + std::to_string(number);
+}
+
+}  // namespace
+
+std::string FlicContainer::whyNotWhole(uint32_t frame) const
+{
+    if (isWhole(frame)) return {};
+    if (frame == 0 || frame > frames) return "there is no frame " + std::to_string(frame);
+    if (frame == wholeFrames + 1) return firstMissing;
+    return "frame " + std::to_string(frame) + " lies past frame " + std::to_string(wholeFrames + 1) + ": " + firstMissing;
+}
+
+std::optional<FlicContainer> walkFlicContainer(NeloStream& stream)
+{
+    Bytes bytes(stream);
+    uint8_t header[FileHeaderSize];
+    if (bytes.readAt(0, header, FileHeaderSize) != FileHeaderSize) return std::nullopt;
+    const uint32_t magic = little16(header + MagicOffset);
+    if (!isFlicMagic(static_cast<uint16_t>(magic))) return std::nullopt;
+
+    FlicContainer container;
+    container.flc = magic == FlcMagic;
+    container.headerFileSize = little32(header);
+    container.frames = little16(header + FramesOffset);
+    container.width = little16(header + WidthOffset);
+    container.height = little16(header + HeightOffset);
+    container.ringFrame = little16(header + FlagsOffset) == RingFrameFlags;
+    container.speed = little32(header + SpeedOffset);
+    container.aspectX = little16(header + 38);
+    container.aspectY = little16(header + 40);
+    container.headerFirstFrameOffset = headerFirstFrameOffset(container.flc, little32(header + Oframe1Offset));
+
+    uint64_t offset = container.headerFirstFrameOffset;
+    const RecordHeader first = readRecordHeader(bytes, offset);
+    if (isPrefixBeforeFirstFrame(static_cast<uint16_t>(first.type), first.size, static_cast<uint32_t>(offset))) {
+        container.prefixOffset = offset;
+        offset += first.size;
+    }
+    container.firstFrameOffset = offset;
+
+    // Frame 1 to the last counted frame, then the ring frame; the first that is not whole ends
+    // the walk, as nothing after it can be found for sure.
+    const uint32_t records = container.frames + (container.ringFrame ? 1 : 0);
+    for (uint32_t number = 1; number <= records; ++number) {
+        FrameRecordFacts record;
+        const auto problem = checkRecord(bytes, offset, frameName(number, container.frames), record);
+        if (problem) {
+            // A frame record that is there but not whole is listed all the same.
+            if (record.framed) container.records.push_back(record);
+            container.stopOffset = offset;
+            container.stopReason = *problem;
+            container.firstMissing = *problem;
+            return container;
+        }
+        container.records.push_back(record);
+        if (number <= container.frames) container.wholeFrames = number;
+        else container.ringWhole = true;
+        offset += record.size;
+    }
+
+    // Records past the header's count: the module never reads them, but they tell of a header
+    // that undercounts.
+    for (;;) {
+        const RecordHeader extra = readRecordHeader(bytes, offset);
+        container.stopOffset = offset;
+        if (extra.delivered == 0) {
+            container.stopReason = "the file ends at byte " + std::to_string(offset);
+            break;
+        }
+        if (extra.delivered < FrameHeaderSize || extra.type != FrameType || extra.size < FrameHeaderSize) {
+            container.stopReason = "the record at byte " + std::to_string(offset) + " is no frame";
+            break;
+        }
+        if (container.extraRecords == FlicContainer::MaxCountedExtraRecords) {
+            container.stopReason = "more frame records follow than are counted";
+            break;
+        }
+        ++container.extraRecords;
+        offset += extra.size;
+    }
+    return container;
+}
+
+}  // namespace flichost

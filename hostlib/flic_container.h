@@ -1,0 +1,81 @@
+// The FLIC container as a host sees it, walked once from the header: where frame 1 lies (as
+// the module finds it), each frame record's place and size, whether it is whole in the file,
+// records past the header's count, and where and why the walk stopped. Hosts serve, export and
+// count only whole frames, so that no frame the module could not finish is ever shown.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/nelo_stream.h"
+
+namespace flichost {
+
+struct FrameRecordFacts {
+    uint64_t offset = 0;
+    uint32_t size = 0;    // as the record claims it
+    uint32_t chunks = 0;  // as the record claims it
+    // A frame record header stands there (of frame type, at least its own size).
+    bool framed = false;
+    // Every byte the module reads of the record is in the file.
+    bool whole = false;
+    // The file ends one byte short of the record, in the padding after its last chunk, as
+    // real writers leave it.
+    bool padMissing = false;
+};
+
+struct FlicContainer {
+    static constexpr uint64_t MaxCountedExtraRecords = 65536;
+
+    // The header's claims.
+    bool flc = false;
+    uint32_t headerFileSize = 0;
+    uint32_t frames = 0;  // the ring frame not counted
+    uint32_t width = 0;
+    uint32_t height = 0;
+    bool ringFrame = false;
+    uint32_t speed = 0;  // FLC: milliseconds; FLI: 1/70 s
+    uint32_t aspectX = 0;
+    uint32_t aspectY = 0;
+
+    // Where the header puts frame 1, the prefix record stepped over there (if any), and frame
+    // 1's place: the loop without a ring frame comes back to it.
+    uint64_t headerFirstFrameOffset = 0;
+    std::optional<uint64_t> prefixOffset;
+    uint64_t firstFrameOffset = 0;
+
+    // Frame 1 onwards, then the ring frame when the header flags one; a record that is not
+    // whole (cut short or malformed) ends the list.
+    std::vector<FrameRecordFacts> records;
+    // Frame records that follow the last counted one (and the ring frame), up to
+    // MaxCountedExtraRecords.
+    uint64_t extraRecords = 0;
+    // The frames from frame 1 whose records are whole: frames for a sound file.
+    uint32_t wholeFrames = 0;
+    // The flagged ring frame is whole (false without one).
+    bool ringWhole = false;
+    // Where the walk of records ended, and why; the reason names the frame it concerns.
+    uint64_t stopOffset = 0;
+    std::string stopReason;
+    // Why the first frame that is not whole is not, naming it; empty when all are whole.
+    std::string firstMissing;
+
+    // The delay in ticks of 1/7000 s, which count both kinds' units exactly (1/70 s is 100
+    // ticks, 1 ms is 7).
+    uint64_t delayTicks() const { return flc ? uint64_t{speed} * 7 : uint64_t{speed} * 100; }
+    // The delay in milliseconds, exact.
+    double delayMs() const { return static_cast<double>(delayTicks()) / 7.0; }
+    // Whether frame `frame` (1-based) has a whole record.
+    bool isWhole(uint32_t frame) const { return frame >= 1 && frame <= wholeFrames; }
+    // Why frame `frame` cannot be shown, naming it; empty when it is whole.
+    std::string whyNotWhole(uint32_t frame) const;
+};
+
+// Nothing when the stream does not start with a FLIC header (128 bytes, FLIC's magic). The
+// stream must be open; its position is left anywhere. Every record read moves the walk on by
+// at least its header, so its cost is bounded by the file's bytes.
+std::optional<FlicContainer> walkFlicContainer(NeloStream& stream);
+
+}  // namespace flichost

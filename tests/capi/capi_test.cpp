@@ -1,0 +1,202 @@
+// libflic on the test writer's layouts: whole frames only, seeking, the loop when the ring
+// frame is missing, the limits and arguments, the per-thread error text and a linked-in module.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "flic.h"
+#include "flic_static.h"
+#include "testkit/flic_writer.h"
+
+using namespace flictest;
+
+namespace {
+
+Bytes picture(uint8_t shift)
+{
+    Bytes pixels(10 * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 11 + shift * 29);
+    return pixels;
+}
+
+flictest::Animation fourFrames()
+{
+    flictest::Animation animation;
+    animation.width = 10;
+    animation.height = 4;
+    animation.speed = 3;
+    animation.flc = false;
+    animation.palette768 = Bytes(768);
+    for (size_t i = 0; i < 768; ++i) animation.palette768[i] = static_cast<uint8_t>(255 - i);
+    animation.pictures = {picture(0), picture(1), picture(2), picture(3)};
+    return animation;
+}
+
+Bytes indices(const flic_animation* animation)
+{
+    const uint8_t* p = flic_frame_indices(animation);
+    return Bytes(p, p + size_t{flic_width(animation)} * flic_height(animation));
+}
+
+class Capi : public ::testing::Test {
+protected:
+    flic_animation* open(const Bytes& bytes, flic_open_options options = {})
+    {
+        if (options.module_path == nullptr) options.module_path = FLIC_MODULE_PATH;
+        flic_animation* animation = nullptr;
+        status_ = flic_open_memory(bytes.data(), bytes.size(), "test.fli", &options, &animation);
+        opened_.push_back(animation);
+        return animation;
+    }
+    void TearDown() override
+    {
+        for (flic_animation* animation : opened_) flic_close(animation);
+    }
+    std::string error() const { return flic_last_error(); }
+
+    flic_status status_ = FLIC_OK;
+    std::vector<flic_animation*> opened_;
+    const flictest::Animation source_ = fourFrames();
+};
+
+TEST_F(Capi, PlaysTheWriterFramesRoundAndSeeksBothWays)
+{
+    flic_animation* animation = open(buildAnimation(source_));
+    ASSERT_EQ(status_, FLIC_OK) << error();
+    EXPECT_EQ(flic_width(animation), 10u);
+    EXPECT_EQ(flic_height(animation), 4u);
+    EXPECT_EQ(flic_frame_count(animation), 4u);
+    EXPECT_EQ(flic_whole_frames(animation), 4u);
+    EXPECT_EQ(flic_is_flc(animation), 0);
+    EXPECT_DOUBLE_EQ(flic_delay_ms(animation), 3000.0 / 70.0) << "FLI's 1/70 s, not rounded";
+    EXPECT_EQ(Bytes(flic_frame_palette(animation), flic_frame_palette(animation) + 768), source_.palette768);
+    for (uint32_t step = 0; step < 9; ++step) {
+        const uint32_t frame = step % 4 + 1;
+        EXPECT_EQ(flic_current_frame(animation), frame);
+        EXPECT_EQ(indices(animation), source_.pictures[frame - 1]) << "frame " << frame;
+        ASSERT_EQ(flic_advance(animation), FLIC_OK) << error();
+    }
+    for (const uint32_t frame : {4u, 2u, 1u, 3u, 3u}) {
+        ASSERT_EQ(flic_seek(animation, frame), FLIC_OK) << error();
+        EXPECT_EQ(flic_current_frame(animation), frame);
+        EXPECT_EQ(indices(animation), source_.pictures[frame - 1]) << "seek to " << frame;
+    }
+    std::vector<uint8_t> rgba(10 * 4 * 4);
+    ASSERT_EQ(flic_frame_rgba(animation, rgba.data(), rgba.size()), FLIC_OK);
+    const uint8_t index = source_.pictures[2][5];
+    EXPECT_EQ(rgba[5 * 4], source_.palette768[index * 3]);
+    EXPECT_EQ(rgba[5 * 4 + 3], 255);
+    EXPECT_EQ(flic_frame_rgba(animation, rgba.data(), rgba.size() - 1), FLIC_ERROR_ARGUMENT);
+    EXPECT_EQ(flic_seek(animation, 0), FLIC_ERROR_ARGUMENT);
+    EXPECT_EQ(flic_seek(animation, 5), FLIC_ERROR_ARGUMENT);
+    EXPECT_NE(error().find("test.fli: there is no frame 5"), std::string::npos) << error();
+    EXPECT_EQ(flic_current_frame(animation), 3u);
+}
+
+TEST_F(Capi, AFileCutInsideFrameThreePlaysFramesOneAndTwo)
+{
+    const FlicFile file = animationFile(source_);
+    Bytes bytes = file.build();
+    bytes.resize(file.frameOffset(2) + 30);
+    flic_animation* animation = open(bytes);
+    ASSERT_EQ(status_, FLIC_OK) << error();
+    EXPECT_EQ(flic_frame_count(animation), 4u);
+    EXPECT_EQ(flic_whole_frames(animation), 2u);
+    ASSERT_EQ(flic_advance(animation), FLIC_OK);
+    EXPECT_EQ(indices(animation), source_.pictures[1]);
+    // Stepping on, by advance or by seek, fails on frame 3 and leaves frame 2 as it was.
+    EXPECT_EQ(flic_advance(animation), FLIC_ERROR_BAD_INPUT);
+    EXPECT_EQ(error().rfind("test.fli: frame 3 of 4 cannot be shown: chunk 1 of frame 3 is cut short", 0), 0u) << error();
+    EXPECT_EQ(flic_seek(animation, 4), FLIC_ERROR_BAD_INPUT);
+    EXPECT_NE(error().find("frame 3 of 4"), std::string::npos) << error();
+    EXPECT_EQ(flic_current_frame(animation), 2u);
+    EXPECT_EQ(indices(animation), source_.pictures[1]);
+    ASSERT_EQ(flic_seek(animation, 1), FLIC_OK) << error();
+    EXPECT_EQ(indices(animation), source_.pictures[0]);
+
+    bytes.resize(file.frameOffset(0) + 40);
+    EXPECT_EQ(open(bytes), nullptr);
+    EXPECT_EQ(status_, FLIC_ERROR_BAD_INPUT);
+    EXPECT_NE(error().find("frame 1 is cut short"), std::string::npos) << error();
+}
+
+TEST_F(Capi, AMissingRingFrameLoopsBackToFrameOneFromTheStart)
+{
+    FlicFile file = animationFile(source_);
+    file.ring.reset();
+    file.flags = 3;
+    flic_animation* animation = open(file.build());
+    ASSERT_EQ(status_, FLIC_OK) << error();
+    for (uint32_t step = 0; step < 9; ++step) {
+        EXPECT_EQ(indices(animation), source_.pictures[step % 4]) << "step " << step;
+        ASSERT_EQ(flic_advance(animation), FLIC_OK) << error();
+    }
+}
+
+TEST_F(Capi, LimitsAndArguments)
+{
+    const Bytes bytes = buildAnimation(source_);
+    EXPECT_EQ(open(bytes, {.module_path = nullptr, .max_pixels = 39, .max_file_bytes = 0}), nullptr);
+    EXPECT_EQ(status_, FLIC_ERROR_BAD_INPUT);
+    EXPECT_NE(error().find("too large (10 x 4"), std::string::npos) << error();
+    EXPECT_NE(open(bytes, {.module_path = nullptr, .max_pixels = 40, .max_file_bytes = bytes.size()}), nullptr) << error();
+    EXPECT_EQ(open(bytes, {.module_path = nullptr, .max_pixels = 0, .max_file_bytes = bytes.size() - 1}), nullptr);
+    EXPECT_EQ(status_, FLIC_ERROR_BAD_INPUT);
+    EXPECT_EQ(open(Bytes(300, 7)), nullptr);
+    EXPECT_EQ(status_, FLIC_ERROR_NOT_FLIC);
+    EXPECT_EQ(error(), "test.fli: not a FLIC animation");
+
+    flic_animation* animation = nullptr;
+    EXPECT_EQ(flic_open_memory(bytes.data(), bytes.size(), nullptr, nullptr, nullptr), FLIC_ERROR_ARGUMENT);
+    EXPECT_EQ(flic_open_memory(nullptr, 10, nullptr, nullptr, &animation), FLIC_ERROR_ARGUMENT);
+    flic_open_options options{FLIC_MODULE_PATH, 0, 0};
+    EXPECT_EQ(flic_open_file("/nonexistent/a.fli", &options, &animation), FLIC_ERROR_IO);
+    EXPECT_EQ(error().rfind("/nonexistent/a.fli: cannot read it", 0), 0u) << error();
+    EXPECT_EQ(animation, nullptr);
+    EXPECT_EQ(flic_advance(nullptr), FLIC_ERROR_ARGUMENT);
+    EXPECT_EQ(flic_width(nullptr), 0u);
+    flic_close(nullptr);
+}
+
+TEST_F(Capi, TheErrorTextBelongsToItsThread)
+{
+    EXPECT_EQ(open(Bytes(300, 7)), nullptr);
+    std::string elsewhere = "unset";
+    std::thread([&] { elsewhere = flic_last_error(); }).join();
+    EXPECT_EQ(elsewhere, "");
+    EXPECT_EQ(error(), "test.fli: not a FLIC animation");
+    EXPECT_NE(open(buildAnimation(source_)), nullptr);
+    EXPECT_EQ(error(), "") << "a success clears it";
+}
+
+TEST_F(Capi, ALinkedInModuleIsUsedWhenNoPathIsGiven)
+{
+    void* library = dlopen(FLIC_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    auto identify = reinterpret_cast<NeloModuleIdentifyFunction>(dlsym(library, NeloModuleIdentifySymbol));
+    auto newAnalyzer = reinterpret_cast<NeloNewAnalyzerFunction>(dlsym(library, NeloNewAnalyzerSymbol));
+    const auto service = [](int32_t index) -> const char* { return index == 1 ? "NELO Image File Service" : nullptr; };
+
+    EXPECT_EQ(flic_use_linked_module(service, newAnalyzer), FLIC_ERROR_MODULE) << "not a file reader";
+    EXPECT_EQ(flic_use_linked_module(identify, nullptr), FLIC_ERROR_MODULE);
+    ASSERT_EQ(flic_use_linked_module(identify, newAnalyzer), FLIC_OK) << error();
+    const Bytes bytes = buildAnimation(source_);
+    flic_open_options options{"/nonexistent/module.so", 0, 0};
+    flic_animation* animation = nullptr;
+    EXPECT_EQ(flic_open_memory(bytes.data(), bytes.size(), "x", &options, &animation), FLIC_ERROR_MODULE)
+        << "a path given still wins";
+    ASSERT_EQ(flic_open_memory(bytes.data(), bytes.size(), "x", nullptr, &animation), FLIC_OK) << error();
+    EXPECT_EQ(indices(animation), source_.pictures[0]);
+    flic_close(animation);
+    ASSERT_EQ(flic_use_linked_module(nullptr, nullptr), FLIC_OK);
+    setenv("FLIC_READER_MODULE", "/nonexistent/from-environment.so", 1);
+    EXPECT_EQ(flic_open_memory(bytes.data(), bytes.size(), "x", nullptr, &animation), FLIC_ERROR_MODULE);
+    EXPECT_NE(error().find("/nonexistent/from-environment.so"), std::string::npos) << error();
+    unsetenv("FLIC_READER_MODULE");
+    dlclose(library);
+}
+
+}  // namespace
