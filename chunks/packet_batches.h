@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "chunks/picture.h"
-#include "reader/chunk_input.h"
+#include "chunks/chunk_input.h"
 
 // InputShare and PictureShare are a packet's worst case in the input and in the picture.
 // HeldPackets(held, stretch, count) decodes count held and admitted packets and answers how

@@ -9,7 +9,7 @@
 #include "host/nelo_stream.h"
 #include "reader/flic_facts.h"
 #include "reader/frame_sequencer.h"
-#include "reader/input_buffer.h"
+#include "chunks/input_buffer.h"
 #include "reader/served_pictures.h"
 
 class FlicReader final : public NeloFileReader {

@@ -2,22 +2,11 @@
 
 #include <algorithm>
 
-#include "chunks/chunk_decoders.h"
-#include "reader/chunk_input.h"
+#include "chunks/chunk_input.h"
+#include "chunks/frame_chunks.h"
 #include "reader/flic_records.h"
 
 namespace {
-// A BLACK chunk clears what was drawn since the picture was last black, which a few bytes of
-// file can spread over the whole picture; real frames carry one. Past this many in one frame
-// they are skipped, so that a crafted frame of thousands cannot take hours.
-constexpr uint32_t BlackChunksPerFrame = 16;
-// The first BLACK of a frame clears whatever was drawn, a picture at most, as a real frame's
-// one BLACK may. Later ones clear only while their clears stay within this many bytes for each
-// byte of the frame up to them, so that a frame's writes follow its bytes and a file of many
-// small frames cannot write 16 pictures for each.
-constexpr uint64_t ClearedBytesPerFrameByte = 256;
-// A postage stamp costs a translation of the whole picture; a frame carries one at most.
-constexpr uint32_t StampsPerFrame = 1;
 // A chunk's first fill reads a whole buffer, past the chunk where it is shorter, and the walk
 // seeks back to the next chunk; real frames have a handful of chunks. Past this many in one
 // frame a fill takes no more than its chunk holds, so that a frame of thousands of tiny
@@ -85,9 +74,7 @@ int32_t FrameSequencer::decodeFrame(const FlicFacts& facts, InputBuffer& input, 
     // would read the frames after it as its chunks, and each of them would do the same.
     const uint64_t frameEnd = std::min<uint64_t>(uint64_t{framePosition} + frame.size, uint64_t{1} << 32);
     uint64_t chunkPosition = framePosition + FrameHeader::Size;
-    Picture& picture = pictures.picture();
-    uint32_t blackChunks = 0, stamps = 0;
-    uint64_t clearedAfterFirst = 0;
+    FrameChunks chunks(pictures.picture(), pictures.palette(), pictures);
     for (uint32_t index = 0; index != frame.chunks && chunkPosition + ChunkHeader::Size <= frameEnd; ++index) {
         // A short read leaves zeros: a short chunk header is then a chunk too small to be one.
         uint8_t chunkBytes[ChunkHeader::Size];
@@ -100,33 +87,7 @@ int32_t FrameSequencer::decodeFrame(const FlicFacts& facts, InputBuffer& input, 
         const auto size = static_cast<uint32_t>(std::min<uint64_t>(chunk.size, frameEnd - chunkPosition));
 
         input.startChunk(size - ChunkHeader::Size, index < ChunksReadAheadPerFrame);
-        ChunkInput bytes(input);
-        switch (chunk.type) {
-        case ChunkType::Color256:
-        case ChunkType::Color64: {
-            Picture colours = pictures.palette();
-            decodePalette(bytes, colours, chunk.type == ChunkType::Color256);
-            break;
-        }
-        case ChunkType::DeltaFlc: decodeDeltaFlc(bytes, picture); break;
-        case ChunkType::DeltaFli: decodeDeltaFli(bytes, picture); break;
-        case ChunkType::Black: {
-            if (++blackChunks > BlackChunksPerFrame) break;
-            if (blackChunks > 1) {
-                const uint64_t budget = ClearedBytesPerFrameByte * (chunkPosition + size - framePosition);
-                if (clearedAfterFirst + picture.changedBytes() > budget) break;
-                clearedAfterFirst += picture.changedBytes();
-            }
-            decodeBlack(picture);
-            break;
-        }
-        case ChunkType::ByteRun: decodeByteRunRows(bytes, picture); break;
-        case ChunkType::FliCopy: decodeCopyRows(bytes, picture); break;
-        case ChunkType::PStamp:
-            if (++stamps <= StampsPerFrame) decodePostageStamp(bytes, pictures);
-            break;
-        default: break;
-        }
+        chunks.decode(chunk.type, ChunkInput(input), chunkPosition + size - framePosition);
 
         chunkPosition += size;
         // The 4 GB mark is the frame's end: a seek there would wrap back to the file's start.

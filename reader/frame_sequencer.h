@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "reader/flic_facts.h"
-#include "reader/input_buffer.h"
+#include "chunks/input_buffer.h"
 #include "reader/served_pictures.h"
 
 struct FrameHeader;

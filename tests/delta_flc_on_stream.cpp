@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "chunks/chunk_decoders.h"
-#include "reader/input_buffer.h"
+#include "chunks/input_buffer.h"
 #include "testkit/memory_stream.h"
 
 namespace flictest {

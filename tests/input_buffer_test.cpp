@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <ostream>
 
-#include "reader/input_buffer.h"
+#include "chunks/input_buffer.h"
 #include "testkit/flic_writer.h"
 #include "testkit/memory_stream.h"
 #include "testkit/reader_session.h"

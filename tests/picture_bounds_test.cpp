@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "chunks/chunk_decoders.h"
-#include "reader/input_buffer.h"
+#include "chunks/input_buffer.h"
 #include "testkit/flic_writer.h"
 #include "testkit/memory_stream.h"
 #include "tests/decode_on_base.h"

@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "reader/flic_records.h"
-#include "reader/input_buffer.h"
+#include "chunks/input_buffer.h"
+#include "chunks/little_endian.h"
 
 // A decoder takes its ChunkInput by value and nothing else takes its address, so the
 // compiler keeps the read position in registers; it is handed back to the input buffer

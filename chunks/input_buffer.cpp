@@ -1,5 +1,5 @@
 // Filling the input buffer from the stream.
-#include "reader/input_buffer.h"
+#include "chunks/input_buffer.h"
 
 #include <algorithm>
 #include <cstring>
