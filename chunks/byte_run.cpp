@@ -11,6 +11,8 @@
 // overwrite it; Picture cuts whatever would pass the target's end.
 #include "chunks/chunk_decoders.h"
 
+namespace flicmodule {
+
 namespace {
 
 // The most a packet takes from the input (a count byte and a literal of 128) and writes past
@@ -155,3 +157,5 @@ void decodeByteRunRows(ChunkInput input, Picture& target)
     decodeRows(input, target, rows);
     target.settle(rows);
 }
+
+}  // namespace flicmodule

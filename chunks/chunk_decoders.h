@@ -8,6 +8,8 @@
 #include "chunks/chunk_input.h"
 #include "chunks/picture.h"
 
+namespace flicmodule {
+
 // Where a postage stamp goes and what XLAT256 translates: the served pictures, which decide
 // whether a stamp of that size replaces the one there.
 class StampTarget {
@@ -33,3 +35,5 @@ void decodeDeltaFli(ChunkInput input, Picture& picture);
 void decodeDeltaFlc(ChunkInput input, Picture& picture);
 // PSTAMP: replaces the served postage stamp, translating the picture for XLAT256.
 void decodePostageStamp(ChunkInput input, StampTarget& pictures);
+
+}  // namespace flicmodule

@@ -16,6 +16,8 @@
 #include "chunks/input_buffer.h"
 #include "chunks/little_endian.h"
 
+namespace flicmodule {
+
 // A decoder takes its ChunkInput by value and nothing else takes its address, so the
 // compiler keeps the read position in registers; it is handed back to the input buffer
 // before anything that reads the stream, and taken up again after it.
@@ -171,3 +173,5 @@ private:
     const uint8_t* end_;      // end of the chunk's bytes in the buffer
     const uint8_t* dataEnd_;  // end of all unread bytes, the chunk's and those past it
 };
+
+}  // namespace flicmodule

@@ -15,6 +15,8 @@
 #include "chunks/chunk_decoders.h"
 #include "chunks/packet_batches.h"
 
+namespace flicmodule {
+
 namespace {
 
 // A packet's worst case on the fast path: its head and a short literal of Width bytes in the
@@ -131,3 +133,5 @@ void decodeDeltaFli(ChunkInput input, Picture& picture)
         ++place.row;
     }
 }
+
+}  // namespace flicmodule

@@ -1,6 +1,8 @@
 // Which decoder a chunk goes to, and the caps per frame.
 #include "chunks/frame_chunks.h"
 
+namespace flicmodule {
+
 namespace {
 // A BLACK chunk clears what was drawn since the picture was last black, which a few bytes of
 // file can spread over the whole picture; real frames carry one. Past this many in one frame
@@ -40,3 +42,5 @@ void FrameChunks::decode(uint16_t type, ChunkInput input, uint64_t frameBytes)
     default: break;
     }
 }
+
+}  // namespace flicmodule

@@ -8,6 +8,8 @@
 #include "chunks/chunk_input.h"
 #include "chunks/picture.h"
 
+namespace flicmodule {
+
 namespace ChunkType {
 inline constexpr uint16_t Color256 = 4;
 inline constexpr uint16_t DeltaFlc = 7;
@@ -36,3 +38,5 @@ private:
     uint32_t stampChunks_ = 0;
     uint64_t clearedAfterFirst_ = 0;
 };
+
+}  // namespace flicmodule

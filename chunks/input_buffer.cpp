@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace flicmodule {
+
 bool InputBuffer::allocate()
 {
     buffer_.reset(static_cast<uint8_t*>(std::malloc(Size)));
@@ -76,3 +78,5 @@ void InputBuffer::startWindowForTest(uint32_t offset, uint32_t unread, bool more
     available_ -= std::min(offset, available_);
     moreInput_ = moreInput;
 }
+
+}  // namespace flicmodule

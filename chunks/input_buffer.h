@@ -15,6 +15,8 @@
 
 #include "host/nelo_stream.h"
 
+namespace flicmodule {
+
 class InputBuffer {
 public:
     static constexpr uint32_t Size = 4096;
@@ -104,3 +106,5 @@ private:
     bool moreInput_ = false;
     bool readAhead_ = true;
 };
+
+}  // namespace flicmodule

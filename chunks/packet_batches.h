@@ -8,6 +8,8 @@
 #include "chunks/picture.h"
 #include "chunks/chunk_input.h"
 
+namespace flicmodule {
+
 // InputShare and PictureShare are a packet's worst case in the input and in the picture.
 // HeldPackets(held, stretch, count) decodes count held and admitted packets and answers how
 // many it left (a long one finding too little spare); Packet(input, picture, at) decodes one
@@ -31,3 +33,5 @@ bool decodePacketsInBatches(ChunkInput& input, Picture& picture, uint64_t at, ui
     }
     return true;
 }
+
+}  // namespace flicmodule

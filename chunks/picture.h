@@ -13,6 +13,8 @@
 
 #include "chunks/stretch.h"
 
+namespace flicmodule {
+
 class Picture {
 public:
     // rows of rowLength bytes each, back to back.
@@ -228,3 +230,5 @@ private:
     uint64_t changedBegin_ = UINT64_MAX;  // the bytes written since the target was all 0;
     uint64_t changedEnd_ = 0;             // none while begin is past end
 };
+
+}  // namespace flicmodule

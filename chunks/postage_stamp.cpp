@@ -16,6 +16,8 @@
 
 #include "chunks/chunk_decoders.h"
 
+namespace flicmodule {
+
 namespace {
 constexpr uint16_t StampByteRun = 15;
 constexpr uint16_t StampCopy = 16;
@@ -59,3 +61,5 @@ void decodePostageStamp(ChunkInput input, StampTarget& pictures)
     default: break;
     }
 }
+
+}  // namespace flicmodule

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace flicmodule {
+
 class Stretch {
 public:
     static constexpr uint32_t Width = 16;
@@ -222,3 +224,5 @@ private:
     uint8_t* at_ = nullptr;
     uint64_t spare_ = 0;
 };
+
+}  // namespace flicmodule

@@ -4,6 +4,8 @@
 
 #include "reader/flic_records.h"
 
+namespace flicmodule {
+
 FlicReader::FlicReader(NeloStream* stream) : stream_(stream), input_(stream) {}
 
 // The parts release their own buffers.
@@ -63,3 +65,5 @@ int32_t FlicReader::close() { return stream_->close(); }
 int32_t FlicReader::resume() { return stream_->resume(); }
 
 void FlicReader::suspend() { stream_->suspend(); }
+
+}  // namespace flicmodule

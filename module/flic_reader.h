@@ -12,6 +12,8 @@
 #include "chunks/input_buffer.h"
 #include "reader/served_pictures.h"
 
+namespace flicmodule {
+
 class FlicReader final : public NeloFileReader {
 public:
     // Created: nothing read yet. Open: the header is taken in and frame 1 decoded. Refused:
@@ -50,3 +52,5 @@ private:
     ServedPictures pictures_;
     FrameSequencer sequencer_;
 };
+
+}  // namespace flicmodule

@@ -4,6 +4,8 @@
 
 #include "reader/flic_records.h"
 
+namespace flicmodule {
+
 std::optional<FlicFacts> FlicFacts::fromHeader(const FlicHeader& header)
 {
     if (!isFlicMagic(header.magic)) return std::nullopt;
@@ -23,3 +25,5 @@ std::optional<FlicFacts> FlicFacts::fromHeader(const FlicHeader& header)
     facts.firstFrameOffset = flicformat::headerFirstFrameOffset(facts.isFlc, header.oframe1);
     return facts;
 }
+
+}  // namespace flicmodule

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace flicmodule {
+
 struct FlicHeader;
 
 struct FlicFacts {
@@ -25,3 +27,5 @@ struct FlicFacts {
     // The facts of a FLIC header; none when it is not one, or claims more than MaxPixels.
     static std::optional<FlicFacts> fromHeader(const FlicHeader& header);
 };
+
+}  // namespace flicmodule

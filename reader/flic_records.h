@@ -6,6 +6,8 @@
 #include "chunks/little_endian.h"
 #include "format/flic_format.h"
 
+namespace flicmodule {
+
 inline constexpr uint16_t FliMagic = flicformat::FliMagic;
 inline constexpr uint16_t FlcMagic = flicformat::FlcMagic;
 inline constexpr uint16_t FrameType = flicformat::FrameType;
@@ -48,3 +50,5 @@ struct ChunkHeader {
 
     static ChunkHeader parse(const uint8_t* bytes);
 };
+
+}  // namespace flicmodule

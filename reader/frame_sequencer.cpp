@@ -6,6 +6,8 @@
 #include "chunks/frame_chunks.h"
 #include "reader/flic_records.h"
 
+namespace flicmodule {
+
 namespace {
 // A chunk's first fill reads a whole buffer, past the chunk where it is shorter, and the walk
 // seeks back to the next chunk; real frames have a handful of chunks. Past this many in one
@@ -96,3 +98,5 @@ int32_t FrameSequencer::decodeFrame(const FlicFacts& facts, InputBuffer& input, 
     }
     return 1;
 }
+
+}  // namespace flicmodule

@@ -8,6 +8,8 @@
 #include "chunks/input_buffer.h"
 #include "reader/served_pictures.h"
 
+namespace flicmodule {
+
 struct FrameHeader;
 
 class FrameSequencer {
@@ -36,3 +38,5 @@ private:
     uint32_t secondFrameOffset_ = 0;
     uint32_t nextFrameOffset_ = 0;
 };
+
+}  // namespace flicmodule

@@ -11,6 +11,8 @@
 #include "chunks/chunk_decoders.h"
 #include "chunks/picture.h"
 
+namespace flicmodule {
+
 class ServedPictures final : public StampTarget {
 public:
     static constexpr uint32_t PaletteSize = 3 * 256;
@@ -65,3 +67,5 @@ private:
     uint32_t stampWidth_ = 0, stampHeight_ = 0;
     bool servingStamp_ = false;
 };
+
+}  // namespace flicmodule

@@ -9,6 +9,8 @@
 #include "chunks/input_buffer.h"
 #include "testkit/memory_stream.h"
 
+using namespace flicmodule;
+
 namespace flictest {
 
 namespace {

@@ -9,6 +9,8 @@
 #include "testkit/memory_stream.h"
 #include "testkit/reader_session.h"
 
+using namespace flicmodule;
+
 using namespace flictest;
 
 namespace {

@@ -9,6 +9,8 @@
 #include "testkit/reader_session.h"
 #include "tests/reader_insides.h"
 
+using namespace flicmodule;
+
 using namespace flictest;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;

@@ -16,6 +16,8 @@
 #include "testkit/memory_stream.h"
 #include "tests/decode_on_base.h"
 
+using namespace flicmodule;
+
 namespace {
 
 using flictest::Bytes;

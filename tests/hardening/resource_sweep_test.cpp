@@ -18,6 +18,8 @@
 #include "tests/hardening/write_counter.h"
 #endif
 
+using namespace flicmodule;
+
 using namespace flictest;
 
 namespace {
