@@ -66,17 +66,4 @@ void InputBuffer::startChunk(uint32_t payloadSize, bool readAhead)
     refill();
 }
 
-void InputBuffer::startWindowForTest(uint32_t offset, uint32_t unread, bool moreInput)
-{
-    readAhead_ = true;
-    chunkPayloadUnread_ = 0;
-    bytesPastChunk_ = 0;
-    available_ = 0;
-    cursor_ = buffer_.get();
-    fill(offset + unread);
-    cursor_ += std::min(offset, available_);
-    available_ -= std::min(offset, available_);
-    moreInput_ = moreInput;
-}
-
 }  // namespace flicmodule

@@ -73,10 +73,6 @@ public:
 
     const uint8_t* data() const { return buffer_.get(); }
 
-    // For tests of the refill rule: the window a fill of offset + unread bytes leaves once
-    // `offset` of them are taken, with moreInput as given.
-    void startWindowForTest(uint32_t offset, uint32_t unread, bool moreInput);
-
 private:
     // A stream answers 0 to count. An answer above the count says nothing of what was
     // written, so it ends the data as 0 would; a negative one is 0 too.

@@ -20,7 +20,6 @@ struct FlicFacts {
     uint32_t frameDelay = 0;  // milliseconds
     uint32_t aspectX = 0;
     uint32_t aspectY = 0;
-    uint32_t firstFrameOffset = 0;
     bool isFlc = false;
     bool hasRingFrame = false;
 

@@ -17,10 +17,10 @@ constexpr uint32_t ChunksReadAheadPerFrame = 16;
 constexpr uint16_t PrefixType = flicformat::PrefixType;
 }  // namespace
 
-void FrameSequencer::start(const FlicFacts& facts)
+void FrameSequencer::start(uint32_t firstFrameOffset)
 {
     nextFrame_ = 1;
-    firstFrameOffset_ = facts.firstFrameOffset;
+    firstFrameOffset_ = firstFrameOffset;
     secondFrameOffset_ = 0;
     nextFrameOffset_ = firstFrameOffset_;
 }

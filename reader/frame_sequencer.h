@@ -14,8 +14,8 @@ struct FrameHeader;
 
 class FrameSequencer {
 public:
-    // Frame 1 is next.
-    void start(const FlicFacts& facts);
+    // Frame 1, where the header puts it, is next.
+    void start(uint32_t firstFrameOffset);
 
     // Decodes the frame at nextFrameOffset into the pictures and moves on to the next one
     // (through the ring frame, or back to frame 1). Answers 0 when no frame stands there.
