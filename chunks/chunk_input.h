@@ -15,6 +15,7 @@
 
 #include "chunks/input_buffer.h"
 #include "chunks/little_endian.h"
+#include "chunks/stretch.h"
 
 namespace flicmodule {
 
@@ -103,21 +104,33 @@ public:
         return std::min(TableSize, buffered());
     }
 
-    // The fast path: items (a record's packets) whose worst case is held in the buffer read
-    // their bytes with no check. Invariant: from `at` on, `share` bytes for each item still
-    // to be read and `spare` more are buffered, all of them the chunk's. An item that reads
-    // more than its share takes the excess from the spare first and leaves the fast path
-    // when it is not there. The ChunkInput is not used while its bytes are held.
-    struct Held {
-        const uint8_t* at;
-        uint32_t spare;
+    // The fast paths' input side; the contract is in chunks/packet_batches.h. Invariant: from
+    // `at` on, the share of each item still to be read and spare() more bytes are buffered,
+    // all of them the chunk's. Only hold() and Records::hold() make one that holds bytes; the
+    // ChunkInput is not used while its bytes are held.
+    struct Records;
+    class Held {
+    public:
+        Held() = default;
 
-        [[nodiscard]] bool takeLonger(uint32_t over)
+        const uint8_t* at = nullptr;
+        uint32_t spare() const { return spare_; }
+
+        // A literal of n > Stretch::Width bytes: its n - Width bytes over the item's share come
+        // from the spare. False, and nothing taken, when they are not there.
+        [[nodiscard]] bool takeLonger(uint32_t n)
         {
-            if (over > spare) return false;
-            spare -= over;
+            const uint32_t over = n - Stretch::Width;
+            if (over > spare_) return false;
+            spare_ -= over;
             return true;
         }
+
+    private:
+        friend class ChunkInput;
+        friend struct Records;
+        Held(const uint8_t* from, uint32_t spare) : at(from), spare_(spare) {}
+        uint32_t spare_ = 0;
     };
     // Holds as many of `items` of `share` bytes as are buffered, and answers how many.
     // Fewer may be decoded: the spare stays a lower bound.
@@ -125,7 +138,7 @@ public:
     {
         // Most records are held whole: the division only for those that are not.
         const uint32_t count = buffered() >= items * share ? items : buffered() / share;
-        held = Held{at_, buffered() - count * share};
+        held = Held(at_, buffered() - count * share);
         return count;
     }
     // Takes what the fast path read: `held.at` is in the window by its invariant.
@@ -141,6 +154,14 @@ public:
         const uint8_t* due;
 
         uint32_t buffered() const { return static_cast<uint32_t>(end - at); }
+        // Whether the record's `items` of `share` bytes after its first `head` bytes are all
+        // buffered; at least `head` bytes are.
+        bool holds(uint32_t head, uint32_t items, uint32_t share) const { return buffered() - head >= items * share; }
+        // Holds them, once holds() has said they are there.
+        Held hold(uint32_t head, uint32_t items, uint32_t share) const
+        {
+            return Held(at + head, buffered() - head - items * share);
+        }
     };
     Records records() const
     {

@@ -147,6 +147,9 @@ public:
             return static_cast<uint32_t>(std::min<uint64_t>(count, (room - after) / rowLength_));
         }
         uint8_t* row() const { return row_; }
+        // From `at` in a row that admitRows admitted: a stretch with no spare, whose writes may
+        // pass the row's end by the `after` bytes admitRows found room for and no more.
+        Stretch overshootStretch(uint8_t* at) const { return Stretch(at, 0); }
         // A record's writes are done and reached `at`.
         void taken(const uint8_t* at) { reached_ = std::max(reached_, at); }
         void nextRow() { row_ += rowLength_; }

@@ -1,11 +1,14 @@
 // Picture's fast path: unchecked writes inside a stretch of the target that Picture::admit
-// has found room for, so that a record of many short runs costs no clip per run.
+// has found room for, so that a record of many short runs costs no clip per run. The
+// contract of the fast paths is in chunks/packet_batches.h.
 //
 // Invariant: the bytes from at() to the target's end are at least the share the decoder
 // reserved when it was admitted for its remaining runs, plus the spare. A run of n <= Width
 // bytes after a skip stays inside its reserved share (skip + Width); a longer one first takes
 // its n - Width bytes over that share from the spare, and stops the fast path when they are
-// not there. Every write stores exactly its own bytes.
+// not there. A stretch of BYTE_RUN's rows (Picture::Rows::overshootStretch) has no spare: its
+// room is the row's and the overshoot admitRows found after it, which the decoder keeps to by
+// stopping at the row's end. Every write stores exactly its own bytes. Only Picture makes one.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +21,6 @@ public:
     static constexpr uint32_t Width = 16;
 
     Stretch() = default;
-    Stretch(uint8_t* at, uint64_t spare) : begin_(at), at_(at), spare_(spare) {}
 
     // Writes only move forward, so every byte written lies in [begin(), at()).
     uint8_t* begin() const { return begin_; }
@@ -27,8 +29,8 @@ public:
     // Passes over skipped bytes (part of the run's reserved share).
     void pass(uint32_t n) { at_ += n; }
 
-    // For a run longer than Width: true, and the bytes over its share taken from the spare,
-    // when they are there.
+    // A run of n > Width bytes: its n - Width bytes over its share come from the spare. False,
+    // and nothing taken, when they are not there.
     [[nodiscard]] bool takeLonger(uint32_t n)
     {
         const uint32_t over = n - Width;
@@ -144,6 +146,9 @@ public:
     }
 
 private:
+    friend class Picture;
+    Stretch(uint8_t* at, uint64_t spare) : begin_(at), at_(at), spare_(spare) {}
+
     using Lane = uint8_t __attribute__((vector_size(Width)));
     using PairLane = uint16_t __attribute__((vector_size(Width)));
     using QuadLane = uint32_t __attribute__((vector_size(Width)));
