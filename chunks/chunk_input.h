@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "chunks/checks.h"
 #include "chunks/input_buffer.h"
 #include "chunks/little_endian.h"
 #include "chunks/stretch.h"
@@ -139,10 +140,15 @@ public:
         // Most records are held whole: the division only for those that are not.
         const uint32_t count = buffered() >= items * share ? items : buffered() / share;
         held = Held(at_, buffered() - count * share);
+        FLIC_CHECK(held.at + uint64_t{count} * share + held.spare_ <= end_);
         return count;
     }
     // Takes what the fast path read: `held.at` is in the window by its invariant.
-    void release(const Held& held) { at_ = held.at; }
+    void release(const Held& held)
+    {
+        FLIC_CHECK(held.at >= at_ && held.at <= end_);
+        at_ = held.at;
+    }
 
     // The fast path over consecutive records (rows or row groups): the chunk's buffered bytes
     // from `at` to `end`. A record is begun there only while `at` is before `due`, where
@@ -160,6 +166,7 @@ public:
         // Holds them, once holds() has said they are there.
         Held hold(uint32_t head, uint32_t items, uint32_t share) const
         {
+            FLIC_CHECK(holds(head, items, share));
             return Held(at + head, buffered() - head - items * share);
         }
     };
@@ -171,7 +178,11 @@ public:
         return Records{at_, end_, std::min(due, end_)};
     }
     // Takes what the fast path read: `records.at` is in the window by its invariant.
-    void release(const Records& records) { at_ = records.at; }
+    void release(const Records& records)
+    {
+        FLIC_CHECK(records.at >= at_ && records.at <= end_ && records.end == end_);
+        at_ = records.at;
+    }
 
 private:
     void load()
@@ -179,6 +190,7 @@ private:
         at_ = in_.cursor();
         dataEnd_ = at_ + in_.available();
         end_ = dataEnd_ - in_.bytesPastChunk();
+        FLIC_CHECK(in_.bytesPastChunk() <= in_.available() && dataEnd_ <= in_.data() + InputBuffer::Size);
     }
     void store() { in_.handBack(at_, dataEnd_); }
     bool refillWithinRow(uint32_t n)

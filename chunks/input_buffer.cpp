@@ -21,6 +21,7 @@ void InputBuffer::fill(uint32_t count)
     const uint32_t payload = std::min(got, chunkPayloadUnread_);
     chunkPayloadUnread_ -= payload;
     bytesPastChunk_ += got - payload;
+    FLIC_CHECK(cursor_ + available_ <= buffer_.get() + Size && bytesPastChunk_ <= available_);
 }
 
 void InputBuffer::topUp(uint32_t target)

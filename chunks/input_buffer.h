@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 
+#include "chunks/checks.h"
 #include "host/nelo_stream.h"
 
 namespace flicmodule {
@@ -67,6 +68,7 @@ public:
     // `at` is the next unread byte of the window that ends at `dataEnd`.
     void handBack(const uint8_t* at, const uint8_t* dataEnd)
     {
+        FLIC_CHECK(at >= cursor_ && at <= dataEnd && dataEnd <= cursor_ + available_);
         cursor_ = at;
         available_ = static_cast<uint32_t>(dataEnd - at);
     }

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "chunks/checks.h"
+
 namespace flicmodule {
 
 class Stretch {
@@ -27,7 +29,11 @@ public:
     uint8_t* at() const { return at_; }
 
     // Passes over skipped bytes (part of the run's reserved share).
-    void pass(uint32_t n) { at_ += n; }
+    void pass(uint32_t n)
+    {
+        checkRoom(n);
+        at_ += n;
+    }
 
     // A run of n > Width bytes: its n - Width bytes over its share come from the spare. False,
     // and nothing taken, when they are not there.
@@ -44,6 +50,7 @@ public:
     // overlap the store just made for the run before and wait for it to land.
     void copyShort(const uint8_t* source, uint32_t n)
     {
+        checkRoom(n);
         // The fewest bytes are the commonest runs: their class is tested first, in one test
         // that also leaves out a run of none.
         if (n - 1 < 3) {
@@ -65,6 +72,7 @@ public:
     // n <= Width bytes (even) from source: the fewest, one pair, are the commonest.
     void copyPairsShort(const uint8_t* source, uint32_t n)
     {
+        checkRoom(n);
         if (n < 4) {
             if (n != 0) store16(at_, load16(source));
         } else if (n >= 8) {
@@ -82,6 +90,7 @@ public:
     // apart for them.
     void fillShort(uint8_t value, uint32_t n)
     {
+        checkRoom(n);
         if (n >= 4) [[likely]] {
             fillWord(0x0101010101010101u * value, n);
         } else if (n != 0) {
@@ -94,6 +103,7 @@ public:
     // n <= Width bytes (even) of the pair at source, first byte at the lower address.
     void fillPairsShort(const uint8_t* pair, uint32_t n)
     {
+        checkRoom(n);
         if (n >= 4) {
             fillWord(0x0001000100010001u * load16(pair), n);
         } else if (n != 0) {
@@ -105,6 +115,7 @@ public:
     // 1 to 3 bytes in two stores: the last, then the first two when there are more.
     void copyFewest(const uint8_t* source, uint32_t n)
     {
+        checkRoom(n);
         at_[n - 1] = source[n - 1];
         if (n > 1) std::memcpy(at_, source, 2);
         at_ += n;
@@ -115,6 +126,7 @@ public:
     static constexpr uint32_t Longest = 8 * Width;
     void copyLong(const uint8_t* source, uint32_t n)
     {
+        checkRoom(n);
         if (n <= Longest) {
             storeFromBothEnds(n, [source](uint32_t i) { return load(source + i); });
             return;
@@ -124,6 +136,7 @@ public:
     }
     void fillLong(uint8_t value, uint32_t n)
     {
+        checkRoom(n);
         if (n <= Longest) {
             const Lane v = splat(value);
             storeFromBothEnds(n, [v](uint32_t) { return v; });
@@ -135,6 +148,7 @@ public:
     // n even: every store starts at an even offset, so the pair keeps its order.
     void fillPairsLong(const uint8_t* pair, uint32_t n)
     {
+        checkRoom(n);
         const Lane v = pairs(pair);
         if (n <= Longest) {
             storeFromBothEnds(n, [v](uint32_t) { return v; });
@@ -147,7 +161,19 @@ public:
 
 private:
     friend class Picture;
-    Stretch(uint8_t* at, uint64_t spare) : begin_(at), at_(at), spare_(spare) {}
+    // `end` is the target's: the checked build stops any write that would pass it.
+    Stretch(uint8_t* at, uint64_t spare, [[maybe_unused]] const uint8_t* end) : begin_(at), at_(at), spare_(spare)
+    {
+#if defined(FLIC_CHECKED)
+        end_ = end;
+#endif
+    }
+    void checkRoom([[maybe_unused]] uint32_t n) const
+    {
+#if defined(FLIC_CHECKED)
+        FLIC_CHECK(at_ + n <= end_);
+#endif
+    }
 
     using Lane = uint8_t __attribute__((vector_size(Width)));
     using PairLane = uint16_t __attribute__((vector_size(Width)));
@@ -228,6 +254,9 @@ private:
     uint8_t* begin_ = nullptr;
     uint8_t* at_ = nullptr;
     uint64_t spare_ = 0;
+#if defined(FLIC_CHECKED)
+    const uint8_t* end_ = nullptr;
+#endif
 };
 
 }  // namespace flicmodule

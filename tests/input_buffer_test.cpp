@@ -227,3 +227,16 @@ TEST(ChunkReset, DeltaRecordsRefillWhereTwoRowsMayNotFit)
         EXPECT_EQ(s.picture(), pixels) << "type " << c.type;
     }
 }
+
+#if defined(FLIC_CHECKED)
+// The checked build stops at a broken invariant instead of reading on: a window handed back
+// past the bytes the buffer holds.
+TEST(CheckedBuild, AWindowPastTheBufferedBytesStops)
+{
+    MemoryStream stream(countingBytes(100, 1, 7));
+    InputBuffer in(&stream);
+    ASSERT_TRUE(in.allocate());
+    in.startChunk(100, true);
+    EXPECT_DEATH(in.handBack(in.cursor(), in.cursor() + 200), "invariant broken");
+}
+#endif
