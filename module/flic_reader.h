@@ -5,11 +5,11 @@
 
 #include <cstdint>
 
+#include "chunks/input_buffer.h"
 #include "host/nelo_file_reader.h"
 #include "host/nelo_stream.h"
 #include "reader/flic_facts.h"
 #include "reader/frame_sequencer.h"
-#include "chunks/input_buffer.h"
 #include "reader/served_pictures.h"
 
 namespace flicmodule {

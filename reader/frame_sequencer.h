@@ -1,11 +1,11 @@
-// The walk over frames: where the next frame lies and what its number is, and the decode
-// of one frame's chunks in file order.
+// The walk over frames: where the next frame lies and what its number is, and the walk over
+// one frame's chunks in file order, each handed to FrameChunks.
 #pragma once
 
 #include <cstdint>
 
-#include "reader/flic_facts.h"
 #include "chunks/input_buffer.h"
+#include "reader/flic_facts.h"
 #include "reader/served_pictures.h"
 
 namespace flicmodule {
