@@ -28,11 +28,16 @@ void InputBuffer::topUp(uint32_t target)
 {
     if (available_ != 0) std::memmove(buffer_.get(), cursor_, available_);
     cursor_ = buffer_.get();
-    if (readAhead_) {
-        fill(target - available_);
-        moreInput_ = available_ == target;
+    if (!readAhead_) [[unlikely]] {
+        fillWithinChunk(target);
         return;
     }
+    fill(target - available_);
+    moreInput_ = available_ == target;
+}
+
+void InputBuffer::fillWithinChunk(uint32_t target)
+{
     // Bytes past the chunk are never handed out: once the chunk is all in, the stream has
     // nothing more for it.
     const uint32_t count = std::min(target - available_, chunkPayloadUnread_);

@@ -93,6 +93,8 @@ private:
     // Moves the unread bytes to the front and reads behind them up to target bytes in all;
     // the stream may hold more when it delivered them all.
     void topUp(uint32_t target);
+    // topUp's fill when no fill may read past the chunk; rare, so kept out of its way.
+    [[gnu::noinline]] void fillWithinChunk(uint32_t target);
 
     NeloStream* stream_;
     std::unique_ptr<uint8_t[], Free> buffer_;
