@@ -26,7 +26,7 @@ fi
 # Prints "instructions frames" for one decoder on one file, or nothing when it fails.
 count() {
   local decoder=$1 file=$2 out="$work/callgrind.out" frames
-  local toggles=(--toggle-collect='FlicReader::open(int)' --toggle-collect='FlicReader::advance(int)')
+  local toggles=(--toggle-collect='flicmodule::FlicReader::open(int)' --toggle-collect='flicmodule::FlicReader::advance(int)')
   [[ $decoder == ffmpeg ]] && toggles=(--toggle-collect=avcodec_send_packet)
   rm -f "$out"
   # Bound at load time on both sides, so that lazy symbol lookups are not counted. Callgrind

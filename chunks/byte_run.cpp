@@ -11,6 +11,8 @@
 // overwrite it; Picture cuts whatever would pass the target's end.
 #include "chunks/chunk_decoders.h"
 
+namespace flicmodule {
+
 namespace {
 
 // The most a packet takes from the input (a count byte and a literal of 128) and writes past
@@ -22,14 +24,13 @@ constexpr uint32_t LongestWrite = 128;
 // bytes end at `end`. Before the last LongestPacket of them a packet's worst case is
 // buffered, and no packet there is checked; in the Tail, each is checked for its own length,
 // and the first that is not all there is left to the exact path. The target has room for
-// the row and a packet's overshoot after it, so the writes go to a Stretch of the row with
-// no spare. Answers where they reached.
+// the row and a packet's overshoot after it, so the writes go to the row's overshoot
+// stretch, which has no spare. Answers where they reached.
 template <bool Tail>
-[[gnu::always_inline]] inline uint8_t* decodeHeldPackets(ChunkInput::Held& in, const uint8_t* end, uint8_t* at,
+[[gnu::always_inline]] inline uint8_t* decodeHeldPackets(ChunkInput::Held& in, const uint8_t* end, Stretch out,
                                                          const uint8_t* rowEnd)
 {
     const uint8_t* const last = end - (Tail ? 0 : LongestPacket);
-    Stretch out(at, 0);
     do {
         const uint8_t* packet = in.at;
         if (Tail && end - packet < 2) break;
@@ -64,8 +65,9 @@ template <bool Tail>
 // library when it is longer than Stretch::Longest) while its pieces start in the row, so
 // within its overshoot. The packet at `in.at`, a run of 127 whose two bytes are buffered
 // (before `end`), starts before `rowEnd`. Answers where the run ends.
-uint8_t* fillSplitRun(ChunkInput::Held& in, const uint8_t* end, uint8_t* out, const uint8_t* rowEnd)
+uint8_t* fillSplitRun(ChunkInput::Held& in, const uint8_t* end, Stretch run, const uint8_t* rowEnd)
 {
+    const uint8_t* const out = run.at();
     const uint8_t value = in.at[1];
     uint32_t length = 127;
     in.at += 2;
@@ -75,7 +77,6 @@ uint8_t* fillSplitRun(ChunkInput::Held& in, const uint8_t* end, uint8_t* out, co
         piece = in.at[0];
         length += piece;
     }
-    Stretch run(out, 0);
     run.fillLong(value, length);
     return run.at();
 }
@@ -118,11 +119,11 @@ uint8_t* fillSplitRun(ChunkInput::Held& in, const uint8_t* end, uint8_t* out, co
         do {
             ChunkInput::Held held;
             const bool worstCaseHeld = input.hold(1, LongestPacket, held) == 1;
-            const uint8_t* const end = held.at + held.spare + (worstCaseHeld ? LongestPacket : 0);
-            out = worstCaseHeld ? decodeHeldPackets<false>(held, end, out, rowEnd)
-                                : decodeHeldPackets<true>(held, end, out, rowEnd);
+            const uint8_t* const end = held.at + held.spare() + (worstCaseHeld ? LongestPacket : 0);
+            out = worstCaseHeld ? decodeHeldPackets<false>(held, end, rows.overshootStretch(out), rowEnd)
+                                : decodeHeldPackets<true>(held, end, rows.overshootStretch(out), rowEnd);
             const bool splitRun = out < rowEnd && end - held.at >= 2 && held.at[0] == 127;
-            if (splitRun) out = fillSplitRun(held, end, out, rowEnd);
+            if (splitRun) out = fillSplitRun(held, end, rows.overshootStretch(out), rowEnd);
             input.release(held);
             if (out >= rowEnd) break;
             if (splitRun) continue;
@@ -155,3 +156,5 @@ void decodeByteRunRows(ChunkInput input, Picture& target)
     decodeRows(input, target, rows);
     target.settle(rows);
 }
+
+}  // namespace flicmodule

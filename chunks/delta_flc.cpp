@@ -17,12 +17,9 @@
 #include "chunks/chunk_decoders.h"
 #include "chunks/packet_batches.h"
 
-namespace {
+namespace flicmodule {
 
-// A packet's worst case on the fast path: its head and a short literal of Width bytes in the
-// input; the longest skip and a short run of Width bytes in the picture.
-constexpr uint32_t InputShare = 2 + Stretch::Width;
-constexpr uint32_t PictureShare = 255 + Stretch::Width;
+namespace {
 
 // The packets of a row group that are held in the input and admitted by the picture for
 // their worst case. Answers how many are left undecoded: none, unless a long packet finds
@@ -43,7 +40,7 @@ constexpr uint32_t PictureShare = 255 + Stretch::Width;
             in.at = head + 4;
         } else if (countByte < 0x80) {
             const uint32_t length = 2 * countByte;
-            if (!in.takeLonger(length - Stretch::Width) || !out.takeLonger(length)) return left;
+            if (!in.takeLonger(length) || !out.takeLonger(length)) return left;
             out.pass(head[0]);
             out.copyLong(head + 2, length);
             in.at = head + 2 + length;
@@ -136,6 +133,10 @@ void decodeHeldGroups(ChunkInput& input, Picture& picture, Place& place)
         if (word >= 0x8000) {
             const HeldWords words = decodeHeldWords(in.at, in.end, out, picture, word);
             if (!words.held) {
+                // The exact path decodes this group from its first word: the read position
+                // goes back over it, and `out` stays at the group's row, as the row skips
+                // taken here are not kept. Its last-byte words are put once more there, which
+                // leaves the same bytes: a put writes one byte of the word's own value.
                 in.at -= 2;
                 break;
             }
@@ -144,12 +145,12 @@ void decodeHeldGroups(ChunkInput& input, Picture& picture, Place& place)
             word = words.packets;
         }
         Stretch stretch;
-        if (in.buffered() < word * InputShare || !out.admit(word, PictureShare, stretch)) {
+        if (!in.holds(0, word, PacketInputShare) || !out.admit(word, PacketPictureShare, stretch)) {
             place.packetsLeft = word;
             place.at = out.rowOffset();
             break;
         }
-        ChunkInput::Held held{in.at, in.buffered() - word * InputShare};
+        ChunkInput::Held held = in.hold(0, word, PacketInputShare);
         const uint32_t undecoded = decodeHeldPackets(held, stretch, word);
         in.at = held.at;
         out.taken(stretch.at());
@@ -200,7 +201,7 @@ void decodeDeltaFlc(ChunkInput input, Picture& picture)
         decodeHeldGroups(input, picture, place);
         if (place.groupsLeft == 0 || place.row >= picture.rows()) return;
         if (place.packetsLeft == 0 && !decodeWords(input, picture, place)) return;
-        if (!decodePacketsInBatches<InputShare, PictureShare, decodeHeldPackets, decodePacket>(input, picture, place.at,
+        if (!decodePacketsInBatches<decodeHeldPackets, decodePacket>(input, picture, place.at,
                                                                                              place.packetsLeft))
             return;
         place.packetsLeft = 0;
@@ -208,3 +209,5 @@ void decodeDeltaFlc(ChunkInput input, Picture& picture)
         ++place.row;
     }
 }
+
+}  // namespace flicmodule

@@ -15,12 +15,9 @@
 #include "chunks/chunk_decoders.h"
 #include "chunks/packet_batches.h"
 
-namespace {
+namespace flicmodule {
 
-// A packet's worst case on the fast path: its head and a short literal of Width bytes in the
-// input; the longest skip and a short run of Width bytes in the picture.
-constexpr uint32_t InputShare = 2 + Stretch::Width;
-constexpr uint32_t PictureShare = 255 + Stretch::Width;
+namespace {
 
 // The packets of a row record that is held in the input and admitted by the picture for
 // its worst case. Answers how many are left undecoded: none, unless a long packet finds too
@@ -39,7 +36,7 @@ constexpr uint32_t PictureShare = 255 + Stretch::Width;
             out.fillShort(head[2], 0x100 - countByte);
             in.at = head + 3;
         } else if (countByte < 0x80) {
-            if (!in.takeLonger(countByte - Stretch::Width) || !out.takeLonger(countByte)) return left;
+            if (!in.takeLonger(countByte) || !out.takeLonger(countByte)) return left;
             out.pass(head[0]);
             out.copyLong(head + 2, countByte);
             in.at = head + 2 + countByte;
@@ -92,8 +89,8 @@ void decodeHeldRecords(ChunkInput& input, Picture& picture, uint64_t endRow, Pla
     for (; place.row < endRow && in.at < in.due; ++place.row, out.nextRow()) {
         const uint32_t packets = in.at[0];
         Stretch stretch;
-        if (in.buffered() - 1 < packets * InputShare || !out.admit(packets, PictureShare, stretch)) break;
-        ChunkInput::Held held{in.at + 1, in.buffered() - 1 - packets * InputShare};
+        if (!in.holds(1, packets, PacketInputShare) || !out.admit(packets, PacketPictureShare, stretch)) break;
+        ChunkInput::Held held = in.hold(1, packets, PacketInputShare);
         const uint32_t undecoded = decodeHeldPackets(held, stretch, packets);
         in.at = held.at;
         out.taken(stretch.at());
@@ -124,10 +121,12 @@ void decodeDeltaFli(ChunkInput input, Picture& picture)
             if (!input.byte(packets)) return;
             place = Place{place.row, packets, picture.rowStart(place.row)};
         }
-        if (!decodePacketsInBatches<InputShare, PictureShare, decodeHeldPackets, decodePacket>(input, picture, place.at,
+        if (!decodePacketsInBatches<decodeHeldPackets, decodePacket>(input, picture, place.at,
                                                                                              place.packetsLeft))
             return;
         place.packetsLeft = 0;
         ++place.row;
     }
 }
+
+}  // namespace flicmodule

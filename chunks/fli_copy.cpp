@@ -8,6 +8,8 @@
 
 #include "chunks/chunk_decoders.h"
 
+namespace flicmodule {
+
 void decodeCopyRows(ChunkInput input, Picture& target)
 {
     const uint32_t rowLength = target.rowLength();
@@ -32,3 +34,5 @@ void decodeCopyRows(ChunkInput input, Picture& target)
         ++row;
     }
 }
+
+}  // namespace flicmodule

@@ -13,6 +13,8 @@
 
 #include "chunks/chunk_decoders.h"
 
+namespace flicmodule {
+
 namespace {
 
 // (level * 4) mod 256 for each of length bytes, 16 at a time: a full palette is 768 of them.
@@ -54,3 +56,5 @@ void decodePalette(ChunkInput input, Picture& palette, bool eightBitLevels)
         index += colours;
     }
 }
+
+}  // namespace flicmodule

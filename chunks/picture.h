@@ -11,7 +11,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "chunks/checks.h"
 #include "chunks/stretch.h"
+
+namespace flicmodule {
 
 class Picture {
 public:
@@ -25,6 +28,9 @@ public:
     uint32_t rowLength() const { return rowLength_; }
     uint32_t rows() const { return rows_; }
     uint64_t rowStart(uint64_t row) const { return row * rowLength_; }
+
+    // What clear() would write: the bytes written since the target was last all 0.
+    uint64_t changedBytes() const { return changedBegin_ < changedEnd_ ? changedEnd_ - changedBegin_ : 0; }
 
     // Every byte becomes 0. The target must have been all 0 when this writer was made.
     void clear()
@@ -103,7 +109,7 @@ public:
     {
         const uint64_t reserved = uint64_t{items} * share;
         if (offset < size_ && size_ - offset >= reserved) {
-            stretch = Stretch(pixels_ + offset, size_ - offset - reserved);
+            stretch = Stretch(pixels_ + offset, size_ - offset - reserved, pixels_ + size_);
             return items;
         }
         return admitFewer(offset, items, share, stretch);
@@ -113,6 +119,7 @@ public:
     // the whole stretch. Answers the offset reached.
     uint64_t settle(const Stretch& stretch)
     {
+        FLIC_CHECK(stretch.begin() >= pixels_ && stretch.at() >= stretch.begin() && stretch.at() <= pixels_ + size_);
         const auto begin = static_cast<uint64_t>(stretch.begin() - pixels_);
         const auto reached = static_cast<uint64_t>(stretch.at() - pixels_);
         if (reached > begin) noteChange(begin, reached - begin);
@@ -130,7 +137,7 @@ public:
             const uint64_t reserved = uint64_t{items} * share;
             const auto room = static_cast<uint64_t>(end_ - row_);
             if (room < reserved) return false;
-            stretch = Stretch(row_, room - reserved);
+            stretch = Stretch(row_, room - reserved, end_);
             return true;
         }
         // How many of the next `count` rows have room for the row and `after` bytes past it,
@@ -139,9 +146,14 @@ public:
         {
             const auto room = static_cast<uint64_t>(end_ - row_);
             if (rowLength_ == 0 || room < after) return 0;
-            return static_cast<uint32_t>(std::min<uint64_t>(count, (room - after) / rowLength_));
+            const auto rows = static_cast<uint32_t>(std::min<uint64_t>(count, (room - after) / rowLength_));
+            FLIC_CHECK(uint64_t{rows} * rowLength_ + after <= room);
+            return rows;
         }
         uint8_t* row() const { return row_; }
+        // From `at` in a row that admitRows admitted: a stretch with no spare, whose writes may
+        // pass the row's end by the `after` bytes admitRows found room for and no more.
+        Stretch overshootStretch(uint8_t* at) const { return Stretch(at, 0, end_); }
         // A record's writes are done and reached `at`.
         void taken(const uint8_t* at) { reached_ = std::max(reached_, at); }
         void nextRow() { row_ += rowLength_; }
@@ -175,6 +187,7 @@ public:
     Rows rowsFrom(uint64_t row) { return Rows(pixels_, pixels_ + rowStart(row), pixels_ + size_, rowLength_); }
     void settle(const Rows& rows)
     {
+        FLIC_CHECK(rows.begin_ >= pixels_ && rows.reached_ <= pixels_ + size_ && rows.row_ <= pixels_ + size_);
         if (rows.reached_ > rows.begin_) noteChange(rows.offset(rows.begin_), static_cast<uint64_t>(rows.reached_ - rows.begin_));
     }
 
@@ -207,7 +220,7 @@ private:
     {
         const uint64_t room = offset < size_ ? size_ - offset : 0;
         const auto count = static_cast<uint32_t>(std::min<uint64_t>(items, room / share));
-        stretch = Stretch(pixels_ + std::min(offset, size_), room - uint64_t{count} * share);
+        stretch = Stretch(pixels_ + std::min(offset, size_), room - uint64_t{count} * share, pixels_ + size_);
         return count;
     }
 
@@ -225,3 +238,5 @@ private:
     uint64_t changedBegin_ = UINT64_MAX;  // the bytes written since the target was all 0;
     uint64_t changedEnd_ = 0;             // none while begin is past end
 };
+
+}  // namespace flicmodule

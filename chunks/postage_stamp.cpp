@@ -11,16 +11,19 @@
 // Each chunk decoded replaces the stamp (which chunks are skipped, the served pictures say).
 // The new buffer starts cleared, so bytes the chunk does not write (unknown inner type, data
 // cut short) are 0, and so are the table entries that a short read did not deliver.
+#include <algorithm>
 #include <cstring>
 
 #include "chunks/chunk_decoders.h"
+
+namespace flicmodule {
 
 namespace {
 constexpr uint16_t StampByteRun = 15;
 constexpr uint16_t StampCopy = 16;
 constexpr uint16_t StampTranslate = 18;
 
-void translatePicture(const ServedPictures& pictures, const uint8_t table[256], Picture& stamp)
+void translatePicture(const StampTarget& pictures, const uint8_t table[256], Picture& stamp)
 {
     const uint64_t count = std::min(stamp.size(), pictures.pictureSize());
     const uint8_t* image = pictures.picturePixels();
@@ -34,7 +37,7 @@ void translatePicture(const ServedPictures& pictures, const uint8_t table[256], 
 }
 }  // namespace
 
-void decodePostageStamp(ChunkInput input, ServedPictures& pictures)
+void decodePostageStamp(ChunkInput input, StampTarget& pictures)
 {
     const uint8_t* fields = input.bytes(12);
     if (fields == nullptr) return;
@@ -58,3 +61,5 @@ void decodePostageStamp(ChunkInput input, ServedPictures& pictures)
     default: break;
     }
 }
+
+}  // namespace flicmodule

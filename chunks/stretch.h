@@ -1,32 +1,42 @@
 // Picture's fast path: unchecked writes inside a stretch of the target that Picture::admit
-// has found room for, so that a record of many short runs costs no clip per run.
+// has found room for, so that a record of many short runs costs no clip per run. The
+// contract of the fast paths is in chunks/packet_batches.h.
 //
 // Invariant: the bytes from at() to the target's end are at least the share the decoder
 // reserved when it was admitted for its remaining runs, plus the spare. A run of n <= Width
 // bytes after a skip stays inside its reserved share (skip + Width); a longer one first takes
 // its n - Width bytes over that share from the spare, and stops the fast path when they are
-// not there. Every write stores exactly its own bytes.
+// not there. A stretch of BYTE_RUN's rows (Picture::Rows::overshootStretch) has no spare: its
+// room is the row's and the overshoot admitRows found after it, which the decoder keeps to by
+// stopping at the row's end. Every write stores exactly its own bytes. Only Picture makes one.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+
+#include "chunks/checks.h"
+
+namespace flicmodule {
 
 class Stretch {
 public:
     static constexpr uint32_t Width = 16;
 
     Stretch() = default;
-    Stretch(uint8_t* at, uint64_t spare) : begin_(at), at_(at), spare_(spare) {}
 
     // Writes only move forward, so every byte written lies in [begin(), at()).
     uint8_t* begin() const { return begin_; }
     uint8_t* at() const { return at_; }
 
     // Passes over skipped bytes (part of the run's reserved share).
-    void pass(uint32_t n) { at_ += n; }
+    void pass(uint32_t n)
+    {
+        checkRoom(n);
+        at_ += n;
+    }
 
-    // For a run longer than Width: true, and the bytes over its share taken from the spare,
-    // when they are there.
+    // A run of n > Width bytes: its n - Width bytes over its share come from the spare. False,
+    // and nothing taken, when they are not there.
     [[nodiscard]] bool takeLonger(uint32_t n)
     {
         const uint32_t over = n - Width;
@@ -40,6 +50,7 @@ public:
     // overlap the store just made for the run before and wait for it to land.
     void copyShort(const uint8_t* source, uint32_t n)
     {
+        checkRoom(n);
         // The fewest bytes are the commonest runs: their class is tested first, in one test
         // that also leaves out a run of none.
         if (n - 1 < 3) {
@@ -61,6 +72,7 @@ public:
     // n <= Width bytes (even) from source: the fewest, one pair, are the commonest.
     void copyPairsShort(const uint8_t* source, uint32_t n)
     {
+        checkRoom(n);
         if (n < 4) {
             if (n != 0) store16(at_, load16(source));
         } else if (n >= 8) {
@@ -78,6 +90,7 @@ public:
     // apart for them.
     void fillShort(uint8_t value, uint32_t n)
     {
+        checkRoom(n);
         if (n >= 4) [[likely]] {
             fillWord(0x0101010101010101u * value, n);
         } else if (n != 0) {
@@ -90,6 +103,7 @@ public:
     // n <= Width bytes (even) of the pair at source, first byte at the lower address.
     void fillPairsShort(const uint8_t* pair, uint32_t n)
     {
+        checkRoom(n);
         if (n >= 4) {
             fillWord(0x0001000100010001u * load16(pair), n);
         } else if (n != 0) {
@@ -101,6 +115,7 @@ public:
     // 1 to 3 bytes in two stores: the last, then the first two when there are more.
     void copyFewest(const uint8_t* source, uint32_t n)
     {
+        checkRoom(n);
         at_[n - 1] = source[n - 1];
         if (n > 1) std::memcpy(at_, source, 2);
         at_ += n;
@@ -111,6 +126,7 @@ public:
     static constexpr uint32_t Longest = 8 * Width;
     void copyLong(const uint8_t* source, uint32_t n)
     {
+        checkRoom(n);
         if (n <= Longest) {
             storeFromBothEnds(n, [source](uint32_t i) { return load(source + i); });
             return;
@@ -120,6 +136,7 @@ public:
     }
     void fillLong(uint8_t value, uint32_t n)
     {
+        checkRoom(n);
         if (n <= Longest) {
             const Lane v = splat(value);
             storeFromBothEnds(n, [v](uint32_t) { return v; });
@@ -131,6 +148,7 @@ public:
     // n even: every store starts at an even offset, so the pair keeps its order.
     void fillPairsLong(const uint8_t* pair, uint32_t n)
     {
+        checkRoom(n);
         const Lane v = pairs(pair);
         if (n <= Longest) {
             storeFromBothEnds(n, [v](uint32_t) { return v; });
@@ -142,6 +160,21 @@ public:
     }
 
 private:
+    friend class Picture;
+    // `end` is the target's: the checked build stops any write that would pass it.
+    Stretch(uint8_t* at, uint64_t spare, [[maybe_unused]] const uint8_t* end) : begin_(at), at_(at), spare_(spare)
+    {
+#if defined(FLIC_CHECKED)
+        end_ = end;
+#endif
+    }
+    void checkRoom([[maybe_unused]] uint32_t n) const
+    {
+#if defined(FLIC_CHECKED)
+        FLIC_CHECK(at_ + n <= end_);
+#endif
+    }
+
     using Lane = uint8_t __attribute__((vector_size(Width)));
     using PairLane = uint16_t __attribute__((vector_size(Width)));
     using QuadLane = uint32_t __attribute__((vector_size(Width)));
@@ -221,4 +254,9 @@ private:
     uint8_t* begin_ = nullptr;
     uint8_t* at_ = nullptr;
     uint64_t spare_ = 0;
+#if defined(FLIC_CHECKED)
+    const uint8_t* end_ = nullptr;
+#endif
 };
+
+}  // namespace flicmodule

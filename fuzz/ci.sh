@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with Clang, libFuzzer, ASan and UBSan in the given build directory,
-# writes the seed corpus and runs both targets side by side for a bounded time on it, the
-# shared sample files and what earlier runs in the same directory kept. Any finding fails.
+# Builds the fuzz targets with Clang, libFuzzer, ASan, UBSan and the module's invariants
+# checked in the given build directory, writes the seed corpus and runs both targets side by
+# side for a bounded time on it, the shared sample files and what earlier runs in the same
+# directory kept. Any finding fails.
 set -euo pipefail
 build=${1:?usage: fuzz/ci.sh <absolute build directory>}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,7 +11,7 @@ reader_seconds=${FLIC_FUZZ_READER_SECONDS:-120}
 identify_seconds=${FLIC_FUZZ_IDENTIFY_SECONDS:-60}
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DFLIC_WERROR=ON -DFLIC_SANITIZE=ON -DFLIC_BUILD_FUZZERS=ON -DFLIC_BUILD_TOOL=OFF -DFLIC_BUILD_TESTS=OFF >/dev/null
+  -DFLIC_WERROR=ON -DFLIC_SANITIZE=ON -DFLIC_CHECKED=ON -DFLIC_BUILD_FUZZERS=ON -DFLIC_BUILD_TOOL=OFF -DFLIC_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target flic_fuzz_identify flic_fuzz_reader flic_seed_corpus
 
 seeds=$build/seeds

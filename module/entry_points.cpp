@@ -15,4 +15,4 @@ extern "C" FLIC_EXPORT const char* moduleIdentify(int32_t index)
     }
 }
 
-extern "C" FLIC_EXPORT NeloFileAnalyzer* newNeloFileAnalyzer() { return new (std::nothrow) FlicAnalyzer(); }
+extern "C" FLIC_EXPORT NeloFileAnalyzer* newNeloFileAnalyzer() { return new (std::nothrow) flicmodule::FlicAnalyzer(); }

@@ -6,6 +6,8 @@
 #include "module/flic_reader.h"
 #include "reader/flic_records.h"
 
+namespace flicmodule {
+
 namespace {
 constexpr char FormatName[] = "FLIC";
 constexpr char Description[] = "Corvane FLI/FLC Reader";
@@ -37,3 +39,5 @@ const char* FlicAnalyzer::formatName() { return FormatName; }
 const char* FlicAnalyzer::description() { return Description; }
 const char* const* FlicAnalyzer::extensions() { return Extensions; }
 const char* FlicAnalyzer::copyright() { return Notice; }
+
+}  // namespace flicmodule

@@ -3,6 +3,8 @@
 
 #include "host/nelo_file_analyzer.h"
 
+namespace flicmodule {
+
 class FlicAnalyzer final : public NeloFileAnalyzer {
 public:
     FlicAnalyzer() = default;
@@ -15,3 +17,5 @@ public:
     const char* const* extensions() override;
     const char* copyright() override;
 };
+
+}  // namespace flicmodule

@@ -4,6 +4,8 @@
 
 #include "reader/flic_records.h"
 
+namespace flicmodule {
+
 FlicReader::FlicReader(NeloStream* stream) : stream_(stream), input_(stream) {}
 
 // The parts release their own buffers.
@@ -17,8 +19,9 @@ int32_t FlicReader::open(int32_t mode)
     if (stream_->open(0) == 0) return 0;
 
     uint8_t headerBytes[FlicHeader::Size];
-    const std::optional<FlicFacts> facts =
-        input_.readRecord(headerBytes) == FlicHeader::Size ? FlicFacts::fromHeader(FlicHeader::parse(headerBytes)) : std::nullopt;
+    const bool whole = input_.readRecord(headerBytes) == FlicHeader::Size;
+    const FlicHeader header = FlicHeader::parse(headerBytes);
+    const std::optional<FlicFacts> facts = whole ? FlicFacts::fromHeader(header) : std::nullopt;
     if (!facts) {
         state_ = State::Refused;
         return 0;
@@ -34,7 +37,7 @@ int32_t FlicReader::open(int32_t mode)
         return 0;
     }
     input_.setRowLength(facts_.stride);
-    sequencer_.start(facts_);
+    sequencer_.start(flicformat::headerFirstFrameOffset(facts_.isFlc, header.oframe1));
     state_ = State::Open;
 
     decodeFrame();
@@ -63,3 +66,5 @@ int32_t FlicReader::close() { return stream_->close(); }
 int32_t FlicReader::resume() { return stream_->resume(); }
 
 void FlicReader::suspend() { stream_->suspend(); }
+
+}  // namespace flicmodule

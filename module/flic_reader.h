@@ -5,12 +5,14 @@
 
 #include <cstdint>
 
+#include "chunks/input_buffer.h"
 #include "host/nelo_file_reader.h"
 #include "host/nelo_stream.h"
 #include "reader/flic_facts.h"
 #include "reader/frame_sequencer.h"
-#include "reader/input_buffer.h"
 #include "reader/served_pictures.h"
+
+namespace flicmodule {
 
 class FlicReader final : public NeloFileReader {
 public:
@@ -50,3 +52,5 @@ private:
     ServedPictures pictures_;
     FrameSequencer sequencer_;
 };
+
+}  // namespace flicmodule

@@ -3,6 +3,8 @@
 #include "host/nelo_attributes.h"
 #include "module/flic_reader.h"
 
+namespace flicmodule {
+
 namespace {
 constexpr char FlcCompression[] = "FLC PACKBITS";
 constexpr char FliCompression[] = "FLI PACKBITS";
@@ -48,3 +50,5 @@ int32_t FlicReader::readRow(int32_t row, void* destination)
     if (state_ != State::Open || destination == nullptr) return 0;
     return pictures_.readRow(row, destination);
 }
+
+}  // namespace flicmodule

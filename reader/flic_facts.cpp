@@ -4,6 +4,8 @@
 
 #include "reader/flic_records.h"
 
+namespace flicmodule {
+
 std::optional<FlicFacts> FlicFacts::fromHeader(const FlicHeader& header)
 {
     if (!isFlicMagic(header.magic)) return std::nullopt;
@@ -20,6 +22,7 @@ std::optional<FlicFacts> FlicFacts::fromHeader(const FlicHeader& header)
     // FLI counts in 1/70 s; the product is taken in 64 bits and saturates.
     const uint64_t delay = facts.isFlc ? header.speed : uint64_t{header.speed} * 1000 / 70;
     facts.frameDelay = static_cast<uint32_t>(std::min<uint64_t>(delay, UINT32_MAX));
-    facts.firstFrameOffset = flicformat::headerFirstFrameOffset(facts.isFlc, header.oframe1);
     return facts;
 }
+
+}  // namespace flicmodule

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace flicmodule {
+
 struct FlicHeader;
 
 struct FlicFacts {
@@ -18,10 +20,11 @@ struct FlicFacts {
     uint32_t frameDelay = 0;  // milliseconds
     uint32_t aspectX = 0;
     uint32_t aspectY = 0;
-    uint32_t firstFrameOffset = 0;
     bool isFlc = false;
     bool hasRingFrame = false;
 
     // The facts of a FLIC header; none when it is not one, or claims more than MaxPixels.
     static std::optional<FlicFacts> fromHeader(const FlicHeader& header);
 };
+
+}  // namespace flicmodule

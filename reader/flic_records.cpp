@@ -1,5 +1,7 @@
 #include "reader/flic_records.h"
 
+namespace flicmodule {
+
 FlicHeader FlicHeader::parse(const uint8_t* b)
 {
     FlicHeader h{};
@@ -34,3 +36,5 @@ ChunkHeader ChunkHeader::parse(const uint8_t* b)
     h.type = loadLe16(b + 4);
     return h;
 }
+
+}  // namespace flicmodule

@@ -3,14 +3,10 @@
 
 #include <cstdint>
 
+#include "chunks/little_endian.h"
 #include "format/flic_format.h"
 
-inline uint16_t loadLe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t loadLe32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
+namespace flicmodule {
 
 inline constexpr uint16_t FliMagic = flicformat::FliMagic;
 inline constexpr uint16_t FlcMagic = flicformat::FlcMagic;
@@ -55,13 +51,4 @@ struct ChunkHeader {
     static ChunkHeader parse(const uint8_t* bytes);
 };
 
-namespace ChunkType {
-inline constexpr uint16_t Color256 = 4;
-inline constexpr uint16_t DeltaFlc = 7;
-inline constexpr uint16_t Color64 = 11;
-inline constexpr uint16_t DeltaFli = 12;
-inline constexpr uint16_t Black = 13;
-inline constexpr uint16_t ByteRun = 15;
-inline constexpr uint16_t FliCopy = 16;
-inline constexpr uint16_t PStamp = 18;
-}  // namespace ChunkType
+}  // namespace flicmodule

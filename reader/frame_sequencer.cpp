@@ -1,23 +1,26 @@
 #include "reader/frame_sequencer.h"
 
-#include "chunks/chunk_decoders.h"
-#include "reader/chunk_input.h"
+#include <algorithm>
+
+#include "chunks/chunk_input.h"
+#include "chunks/frame_chunks.h"
 #include "reader/flic_records.h"
 
+namespace flicmodule {
+
 namespace {
-// A BLACK chunk clears what was drawn since the picture was last black, which a few bytes of
-// file can spread over the whole picture; real frames carry one. Past this many in one frame
-// they are skipped, so that a crafted frame of thousands cannot take hours.
-constexpr uint32_t BlackChunksPerFrame = 16;
-// A postage stamp costs a translation of the whole picture; a frame carries one at most.
-constexpr uint32_t StampsPerFrame = 1;
+// A chunk's first fill reads a whole buffer, past the chunk where it is shorter, and the walk
+// seeks back to the next chunk; real frames have a handful of chunks. Past this many in one
+// frame a fill takes no more than its chunk holds, so that a frame of thousands of tiny
+// chunks reads its bytes about once instead of 4 KB for each.
+constexpr uint32_t ChunksReadAheadPerFrame = 16;
 constexpr uint16_t PrefixType = flicformat::PrefixType;
 }  // namespace
 
-void FrameSequencer::start(const FlicFacts& facts)
+void FrameSequencer::start(uint32_t firstFrameOffset)
 {
     nextFrame_ = 1;
-    firstFrameOffset_ = facts.firstFrameOffset;
+    firstFrameOffset_ = firstFrameOffset;
     secondFrameOffset_ = 0;
     nextFrameOffset_ = firstFrameOffset_;
 }
@@ -68,10 +71,13 @@ int32_t FrameSequencer::decodeFrame(const FlicFacts& facts, InputBuffer& input, 
         nextFrameOffset_ = framePosition + frame.size;
     }
 
-    uint32_t chunkPosition = framePosition + FrameHeader::Size;
-    Picture& picture = pictures.picture();
-    uint32_t blackChunks = 0, stamps = 0;
-    for (uint32_t left = frame.chunks; left != 0; --left) {
+    // A frame's chunks lie within the frame (and positions within the 4 GB a stream can seek
+    // to): the walk ends at the frame's end whatever the chunk count says. Walking on, a frame
+    // would read the frames after it as its chunks, and each of them would do the same.
+    const uint64_t frameEnd = std::min<uint64_t>(uint64_t{framePosition} + frame.size, uint64_t{1} << 32);
+    uint64_t chunkPosition = framePosition + FrameHeader::Size;
+    FrameChunks chunks(pictures.picture(), pictures.palette(), pictures);
+    for (uint32_t index = 0; index != frame.chunks && chunkPosition + ChunkHeader::Size <= frameEnd; ++index) {
         // A short read leaves zeros: a short chunk header is then a chunk too small to be one.
         uint8_t chunkBytes[ChunkHeader::Size];
         input.readRecord(chunkBytes);
@@ -79,35 +85,18 @@ int32_t FrameSequencer::decodeFrame(const FlicFacts& facts, InputBuffer& input, 
         // Smaller than its own header it cannot be a chunk, and taken literally a size of 0
         // would decode the same bytes up to 65535 times.
         if (chunk.size < ChunkHeader::Size) break;
+        // A chunk that claims more than its frame holds ends with the frame.
+        const auto size = static_cast<uint32_t>(std::min<uint64_t>(chunk.size, frameEnd - chunkPosition));
 
-        input.startChunk(chunk.size - ChunkHeader::Size);
-        ChunkInput bytes(input);
-        switch (chunk.type) {
-        case ChunkType::Color256:
-        case ChunkType::Color64: {
-            Picture colours = pictures.palette();
-            decodePalette(bytes, colours, chunk.type == ChunkType::Color256);
-            break;
-        }
-        case ChunkType::DeltaFlc: decodeDeltaFlc(bytes, picture); break;
-        case ChunkType::DeltaFli: decodeDeltaFli(bytes, picture); break;
-        case ChunkType::Black:
-            if (++blackChunks <= BlackChunksPerFrame) decodeBlack(picture);
-            break;
-        case ChunkType::ByteRun: decodeByteRunRows(bytes, picture); break;
-        case ChunkType::FliCopy: decodeCopyRows(bytes, picture); break;
-        case ChunkType::PStamp:
-            if (++stamps <= StampsPerFrame) decodePostageStamp(bytes, pictures);
-            break;
-        default: break;
-        }
+        input.startChunk(size - ChunkHeader::Size, index < ChunksReadAheadPerFrame);
+        chunks.decode(chunk.type, ChunkInput(input), chunkPosition + size - framePosition);
 
-        // A size that wraps past 4 GB would lead back to chunks already decoded, and the walk
-        // could go round them until its count ran out.
-        const uint32_t nextChunk = chunkPosition + chunk.size;
-        if (nextChunk < chunkPosition) break;
-        chunkPosition = nextChunk;
-        input.seek(chunkPosition);
+        chunkPosition += size;
+        // The 4 GB mark is the frame's end: a seek there would wrap back to the file's start.
+        if (chunkPosition == frameEnd && frameEnd == uint64_t{1} << 32) break;
+        input.seek(static_cast<uint32_t>(chunkPosition));
     }
     return 1;
 }
+
+}  // namespace flicmodule

@@ -1,19 +1,21 @@
-// The walk over frames: where the next frame lies and what its number is, and the decode
-// of one frame's chunks in file order.
+// The walk over frames: where the next frame lies and what its number is, and the walk over
+// one frame's chunks in file order, each handed to FrameChunks.
 #pragma once
 
 #include <cstdint>
 
+#include "chunks/input_buffer.h"
 #include "reader/flic_facts.h"
-#include "reader/input_buffer.h"
 #include "reader/served_pictures.h"
+
+namespace flicmodule {
 
 struct FrameHeader;
 
 class FrameSequencer {
 public:
-    // Frame 1 is next.
-    void start(const FlicFacts& facts);
+    // Frame 1, where the header puts it, is next.
+    void start(uint32_t firstFrameOffset);
 
     // Decodes the frame at nextFrameOffset into the pictures and moves on to the next one
     // (through the ring frame, or back to frame 1). Answers 0 when no frame stands there.
@@ -36,3 +38,5 @@ private:
     uint32_t secondFrameOffset_ = 0;
     uint32_t nextFrameOffset_ = 0;
 };
+
+}  // namespace flicmodule

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <utility>
 
+namespace flicmodule {
+
 namespace {
 // At least one byte, so that a picture of no pixels still has a buffer.
 uint8_t* cleared(uint64_t size) { return static_cast<uint8_t*>(std::calloc(size != 0 ? size : 1, 1)); }
@@ -76,3 +78,5 @@ int32_t ServedPictures::readRow(int32_t row, void* destination) const
     }
     return 1;
 }
+
+}  // namespace flicmodule

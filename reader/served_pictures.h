@@ -8,9 +8,12 @@
 #include <memory>
 #include <optional>
 
+#include "chunks/chunk_decoders.h"
 #include "chunks/picture.h"
 
-class ServedPictures {
+namespace flicmodule {
+
+class ServedPictures final : public StampTarget {
 public:
     static constexpr uint32_t PaletteSize = 3 * 256;
 
@@ -23,14 +26,14 @@ public:
     // knows what was drawn since the picture was last all 0.
     Picture& picture() { return pictureWriter_; }
     Picture palette() { return Picture(palette_.get(), PaletteSize, 1); }
-    const uint8_t* picturePixels() const { return picture_.get(); }
-    uint64_t pictureSize() const { return uint64_t{width_} * height_; }
+    const uint8_t* picturePixels() const override { return picture_.get(); }
+    uint64_t pictureSize() const override { return uint64_t{width_} * height_; }
 
     // A new, cleared stamp in place of the old one, as the target of its decoder; none when
     // the chunk is to be skipped. The stamp a host was told about keeps its size: a stamp
     // larger than the picture, one of another size than the stamp already there, and one
     // that cannot be allocated are skipped, and the old stamp stays as it was.
-    std::optional<Picture> replaceStamp(uint16_t width, uint16_t height);
+    std::optional<Picture> replaceStamp(uint16_t width, uint16_t height) override;
     bool hasStamp() const { return stamp_ != nullptr; }
     const uint8_t* stampPixels() const { return stamp_.get(); }
     uint32_t stampWidth() const { return stampWidth_; }
@@ -64,3 +67,5 @@ private:
     uint32_t stampWidth_ = 0, stampHeight_ = 0;
     bool servingStamp_ = false;
 };
+
+}  // namespace flicmodule

@@ -26,13 +26,14 @@ if [[ "${FLIC_WITH_DESKTOP:-1}" != 0 ]]; then
   bash desktop/gdk-pixbuf/ci.sh "$root/build/gcc"
 fi
 
-if [[ "${FLIC_WITH_DESKTOP:-1}" != 0 && -f desktop/gimp/ci.sh ]]; then
+if [[ "${FLIC_WITH_DESKTOP:-1}" != 0 ]]; then
   stage "GIMP plug-in in a real program: GIMP under Xvfb"
   bash desktop/gimp/ci.sh "$root/build/gcc"
 fi
 
-stage "Clang build with AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build/asan -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DFLIC_WERROR=ON -DFLIC_SANITIZE=ON "${desktop[@]}" >/dev/null
+stage "Clang build with AddressSanitizer, UndefinedBehaviorSanitizer and the module's invariants checked"
+cmake -S . -B build/asan -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DFLIC_WERROR=ON -DFLIC_SANITIZE=ON \
+  -DFLIC_CHECKED=ON "${desktop[@]}" >/dev/null
 cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/asan -j "$jobs" --output-on-failure

@@ -15,6 +15,8 @@
 #include "testkit/memory_stream.h"
 #include "testkit/reader_session.h"
 
+using namespace flicmodule;
+
 using namespace flictest;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;

@@ -263,7 +263,7 @@ TEST(PaletteDecoding, SixtyFourLevelsScaleAtEveryLength)
 TEST(PictureWriter, NeverWritesOutsideItsTarget)
 {
     Bytes memory(4 + 10 + 4, 0xEE);
-    Picture picture(memory.data() + 4, 5, 2);
+    flicmodule::Picture picture(memory.data() + 4, 5, 2);
     const Bytes source{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     picture.fill(8, 0x11, 100);
     picture.copy(9, source.data(), source.size());

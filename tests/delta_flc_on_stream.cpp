@@ -6,8 +6,10 @@
 #include <utility>
 
 #include "chunks/chunk_decoders.h"
-#include "reader/input_buffer.h"
+#include "chunks/input_buffer.h"
 #include "testkit/memory_stream.h"
+
+using namespace flicmodule;
 
 namespace flictest {
 
@@ -60,7 +62,7 @@ StreamRun deltaFlcOnStream(const Bytes& data, uint32_t chunkSize, Bytes picture,
     InputBuffer buffer(&stream);
     EXPECT_TRUE(buffer.allocate());
     buffer.setRowLength(width);
-    buffer.startChunk(chunkSize);
+    buffer.startChunk(chunkSize, true);
     StreamRun run{{}, std::move(picture)};
     if (checked) {
         checkedDeltaFlc(ChunkInput(buffer), run.picture, width, height);

@@ -432,6 +432,32 @@ TEST(FastPaths, ByteRunSplitRunsAtEveryDistanceFromTheChunkEnd)
     }
 }
 
+// A run of 127 followed by a literal of 128 (count byte 0x80) whose first byte is the run's
+// value: an encoder that splits runs at 127 writes exactly this. The literal is not a piece
+// of the run, wherever the row and the buffered input put it.
+TEST(FastPaths, ByteRunLiteralOf128AfterARunOf127)
+{
+    for (const uint32_t width : {255u, 300u, 640u}) {
+        Bytes payload;
+        for (uint32_t row = 0; row < 3; ++row) {
+            put8(payload, 0);
+            put8(payload, 127);
+            put8(payload, 0x44);
+            put8(payload, 0x80);
+            for (uint32_t i = 0; i < 128; ++i) put8(payload, static_cast<uint8_t>(i == 0 ? 0x44 : 0x90 + i));
+            for (uint32_t column = 255; column < width;) {
+                const uint32_t n = std::min(width - column, 127u);
+                put8(payload, static_cast<uint8_t>(n));
+                put8(payload, static_cast<uint8_t>(row + column));
+                column += n;
+            }
+        }
+        for (uint32_t padding : {0u, 200u})
+            ASSERT_EQ(moduleDecode(width, 3, ChunkType::ByteRun, payload, padding), modelDecode(width, 3, ChunkType::ByteRun, payload))
+                << "width " << width << ", padding " << padding;
+    }
+}
+
 // BYTE_RUN pictures whose rows are about as long as a packet's longest write (128 bytes):
 // the rows near the bottom, where a long packet could pass the picture's end, and the rows
 // above them, where it can only pass the row's.
@@ -583,6 +609,98 @@ INSTANTIATE_TEST_SUITE_P(
                       RandomCase{"ByteRunNarrow", ChunkType::ByteRun, {5, 50}, 0, 4},
                       RandomCase{"ByteRunWide", ChunkType::ByteRun, {3000, 6}, 0, 3}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A chunk cut short by its declared size, with the rest of its data after it in the frame as
+// the next chunk and more chunks behind that: the bytes past its end are buffered with its
+// own, and the decoder reads none of them, on any of its paths. Packets that each take their
+// worst case from the input (literals of 16 in the deltas, of 128 in BYTE_RUN) leave no
+// slack that could hide a byte read past the end; the next chunk's first byte, 0x90, would
+// change a pixel wherever it were read. Pictures 2048 or more wide refill at every row start,
+// moving the bytes past the chunk along with its own.
+struct CutCase {
+    const char* name;
+    uint16_t type;
+    Shape shape;
+    std::function<Bytes(PacketMaker&)> payload;
+};
+
+// Records (or groups) of `packets` literals of `length` bytes (even), each after a skip of 1.
+Bytes worstCaseDeltas(uint16_t type, Shape shape, uint32_t packets, uint32_t length)
+{
+    Bytes payload;
+    if (type == ChunkType::DeltaFli) {
+        put16(payload, 0);
+        put16(payload, static_cast<uint16_t>(shape.height));
+    } else {
+        put16(payload, static_cast<uint16_t>(shape.height));
+    }
+    for (uint32_t row = 0; row < shape.height; ++row) {
+        type == ChunkType::DeltaFli ? put8(payload, static_cast<uint8_t>(packets)) : put16(payload, static_cast<uint16_t>(packets));
+        for (uint32_t p = 0; p < packets; ++p) {
+            put8(payload, 1);
+            put8(payload, static_cast<uint8_t>(type == ChunkType::DeltaFli ? length : length / 2));
+            for (uint32_t i = 0; i < length; ++i) put8(payload, static_cast<uint8_t>(row * 31 + p * 5 + i));
+        }
+    }
+    return payload;
+}
+
+Bytes randomDeltas(uint16_t type, Shape shape, uint32_t packets, PacketMaker& make)
+{
+    Bytes payload;
+    if (type == ChunkType::DeltaFli) {
+        put16(payload, 0);
+        put16(payload, static_cast<uint16_t>(shape.height));
+        for (uint32_t r = 0; r < shape.height; ++r) fliRecord(payload, make, make.random() % (packets + 1));
+    } else {
+        put16(payload, static_cast<uint16_t>(shape.height));
+        for (uint32_t r = 0; r < shape.height; ++r) flcGroup(payload, make, make.random() % (packets + 1), r % 3);
+    }
+    return payload;
+}
+
+TEST(FastPaths, CutShortChunksFollowedByMoreDecodeOnlyTheirOwnBytes)
+{
+    constexpr Shape Small{320, 40}, Wide{2100, 6};
+    const auto random = [](uint16_t type, Shape shape, uint32_t packets) {
+        return [=](PacketMaker& make) { return randomDeltas(type, shape, packets, make); };
+    };
+    const auto worst = [](uint16_t type, Shape shape, uint32_t packets, uint32_t length) {
+        return [=](PacketMaker&) { return worstCaseDeltas(type, shape, packets, length); };
+    };
+    const CutCase cases[] = {
+        {"DeltaFli", ChunkType::DeltaFli, Small, random(ChunkType::DeltaFli, Small, 30)},
+        {"DeltaFliWide", ChunkType::DeltaFli, Wide, random(ChunkType::DeltaFli, Wide, 60)},
+        {"DeltaFliWorstCase", ChunkType::DeltaFli, Small, worst(ChunkType::DeltaFli, Small, 3, 16)},
+        {"DeltaFliLongLiterals", ChunkType::DeltaFli, Small, worst(ChunkType::DeltaFli, Small, 3, 40)},
+        {"DeltaFlc", ChunkType::DeltaFlc, Small, random(ChunkType::DeltaFlc, Small, 30)},
+        {"DeltaFlcWide", ChunkType::DeltaFlc, Wide, random(ChunkType::DeltaFlc, Wide, 60)},
+        {"DeltaFlcWorstCase", ChunkType::DeltaFlc, Small, worst(ChunkType::DeltaFlc, Small, 3, 16)},
+        {"DeltaFlcLongLiterals", ChunkType::DeltaFlc, Small, worst(ChunkType::DeltaFlc, Small, 3, 40)},
+        {"ByteRun", ChunkType::ByteRun, {320, 30}, [](PacketMaker& make) { return byteRunRows(make, 320, 30); }},
+        {"ByteRunWide", ChunkType::ByteRun, Wide, [](PacketMaker& make) { return byteRunRows(make, 2100, 6); }},
+        {"ByteRunLongest", ChunkType::ByteRun, {300, 8}, [](PacketMaker&) { return byteRunRowsEndingLongest(300, 8); }},
+    };
+    const Bytes next = chunk(5, Bytes(0x190 - 6, 0x5A));  // its size begins with 0x90
+    const Bytes filler = chunk(5, Bytes(9000, 0x5A));
+    for (const CutCase& c : cases) {
+        for (uint32_t seed = 0; seed < 3; ++seed) {
+            PacketMaker make{std::mt19937(seed), 4};
+            const Bytes payload = c.payload(make);
+            // Cuts at every byte near the start and the end, and spread between.
+            std::vector<size_t> cuts;
+            for (size_t cut = 0; cut <= payload.size(); ++cut)
+                if (cut < 40 || payload.size() - cut < 300 || cut % 7 == 0) cuts.push_back(cut);
+            for (const size_t cut : cuts) {
+                const Bytes part(payload.begin(), payload.begin() + static_cast<std::ptrdiff_t>(cut));
+                const Bytes rest(payload.begin() + static_cast<std::ptrdiff_t>(cut), payload.end());
+                ASSERT_EQ(decodeOnBase(c.shape.width, c.shape.height, {chunk(c.type, part), next, chunk(5, rest), filler}),
+                          modelDecode(c.shape.width, c.shape.height, c.type, part))
+                    << c.name << ", seed " << seed << ", cut at " << cut << " of " << payload.size();
+            }
+        }
+    }
+}
 
 namespace {
 

@@ -5,7 +5,10 @@
 
 #include <ostream>
 
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "testkit/flic_writer.h"
 #include "testkit/patch.h"
@@ -197,6 +200,63 @@ TEST(FrameDecode, MoreChunksCountedThanThereAreEndsAtTheFilesEnd)
     ASSERT_EQ(s.r().open(0), 1);
     EXPECT_EQ(s.picture(), (Bytes{7, 8}));
     EXPECT_LT(s.stream.readCalls(), 10);
+}
+
+// A frame's chunks lie within its declared size. Walking on, a frame read the frames after it
+// as its chunks, and each of those did the same: a file of many bare frame headers cost the
+// square of its length. Neither the chunk count nor a chunk's size carries the walk past it.
+struct FrameEndCase {
+    const char* name;
+    std::function<Frame()> first;
+    Bytes picture;
+};
+
+TEST(FrameDecode, TheChunkWalkEndsAtTheFramesEnd)
+{
+    const FrameEndCase cases[] = {
+        {"ChunkCountPastTheFrame",
+         [] {
+             Frame f{{chunk(ChunkType::FliCopy, {7, 8})}};
+             f.chunkCountOverride = 0xFFFF;
+             return f;
+         },
+         {7, 8}},
+        // The second pixel would be the next chunk's first byte; it stays as it was.
+        {"ChunkSizePastTheFrame", [] { return Frame{{chunk(ChunkType::FliCopy, {7}, 6 + 2)}}; }, {7, 0}},
+    };
+    for (const FrameEndCase& c : cases) {
+        FlicFile file;
+        file.width = 2;
+        file.height = 1;
+        file.frames.push_back(c.first());
+        // Read as a chunk of frame 1, this would paint the picture.
+        file.trailer = chunk(ChunkType::FliCopy, {1, 2});
+        ReaderSession s(file.build());
+        ASSERT_EQ(s.r().open(0), 1) << c.name;
+        EXPECT_EQ(s.picture(), c.picture) << c.name;
+    }
+}
+
+// A chunk's fill reads a whole buffer, past the chunk, as it always has for a frame's first
+// 16 chunks; after them a fill takes no more than its chunk holds, so that a frame of many
+// tiny chunks reads each byte about once.
+TEST(FrameDecode, FillsPastAFramesSixteenthChunkTakeOnlyTheChunk)
+{
+    FlicFile file;
+    file.width = 2;
+    file.height = 1;
+    file.frames.push_back(Frame{std::vector<Bytes>(18, chunk(5, {1, 2, 3}))});
+    file.frames[0].chunks.push_back(chunk(ChunkType::Black, {}));
+    file.frames[0].chunks.push_back(chunk(ChunkType::FliCopy, {7, 8}));
+    ReaderSession s(file.build());
+    ASSERT_EQ(s.r().open(0), 1);
+    const std::vector<std::string> log = s.stream.log();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& call) { return call.starts_with("read(4096)="); }), 16);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "read(3)=3"), 2);
+    // The BLACK chunk has nothing to read; the last chunk's fill reads its two bytes.
+    EXPECT_EQ(std::count(log.begin(), log.end(), "read(0)=0"), 0);
+    EXPECT_EQ(log.end()[-3], "read(2)=2");
+    EXPECT_EQ(s.picture(), (Bytes{7, 8}));
 }
 
 // A frame of thousands of BLACK chunks, each followed by a one-pixel change, once made a

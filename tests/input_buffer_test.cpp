@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <ostream>
 
-#include "reader/input_buffer.h"
+#include "chunks/input_buffer.h"
 #include "testkit/flic_writer.h"
 #include "testkit/memory_stream.h"
 #include "testkit/reader_session.h"
+
+using namespace flicmodule;
 
 using namespace flictest;
 
@@ -60,14 +62,21 @@ class RefillBuffer : public ::testing::TestWithParam<RefillCase> {};
 TEST_P(RefillBuffer, ReadsOnlyWhenARowMightNotFit)
 {
     const RefillCase& c = GetParam();
-    // The window's bytes come first, the bytes the stream still holds after them.
-    Bytes data = countingBytes(c.unreadOffset + c.unread, 0xA0, 1);
+    // A whole first fill, then the stream's bytes. Of the fill, the window keeps `unread`
+    // bytes from `unreadOffset` on, as a decoder hands it back; a fill cut one byte short says
+    // that the stream has no more.
+    Bytes data = countingBytes(InputBuffer::Size, 0xA0, 1);
     const size_t streamAt = data.size();
     append(data, countingBytes(c.streamLeft, 1, 7));
-    MemoryStream stream(data);
+    StreamFaults faults;
+    if (c.moreInput == 0) faults.shortAt = InputBuffer::Size - 1;
+    MemoryStream stream(data, faults);
     InputBuffer in(&stream);
     ASSERT_TRUE(in.allocate());
-    in.startWindowForTest(c.unreadOffset, c.unread, c.moreInput != 0);
+    in.startChunk(UINT32_MAX, true);
+    ASSERT_EQ(in.moreInput(), c.moreInput != 0);
+    ASSERT_LE(c.unreadOffset + c.unread, in.available());
+    in.handBack(in.cursor() + c.unreadOffset, in.cursor() + c.unreadOffset + c.unread);
     in.setRowLength(c.stride);
     stream.clearLog();
     const Bytes unreadBefore(in.cursor(), in.cursor() + c.unread);
@@ -107,7 +116,7 @@ TEST(ChunkReset, FillsFromTheByteAfterTheChunkHeader)
     InputBuffer in(&stream);
     ASSERT_TRUE(in.allocate());
     in.setRowLength(10);
-    in.startChunk(5000);
+    in.startChunk(5000, true);
     EXPECT_EQ(stream.log(), (std::vector<std::string>{"read(4096)=100"}));
     EXPECT_EQ(in.available(), 100u);
     EXPECT_FALSE(in.moreInput());
@@ -218,3 +227,16 @@ TEST(ChunkReset, DeltaRecordsRefillWhereTwoRowsMayNotFit)
         EXPECT_EQ(s.picture(), pixels) << "type " << c.type;
     }
 }
+
+#if defined(FLIC_CHECKED)
+// The checked build stops at a broken invariant instead of reading on: a window handed back
+// past the bytes the buffer holds.
+TEST(CheckedBuild, AWindowPastTheBufferedBytesStops)
+{
+    MemoryStream stream(countingBytes(100, 1, 7));
+    InputBuffer in(&stream);
+    ASSERT_TRUE(in.allocate());
+    in.startChunk(100, true);
+    EXPECT_DEATH(in.handBack(in.cursor(), in.cursor() + 200), "invariant broken");
+}
+#endif

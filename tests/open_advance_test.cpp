@@ -9,6 +9,8 @@
 #include "testkit/reader_session.h"
 #include "tests/reader_insides.h"
 
+using namespace flicmodule;
+
 using namespace flictest;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -99,7 +101,7 @@ TEST(Open, FrameOnePositionByKind)
     fli.oframe1Override = 999;
     ReaderSession a(fli.build());
     ASSERT_EQ(a.r().open(0), 1);
-    EXPECT_EQ(insides(a).facts().firstFrameOffset, 128u);
+    EXPECT_EQ(insides(a).sequencer().firstFrameOffset(), 128u);
     EXPECT_EQ(a.picture(), Bytes(6, 1));
 
     // FLC: where oframe1 says; the bytes before it are never read.
@@ -107,7 +109,7 @@ TEST(Open, FrameOnePositionByKind)
     flc.prefix = Bytes(172, 0xEE);
     ReaderSession b(flc.build());
     ASSERT_EQ(b.r().open(0), 1);
-    EXPECT_EQ(insides(b).facts().firstFrameOffset, 300u);
+    EXPECT_EQ(insides(b).sequencer().firstFrameOffset(), 300u);
     EXPECT_EQ(b.picture(), Bytes(6, 1));
 
     // FLC with oframe1 left at 0: frame 1 follows the header.
@@ -115,7 +117,7 @@ TEST(Open, FrameOnePositionByKind)
     unset.oframe1Override = 0;
     ReaderSession c(unset.build());
     ASSERT_EQ(c.r().open(0), 1);
-    EXPECT_EQ(insides(c).facts().firstFrameOffset, 128u);
+    EXPECT_EQ(insides(c).sequencer().firstFrameOffset(), 128u);
     EXPECT_EQ(c.picture(), Bytes(6, 1));
 }
 
@@ -309,4 +311,16 @@ TEST(Advance, OneFrameFileEndingAfterItsFrameKeepsShowingIt)
             EXPECT_EQ(s.picture(), Bytes(6, 1));
         }
     }
+}
+
+// The same file cut after its header has no frame 1 to keep showing: stepping finds nothing.
+TEST(Advance, OneFrameFileEndingAfterItsHeaderHasNoFrame)
+{
+    FlicFile file = numberedFrames(1);
+    file.frames.clear();
+    file.frameCountOverride = 1;
+    ReaderSession s(file.build());
+    ASSERT_EQ(s.r().open(0), 1);
+    EXPECT_EQ(s.r().advance(1), 0);
+    EXPECT_EQ(s.r().advance(1), 0);
 }

@@ -9,6 +9,8 @@
 #include "testkit/reader_session.h"
 #include "tests/reader_insides.h"
 
+using namespace flicmodule;
+
 using namespace flictest;
 
 namespace {
@@ -97,6 +99,14 @@ TEST(StampTable, TopUpReadsTheRestOfTheTable)
     EXPECT_FALSE(insides(s).input().moreInput());
     const auto log = s.stream.log();
     EXPECT_NE(std::find(log.begin(), log.end(), "read(156)=0"), log.end());
+}
+
+// A chunk whose size ends four entries into its table, the rest of the table after it: what
+// follows the chunk is not the table's, and the entries past its end translate to 0.
+TEST(StampTable, ATableCutByItsChunkTakesNothingAfterIt)
+{
+    ReaderSession s = stampSession({chunk(ChunkType::PStamp, stampXlatPayload(4, 2, reversedTable()), 6 + 12 + 4)});
+    EXPECT_EQ(stampOf(s), (Bytes{255, 254, 253, 252, 0, 0, 0, 0}));
 }
 
 // A stamp costs a translation of the whole picture for a few bytes of file: one a frame is

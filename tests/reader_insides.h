@@ -7,6 +7,6 @@
 
 namespace flictest {
 
-inline FlicReader& insides(ReaderSession& session) { return static_cast<FlicReader&>(session.r()); }
+inline flicmodule::FlicReader& insides(ReaderSession& session) { return static_cast<flicmodule::FlicReader&>(session.r()); }
 
 }  // namespace flictest

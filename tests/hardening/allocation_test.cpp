@@ -13,6 +13,8 @@
 #include "tests/hardening/sweep_files.h"
 #include "testkit/shared_files.h"
 
+using namespace flicmodule;
+
 using flichard::startCountingAllocations;
 using flichard::stopCountingAllocations;
 

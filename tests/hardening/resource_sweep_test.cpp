@@ -18,17 +18,19 @@
 #include "tests/hardening/write_counter.h"
 #endif
 
+using namespace flicmodule;
+
 using namespace flictest;
 
 namespace {
 // The input buffer, the palettes and what a host walk needs besides the picture.
 constexpr uint64_t Slack = 64 * 1024;
-// At most, a step clears the picture once for each BLACK chunk it decodes (16 a frame, each
-// clearing only what was drawn since the last) and writes the stamp once: 17 pictures. Each
-// case states what it may write.
-constexpr uint64_t MostPicturesWrittenPerStep = 17;
-// Each byte of a chunk writes at most this many bytes (a pair packet of DELTA_FLC: 256 for 4).
-constexpr uint64_t BytesWrittenPerFileByte = 256;
+// At most, a step clears the picture once for its first BLACK chunk and writes the stamp
+// once: 2 pictures. Each case states what it may write.
+constexpr uint64_t MostPicturesWrittenPerStep = 2;
+// Each byte of a chunk writes at most 256 bytes (a pair packet of DELTA_FLC: 256 for 4), and
+// the BLACK chunks after a frame's first clear at most 256 bytes for each byte of the frame.
+constexpr uint64_t BytesWrittenPerFileByte = 2 * 256;
 constexpr int Steps = 6;
 
 Bytes deltaFliPixel(uint16_t row, uint8_t value) { return chunk(ChunkType::DeltaFli, {uint8_t(row), uint8_t(row >> 8), 1, 0, 1, 0, 1, value}); }
@@ -136,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                          f.frames.push_back(frame);
                          return f.build();
                      },
-                     true, 16},
+                     true, 1},
         ResourceCase{"FrameOfSizeZero",
                      [] {
                          FlicFile f = sized(4096, 4096);
@@ -180,6 +182,56 @@ INSTANTIATE_TEST_SUITE_P(
                      true, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Larger crafted files whose walk once cost far more than their bytes: bare frame headers
+// that each claim 65535 chunks (each frame read all the later ones as its chunks, the square
+// of the file's length), and a frame of 65535 chunks of 6 bytes (each filling a whole 4 KB
+// buffer). One pass through every frame reads each byte about once.
+struct LargeCase {
+    const char* name;
+    friend void PrintTo(const LargeCase& c, std::ostream* os) { *os << c.name; }
+    std::function<Bytes()> file;
+};
+
+Bytes nestedFrameHeaders(uint16_t headers)
+{
+    FlicFile f = sized(320, 200);
+    f.frames.push_back(Frame{{chunk(ChunkType::Black, {})}});
+    Frame bare;
+    bare.chunkCountOverride = 0xFFFF;
+    f.frames.resize(size_t{1} + headers, bare);
+    return f.build();
+}
+
+class LargeFiles : public ::testing::TestWithParam<LargeCase> {};
+
+TEST_P(LargeFiles, OnePassReadsTheFileAboutOnce)
+{
+    const Bytes file = GetParam().file();
+    MemoryStream stream(file);
+    stream.recording = false;
+    FlicReader reader(&stream);
+    ASSERT_EQ(reader.open(0), 1);
+    const uint32_t frames = reader.facts().frameCount;
+    for (uint32_t step = 0; step < frames; ++step) ASSERT_NE(reader.advance(1), 0) << "step " << step;
+    // Each chunk's header and payload once, and a whole buffer for the first few of a frame.
+    EXPECT_LE(stream.bytesDelivered(), 2 * file.size() + Slack);
+    std::printf("%-24s file %8zu B, %5u frames: one pass reads %9zu B (%.2f x the file) in %6d reads\n", GetParam().name, file.size(),
+                frames, stream.bytesDelivered(), static_cast<double>(stream.bytesDelivered()) / static_cast<double>(file.size()),
+                stream.readCalls());
+}
+
+INSTANTIATE_TEST_SUITE_P(Crafted, LargeFiles,
+                         ::testing::Values(LargeCase{"NestedFrames64KB", [] { return nestedFrameHeaders(4000); }},
+                                           LargeCase{"NestedFrames1MiB", [] { return nestedFrameHeaders(65534); }},
+                                           LargeCase{"TinyChunks",
+                                                     [] {
+                                                         FlicFile f = sized(320, 200);
+                                                         f.frames.push_back(Frame{{chunk(ChunkType::Black, {})}});
+                                                         f.frames.push_back(Frame{std::vector<Bytes>(65535, chunk(0x77, {}))});
+                                                         return f.build();
+                                                     }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 #ifdef FLIC_COUNT_WRITES
 // The counter sees the module's large writes: a copied picture is counted whole.
 TEST(ResourceCounters, SeeTheModulesWrites)
@@ -191,6 +243,30 @@ TEST(ResourceCounters, SeeTheModulesWrites)
     const Figures figures = measure(f.build(), opened);
     ASSERT_TRUE(opened);
     EXPECT_GE(figures.stepWritten, 64u * 64u);
+}
+#endif
+
+#ifdef FLIC_COUNT_WRITES
+// A BLACK clears only what was drawn since the picture was last black: the first after a
+// drawn frame clears the picture, the next one has nothing to clear.
+TEST(ResourceCounters, ABlackOnABlackPictureWritesNothing)
+{
+    FlicFile f = sized(1024, 1024);
+    f.frames.push_back(Frame{{chunk(ChunkType::FliCopy, Bytes(1024 * 1024, 5))}});
+    f.frames.push_back(Frame{{chunk(ChunkType::Black, {})}});
+    f.frames.push_back(Frame{{chunk(ChunkType::Black, {})}});
+    MemoryStream stream(f.build());
+    stream.recording = false;
+    FlicReader reader(&stream);
+    ASSERT_EQ(reader.open(0), 1);
+    uint64_t written[2];
+    for (uint64_t& bytes : written) {
+        flichard::startCountingWrites();
+        ASSERT_NE(reader.advance(1), 0);
+        bytes = flichard::stopCountingWrites();
+    }
+    EXPECT_GE(written[0], 1024u * 1024u);
+    EXPECT_LT(written[1], 1024u);
 }
 #endif
 

@@ -13,7 +13,10 @@
 #include <cstring>
 #include <memory>
 
+#include "chunks/checks.h"
 #include "host/nelo_stream.h"
+
+namespace flicmodule {
 
 class InputBuffer {
 public:
@@ -40,8 +43,10 @@ public:
     }
     void seek(uint32_t position) { stream_->seek(position, 0); }
 
-    // Every chunk starts on a fresh fill from the byte after its header.
-    void startChunk(uint32_t payloadSize);
+    // Every chunk starts on a fresh fill from the byte after its header. With `readAhead`
+    // a fill reads a whole buffer, past the chunk's end where the chunk is shorter; without
+    // it no fill takes more than the chunk holds.
+    void startChunk(uint32_t payloadSize, bool readAhead);
     // The refill at a row start: only when fewer than two rows' bytes are unread.
     void refill();
     // Whether refill would read with `unread` bytes unread; inline, as it is asked at every row.
@@ -63,15 +68,12 @@ public:
     // `at` is the next unread byte of the window that ends at `dataEnd`.
     void handBack(const uint8_t* at, const uint8_t* dataEnd)
     {
+        FLIC_CHECK(at >= cursor_ && at <= dataEnd && dataEnd <= cursor_ + available_);
         cursor_ = at;
         available_ = static_cast<uint32_t>(dataEnd - at);
     }
 
     const uint8_t* data() const { return buffer_.get(); }
-
-    // For tests of the refill rule: the window a fill of offset + unread bytes leaves once
-    // `offset` of them are taken, with moreInput as given.
-    void startWindowForTest(uint32_t offset, uint32_t unread, bool moreInput);
 
 private:
     // A stream answers 0 to count. An answer above the count says nothing of what was
@@ -91,6 +93,8 @@ private:
     // Moves the unread bytes to the front and reads behind them up to target bytes in all;
     // the stream may hold more when it delivered them all.
     void topUp(uint32_t target);
+    // topUp's fill when no fill may read past the chunk; rare, so kept out of its way.
+    [[gnu::noinline]] void fillWithinChunk(uint32_t target);
 
     NeloStream* stream_;
     std::unique_ptr<uint8_t[], Free> buffer_;
@@ -100,4 +104,7 @@ private:
     uint32_t bytesPastChunk_ = 0;
     uint64_t rowLength_ = 0;
     bool moreInput_ = false;
+    bool readAhead_ = true;
 };
+
+}  // namespace flicmodule

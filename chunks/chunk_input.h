@@ -13,8 +13,12 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "reader/flic_records.h"
-#include "reader/input_buffer.h"
+#include "chunks/checks.h"
+#include "chunks/input_buffer.h"
+#include "chunks/little_endian.h"
+#include "chunks/stretch.h"
+
+namespace flicmodule {
 
 // A decoder takes its ChunkInput by value and nothing else takes its address, so the
 // compiler keeps the read position in registers; it is handed back to the input buffer
@@ -101,21 +105,33 @@ public:
         return std::min(TableSize, buffered());
     }
 
-    // The fast path: items (a record's packets) whose worst case is held in the buffer read
-    // their bytes with no check. Invariant: from `at` on, `share` bytes for each item still
-    // to be read and `spare` more are buffered, all of them the chunk's. An item that reads
-    // more than its share takes the excess from the spare first and leaves the fast path
-    // when it is not there. The ChunkInput is not used while its bytes are held.
-    struct Held {
-        const uint8_t* at;
-        uint32_t spare;
+    // The fast paths' input side; the contract is in chunks/packet_batches.h. Invariant: from
+    // `at` on, the share of each item still to be read and spare() more bytes are buffered,
+    // all of them the chunk's. Only hold() and Records::hold() make one that holds bytes; the
+    // ChunkInput is not used while its bytes are held.
+    struct Records;
+    class Held {
+    public:
+        Held() = default;
 
-        [[nodiscard]] bool takeLonger(uint32_t over)
+        const uint8_t* at = nullptr;
+        uint32_t spare() const { return spare_; }
+
+        // A literal of n > Stretch::Width bytes: its n - Width bytes over the item's share come
+        // from the spare. False, and nothing taken, when they are not there.
+        [[nodiscard]] bool takeLonger(uint32_t n)
         {
-            if (over > spare) return false;
-            spare -= over;
+            const uint32_t over = n - Stretch::Width;
+            if (over > spare_) return false;
+            spare_ -= over;
             return true;
         }
+
+    private:
+        friend class ChunkInput;
+        friend struct Records;
+        Held(const uint8_t* from, uint32_t spare) : at(from), spare_(spare) {}
+        uint32_t spare_ = 0;
     };
     // Holds as many of `items` of `share` bytes as are buffered, and answers how many.
     // Fewer may be decoded: the spare stays a lower bound.
@@ -123,11 +139,16 @@ public:
     {
         // Most records are held whole: the division only for those that are not.
         const uint32_t count = buffered() >= items * share ? items : buffered() / share;
-        held = Held{at_, buffered() - count * share};
+        held = Held(at_, buffered() - count * share);
+        FLIC_CHECK(held.at + uint64_t{count} * share + held.spare_ <= end_);
         return count;
     }
     // Takes what the fast path read: `held.at` is in the window by its invariant.
-    void release(const Held& held) { at_ = held.at; }
+    void release(const Held& held)
+    {
+        FLIC_CHECK(held.at >= at_ && held.at <= end_);
+        at_ = held.at;
+    }
 
     // The fast path over consecutive records (rows or row groups): the chunk's buffered bytes
     // from `at` to `end`. A record is begun there only while `at` is before `due`, where
@@ -139,6 +160,15 @@ public:
         const uint8_t* due;
 
         uint32_t buffered() const { return static_cast<uint32_t>(end - at); }
+        // Whether the record's `items` of `share` bytes after its first `head` bytes are all
+        // buffered; at least `head` bytes are.
+        bool holds(uint32_t head, uint32_t items, uint32_t share) const { return buffered() - head >= items * share; }
+        // Holds them, once holds() has said they are there.
+        Held hold(uint32_t head, uint32_t items, uint32_t share) const
+        {
+            FLIC_CHECK(holds(head, items, share));
+            return Held(at + head, buffered() - head - items * share);
+        }
     };
     Records records() const
     {
@@ -148,7 +178,11 @@ public:
         return Records{at_, end_, std::min(due, end_)};
     }
     // Takes what the fast path read: `records.at` is in the window by its invariant.
-    void release(const Records& records) { at_ = records.at; }
+    void release(const Records& records)
+    {
+        FLIC_CHECK(records.at >= at_ && records.at <= end_ && records.end == end_);
+        at_ = records.at;
+    }
 
 private:
     void load()
@@ -156,6 +190,7 @@ private:
         at_ = in_.cursor();
         dataEnd_ = at_ + in_.available();
         end_ = dataEnd_ - in_.bytesPastChunk();
+        FLIC_CHECK(in_.bytesPastChunk() <= in_.available() && dataEnd_ <= in_.data() + InputBuffer::Size);
     }
     void store() { in_.handBack(at_, dataEnd_); }
     bool refillWithinRow(uint32_t n)
@@ -171,3 +206,5 @@ private:
     const uint8_t* end_;      // end of the chunk's bytes in the buffer
     const uint8_t* dataEnd_;  // end of all unread bytes, the chunk's and those past it
 };
+
+}  // namespace flicmodule

@@ -1,8 +1,10 @@
 // Filling the input buffer from the stream.
-#include "reader/input_buffer.h"
+#include "chunks/input_buffer.h"
 
 #include <algorithm>
 #include <cstring>
+
+namespace flicmodule {
 
 bool InputBuffer::allocate()
 {
@@ -19,14 +21,28 @@ void InputBuffer::fill(uint32_t count)
     const uint32_t payload = std::min(got, chunkPayloadUnread_);
     chunkPayloadUnread_ -= payload;
     bytesPastChunk_ += got - payload;
+    FLIC_CHECK(cursor_ + available_ <= buffer_.get() + Size && bytesPastChunk_ <= available_);
 }
 
 void InputBuffer::topUp(uint32_t target)
 {
     if (available_ != 0) std::memmove(buffer_.get(), cursor_, available_);
     cursor_ = buffer_.get();
+    if (!readAhead_) [[unlikely]] {
+        fillWithinChunk(target);
+        return;
+    }
     fill(target - available_);
     moreInput_ = available_ == target;
+}
+
+void InputBuffer::fillWithinChunk(uint32_t target)
+{
+    // Bytes past the chunk are never handed out: once the chunk is all in, the stream has
+    // nothing more for it.
+    const uint32_t count = std::min(target - available_, chunkPayloadUnread_);
+    if (count != 0) fill(count);
+    moreInput_ = chunkPayloadUnread_ != 0 && available_ == target;
 }
 
 void InputBuffer::refill()
@@ -46,8 +62,9 @@ void InputBuffer::topUpTo(uint32_t target)
     if (available_ < target) topUp(target);
 }
 
-void InputBuffer::startChunk(uint32_t payloadSize)
+void InputBuffer::startChunk(uint32_t payloadSize, bool readAhead)
 {
+    readAhead_ = readAhead;
     chunkPayloadUnread_ = payloadSize;
     bytesPastChunk_ = 0;
     available_ = 0;
@@ -55,14 +72,4 @@ void InputBuffer::startChunk(uint32_t payloadSize)
     refill();
 }
 
-void InputBuffer::startWindowForTest(uint32_t offset, uint32_t unread, bool moreInput)
-{
-    chunkPayloadUnread_ = 0;
-    bytesPastChunk_ = 0;
-    available_ = 0;
-    cursor_ = buffer_.get();
-    fill(offset + unread);
-    cursor_ += std::min(offset, available_);
-    available_ -= std::min(offset, available_);
-    moreInput_ = moreInput;
-}
+}  // namespace flicmodule
