@@ -111,6 +111,10 @@ std::optional<std::string> checkRecord(Bytes& bytes, uint64_t offset, const std:
     record.offset = offset;
     record.size = header.size;
     record.chunks = header.chunks;
+    // Nothing there: the header (whose bytes are all there) and the record's place bound the
+    // file's end, which the text gives rather than the place the file never reaches.
+    if (header.delivered == 0 && offset > FileHeaderSize)
+        return which + " is cut short (the file ends at byte " + std::to_string(bytes.endBetween(FileHeaderSize, offset)) + ")";
     if (header.delivered < FrameHeaderSize)
         return which + " is cut short (the file ends at byte " + std::to_string(offset + header.delivered) + ")";
     if (header.type != FrameType)

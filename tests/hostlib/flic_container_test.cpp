@@ -245,6 +245,18 @@ std::vector<Layout> layouts()
     return all;
 }
 
+// A frame 1 placed far past the end is told with where the file really ends, not with the
+// place it never reaches.
+TEST(FlicContainer, AFrameOnePastTheEndTellsWhereTheFileEnds)
+{
+    FlicFile file = twoFrames();
+    file.oframe1Override = 0xF6000000u;
+    const Bytes bytes = file.build();
+    const auto container = walk(bytes);
+    ASSERT_TRUE(container);
+    EXPECT_EQ(container->firstMissing, "frame 1 is cut short (the file ends at byte " + std::to_string(bytes.size()) + ")");
+}
+
 TEST(FlicContainer, LayoutsAsTheModuleServesThem)
 {
     const flichost::LoadedModule module(FLIC_MODULE_PATH);
