@@ -48,6 +48,11 @@ if [[ -f fuzz/ci.sh ]]; then
   bash fuzz/ci.sh "$root/build/fuzz"
 fi
 
+if [[ -f capi/fuzz/ci.sh ]]; then
+  stage "Fuzzing libflic"
+  bash capi/fuzz/ci.sh "$root/build/fuzz"
+fi
+
 if [[ -f bench/ci.sh ]]; then
   stage "Benchmarks: one short pass"
   bash bench/ci.sh "$root/build/gcc"

@@ -69,8 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool linked = flic_use_linked_module(&moduleIdentify, &newNeloFileAnalyzer) == FLIC_OK;
     if (!linked) violation("the linked-in module is refused");
 
-    // Pictures up to a megapixel keep each run quick; the limit itself is one more path.
-    const flic_open_options options{nullptr, uint64_t{1} << 20, 0};
+    // Pictures up to 512 x 512 keep each run quick; the limit itself is one more path.
+    const flic_open_options options{nullptr, uint64_t{1} << 18, 0};
     flic_animation* animation = nullptr;
     const flic_status opened = flic_open_memory(data, size, "fuzz.flc", &options, &animation);
     expectFailureText(opened);
