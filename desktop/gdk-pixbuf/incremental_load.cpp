@@ -7,6 +7,7 @@
 #include "desktop/gdk-pixbuf/loader_error.h"
 #include "hostlib/animation.h"
 #include "hostlib/flic_header.h"
+#include "hostlib/first_frame_watch.h"
 #include "hostlib/viewer_limits.h"
 
 namespace flicpixbuf {

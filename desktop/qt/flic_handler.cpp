@@ -18,6 +18,7 @@
 #include "desktop/qt/device_stream.h"
 #include "desktop/qt/pipe_stream.h"
 #include "hostlib/display_name.h"
+#include "hostlib/first_frame_watch.h"
 #include "hostlib/memory_stream.h"
 
 // Qt's image reader has only a generic error text; the reason goes to this category.
