@@ -129,14 +129,15 @@ std::optional<std::string> checkRecord(Bytes& bytes, uint64_t offset, const std:
     // The chunks as the module walks them: each inside the record, and all its bytes there.
     uint64_t at = offset + FrameHeaderSize;
     for (uint32_t index = 1; index <= header.chunks; ++index) {
-        const std::string chunk = "chunk " + std::to_string(index) + " of " + which;
-        if (at + ChunkHeaderSize > end) return chunk + " runs past the end of its frame";
+        // Named only when it fails: a frame may hold 65535 chunks, and the walk runs at every open.
+        const auto chunk = [&] { return "chunk " + std::to_string(index) + " of " + which; };
+        if (at + ChunkHeaderSize > end) return chunk() + " runs past the end of its frame";
         uint8_t raw[ChunkHeaderSize];
-        if (bytes.readAt(at, raw, ChunkHeaderSize) < ChunkHeaderSize) return cutShort(chunk);
+        if (bytes.readAt(at, raw, ChunkHeaderSize) < ChunkHeaderSize) return cutShort(chunk());
         const uint32_t chunkSize = little32(raw);
-        if (chunkSize < ChunkHeaderSize) return chunk + " is smaller than its own header";
-        if (at + chunkSize > end) return chunk + " runs past the end of its frame";
-        if (!bytes.reaches(at + chunkSize)) return cutShort(chunk);
+        if (chunkSize < ChunkHeaderSize) return chunk() + " is smaller than its own header";
+        if (at + chunkSize > end) return chunk() + " runs past the end of its frame";
+        if (!bytes.reaches(at + chunkSize)) return cutShort(chunk());
         at += chunkSize;
     }
     // Only the padding after the last chunk (every chunk's bytes are there) may be missing,
