@@ -43,6 +43,11 @@ if [[ -d tests/hardening ]]; then
   TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan -R '^Threads\.' --output-on-failure
 fi
 
+stage "Clang build with ThreadSanitizer: libflic handles on many threads"
+cmake -S . -B build/tsan -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DFLIC_WERROR=ON -DFLIC_TSAN=ON -DFLIC_BUILD_TOOL=OFF >/dev/null
+cmake --build build/tsan -j "$jobs" --target capi_test
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan -R '^Capi\.(SeparateHandles|TheErrorText)' --output-on-failure
+
 if [[ -f fuzz/ci.sh ]]; then
   stage "Fuzzing"
   bash fuzz/ci.sh "$root/build/fuzz"

@@ -230,6 +230,40 @@ TEST_F(Capi, TheErrorTextBelongsToItsThread)
     EXPECT_EQ(error(), "") << "a success clears it";
 }
 
+// Handles of their own on several threads at once play the same frames as one thread alone,
+// and each thread's failures stay its own (run under ThreadSanitizer by hand).
+TEST_F(Capi, SeparateHandlesOnSeparateThreadsPlayAlike)
+{
+    const Bytes bytes = buildAnimation(source_);
+    const Bytes notFlic(300, 7);
+    constexpr int Threads = 6;
+    std::vector<std::string> problems(Threads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t) {
+        threads.emplace_back([&, t] {
+            const flic_open_options options{FLIC_MODULE_PATH, 0, 0};
+            for (int round = 0; round < 20 && problems[t].empty(); ++round) {
+                flic_animation* animation = nullptr;
+                if (flic_open_memory(bytes.data(), bytes.size(), "test.fli", &options, &animation) != FLIC_OK) {
+                    problems[t] = flic_last_error();
+                    break;
+                }
+                for (uint32_t step = 0; step < 6 && problems[t].empty(); ++step) {
+                    if (indices(animation) != source_.pictures[step % 4]) problems[t] = "a wrong frame at step " + std::to_string(step);
+                    if (flic_advance(animation) != FLIC_OK) problems[t] = flic_last_error();
+                }
+                flic_close(animation);
+                const std::string name = "thread" + std::to_string(t) + ".fli";
+                flic_animation* refused = nullptr;
+                flic_open_memory(notFlic.data(), notFlic.size(), name.c_str(), &options, &refused);
+                if (flic_last_error() != name + ": not a FLIC animation") problems[t] = std::string("another's text: ") + flic_last_error();
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < Threads; ++t) EXPECT_EQ(problems[t], "") << "thread " << t;
+}
+
 TEST_F(Capi, ALinkedInModuleIsUsedWhenNoPathIsGiven)
 {
     void* library = dlopen(FLIC_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
