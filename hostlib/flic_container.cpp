@@ -4,15 +4,13 @@
 #include <cstring>
 
 #include "format/flic_format.h"
+#include "hostlib/little_endian.h"
 
 namespace flichost {
 
 namespace {
 
 using namespace flicformat;
-
-uint32_t little16(const uint8_t* p) { return uint32_t{p[0]} | (uint32_t{p[1]} << 8); }
-uint32_t little32(const uint8_t* p) { return little16(p) | (little16(p + 2) << 16); }
 
 std::string hex16(uint32_t value)
 {
@@ -181,8 +179,8 @@ std::optional<FlicContainer> walkFlicContainer(NeloStream& stream)
     container.height = little16(header + HeightOffset);
     container.ringFrame = little16(header + FlagsOffset) == RingFrameFlags;
     container.speed = little32(header + SpeedOffset);
-    container.aspectX = little16(header + 38);
-    container.aspectY = little16(header + 40);
+    container.aspectX = little16(header + AspectXOffset);
+    container.aspectY = little16(header + AspectYOffset);
     container.headerFirstFrameOffset = headerFirstFrameOffset(container.flc, little32(header + Oframe1Offset));
 
     uint64_t offset = container.headerFirstFrameOffset;
