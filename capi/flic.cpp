@@ -34,6 +34,8 @@ struct flic_animation {
 namespace {
 
 thread_local std::string lastError;
+// Set when even the text of a failure could not be stored, so that a failure never reads as "".
+thread_local const char* lastErrorFallback = nullptr;
 
 struct LinkedModule {
     NeloModuleIdentifyFunction identify = nullptr;
@@ -49,20 +51,31 @@ LinkedModule linked()
     return linkedModule;
 }
 
-flic_status succeed()
+flic_status succeed() noexcept
 {
     lastError.clear();
+    lastErrorFallback = nullptr;
     return FLIC_OK;
 }
 
-flic_status failWith(flic_status status, const std::string& text)
+// Stores the text that describe() builds. Building it may itself run out of memory, and no
+// exception may reach the C caller, so it is built here, inside the catch.
+template <typename Describe>
+flic_status failWith(flic_status status, Describe&& describe) noexcept
 {
     try {
-        lastError = text;
+        lastError = describe();
+        lastErrorFallback = nullptr;
     } catch (...) {
         lastError.clear();
+        lastErrorFallback = "out of memory (the failure's own text could not be stored)";
     }
     return status;
+}
+
+flic_status failWith(flic_status status, const char* text) noexcept
+{
+    return failWith(status, [text] { return std::string(text); });
 }
 
 flic_status statusOf(HostError::Kind kind)
@@ -78,7 +91,7 @@ flic_status statusOf(HostError::Kind kind)
 
 // Runs work, turning whatever it throws into a status and the text.
 template <typename Work>
-flic_status guarded(const std::string& name, Work&& work)
+flic_status guarded(const std::string& name, Work&& work) noexcept
 {
     try {
         work();
@@ -86,11 +99,11 @@ flic_status guarded(const std::string& name, Work&& work)
     } catch (const HostError& error) {
         return failWith(statusOf(error.kind()), error.what());
     } catch (const std::bad_alloc&) {
-        return failWith(FLIC_ERROR_NO_MEMORY, name + ": out of memory");
+        return failWith(FLIC_ERROR_NO_MEMORY, [&] { return name + ": out of memory"; });
     } catch (const std::exception& error) {
-        return failWith(FLIC_ERROR_MODULE, name + ": " + error.what());
+        return failWith(FLIC_ERROR_MODULE, [&] { return name + ": " + error.what(); });
     } catch (...) {
-        return failWith(FLIC_ERROR_MODULE, name + ": an unknown failure");
+        return failWith(FLIC_ERROR_MODULE, [&] { return name + ": an unknown failure"; });
     }
 }
 
@@ -178,7 +191,7 @@ extern "C" {
 
 int flic_api_version(void) { return FLIC_API_VERSION; }
 
-const char* flic_last_error(void) { return lastError.c_str(); }
+const char* flic_last_error(void) { return lastErrorFallback != nullptr ? lastErrorFallback : lastError.c_str(); }
 
 flic_status flic_open_file(const char* path, const flic_open_options* options, flic_animation** out)
 {
@@ -207,7 +220,8 @@ flic_status flic_open_memory(const void* bytes, size_t size, const char* name, c
     }
     const uint64_t limit = options != nullptr && options->max_file_bytes != 0 ? options->max_file_bytes : flichost::MaxFileBytes;
     if (size > limit)
-        return failWith(FLIC_ERROR_BAD_INPUT, shown + ": the data are larger than the limit of " + std::to_string(limit) + " bytes");
+        return failWith(FLIC_ERROR_BAD_INPUT,
+                        [&] { return shown + ": the data are larger than the limit of " + std::to_string(limit) + " bytes"; });
     return guarded(shown, [&] { openAnimation(out, shown, options, bytes, size, nullptr); });
 }
 
@@ -240,8 +254,10 @@ flic_status flic_frame_rgba(const flic_animation* a, uint8_t* rgba, size_t size)
     if (a == nullptr || rgba == nullptr) return failWith(FLIC_ERROR_ARGUMENT, "flic_frame_rgba: no animation or no buffer");
     const size_t needed = a->frame.pixels.size() * 4;
     if (size < needed)
-        return failWith(FLIC_ERROR_ARGUMENT, a->animation->name() + ": the buffer holds " + std::to_string(size) +
-                                                 " bytes, the frame needs " + std::to_string(needed));
+        return failWith(FLIC_ERROR_ARGUMENT, [&] {
+            return a->animation->name() + ": the buffer holds " + std::to_string(size) + " bytes, the frame needs " +
+                   std::to_string(needed);
+        });
     flichost::writeColours(a->frame, flichost::PixelLayout::Rgba, rgba, size_t{a->frame.width} * 4);
     return succeed();
 }
@@ -257,8 +273,10 @@ flic_status flic_seek(flic_animation* a, uint32_t frame)
     if (a == nullptr) return failWith(FLIC_ERROR_ARGUMENT, "flic_seek: no animation");
     const uint32_t frames = a->animation->info().frameCount;
     if (frame == 0 || frame > frames)
-        return failWith(FLIC_ERROR_ARGUMENT, a->animation->name() + ": there is no frame " + std::to_string(frame) +
-                                                 " (the animation has " + std::to_string(frames) + ")");
+        return failWith(FLIC_ERROR_ARGUMENT, [&] {
+            return a->animation->name() + ": there is no frame " + std::to_string(frame) + " (the animation has " +
+                   std::to_string(frames) + ")";
+        });
     if (frame == a->animation->currentFrame()) return succeed();
     return guarded(a->animation->name(), [&] { step(*a, [frame](Animation& animation) { animation.goToFrame(frame); }); });
 }
@@ -272,11 +290,13 @@ const uint8_t* flic_stamp_palette(const flic_animation* a) { return a != nullptr
 flic_status flic_stamp_rgba(const flic_animation* a, uint8_t* rgba, size_t size)
 {
     if (a == nullptr || rgba == nullptr) return failWith(FLIC_ERROR_ARGUMENT, "flic_stamp_rgba: no animation or no buffer");
-    if (!a->stamp) return failWith(FLIC_ERROR_ARGUMENT, a->animation->name() + ": the file has no postage stamp");
+    if (!a->stamp) return failWith(FLIC_ERROR_ARGUMENT, [&] { return a->animation->name() + ": the file has no postage stamp"; });
     const size_t needed = a->stamp->pixels.size() * 4;
     if (size < needed)
-        return failWith(FLIC_ERROR_ARGUMENT, a->animation->name() + ": the buffer holds " + std::to_string(size) +
-                                                 " bytes, the stamp needs " + std::to_string(needed));
+        return failWith(FLIC_ERROR_ARGUMENT, [&] {
+            return a->animation->name() + ": the buffer holds " + std::to_string(size) + " bytes, the stamp needs " +
+                   std::to_string(needed);
+        });
     flichost::writeColours(*a->stamp, flichost::PixelLayout::Rgba, rgba, size_t{a->stamp->width} * 4);
     return succeed();
 }
@@ -287,9 +307,10 @@ flic_status flic_use_linked_module(NeloModuleIdentifyFunction identify, NeloNewA
         const flic_status checked = guarded("the linked-in module", [&] { const LoadedModule check(identify, newAnalyzer); });
         if (checked != FLIC_OK) return checked;
     }
-    const std::lock_guard<std::mutex> lock(linkedLock);
-    linkedModule = LinkedModule{identify, newAnalyzer};
-    return succeed();
+    return guarded("the linked-in module", [&] {
+        const std::lock_guard<std::mutex> lock(linkedLock);
+        linkedModule = LinkedModule{identify, newAnalyzer};
+    });
 }
 
 }  // extern "C"

@@ -25,6 +25,8 @@ inline constexpr uint32_t WidthOffset = 8;
 inline constexpr uint32_t HeightOffset = 10;
 inline constexpr uint32_t FlagsOffset = 14;
 inline constexpr uint32_t SpeedOffset = 16;
+inline constexpr uint32_t AspectXOffset = 38;
+inline constexpr uint32_t AspectYOffset = 40;
 inline constexpr uint32_t Oframe1Offset = 80;
 
 inline constexpr bool isFlicMagic(uint16_t magic) { return magic == FliMagic || magic == FlcMagic; }

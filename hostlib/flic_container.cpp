@@ -4,15 +4,13 @@
 #include <cstring>
 
 #include "format/flic_format.h"
+#include "hostlib/little_endian.h"
 
 namespace flichost {
 
 namespace {
 
 using namespace flicformat;
-
-uint32_t little16(const uint8_t* p) { return uint32_t{p[0]} | (uint32_t{p[1]} << 8); }
-uint32_t little32(const uint8_t* p) { return little16(p) | (little16(p + 2) << 16); }
 
 std::string hex16(uint32_t value)
 {
@@ -133,14 +131,15 @@ std::optional<std::string> checkRecord(Bytes& bytes, uint64_t offset, const std:
     // The chunks as the module walks them: each inside the record, and all its bytes there.
     uint64_t at = offset + FrameHeaderSize;
     for (uint32_t index = 1; index <= header.chunks; ++index) {
-        const std::string chunk = "chunk " + std::to_string(index) + " of " + which;
-        if (at + ChunkHeaderSize > end) return chunk + " runs past the end of its frame";
+        // Named only when it fails: a frame may hold 65535 chunks, and the walk runs at every open.
+        const auto chunk = [&] { return "chunk " + std::to_string(index) + " of " + which; };
+        if (at + ChunkHeaderSize > end) return chunk() + " runs past the end of its frame";
         uint8_t raw[ChunkHeaderSize];
-        if (bytes.readAt(at, raw, ChunkHeaderSize) < ChunkHeaderSize) return cutShort(chunk);
+        if (bytes.readAt(at, raw, ChunkHeaderSize) < ChunkHeaderSize) return cutShort(chunk());
         const uint32_t chunkSize = little32(raw);
-        if (chunkSize < ChunkHeaderSize) return chunk + " is smaller than its own header";
-        if (at + chunkSize > end) return chunk + " runs past the end of its frame";
-        if (!bytes.reaches(at + chunkSize)) return cutShort(chunk);
+        if (chunkSize < ChunkHeaderSize) return chunk() + " is smaller than its own header";
+        if (at + chunkSize > end) return chunk() + " runs past the end of its frame";
+        if (!bytes.reaches(at + chunkSize)) return cutShort(chunk());
         at += chunkSize;
     }
     // Only the padding after the last chunk (every chunk's bytes are there) may be missing,
@@ -184,8 +183,8 @@ std::optional<FlicContainer> walkFlicContainer(NeloStream& stream)
     container.height = little16(header + HeightOffset);
     container.ringFrame = little16(header + FlagsOffset) == RingFrameFlags;
     container.speed = little32(header + SpeedOffset);
-    container.aspectX = little16(header + 38);
-    container.aspectY = little16(header + 40);
+    container.aspectX = little16(header + AspectXOffset);
+    container.aspectY = little16(header + AspectYOffset);
     container.headerFirstFrameOffset = headerFirstFrameOffset(container.flc, little32(header + Oframe1Offset));
 
     uint64_t offset = container.headerFirstFrameOffset;

@@ -33,7 +33,13 @@ std::filesystem::path installedModulePath() { return FLIC_INSTALLED_MODULE; }
 std::filesystem::path modulePath(const std::filesystem::path& explicitPath, const std::filesystem::path& fallback)
 {
     if (!explicitPath.empty()) return explicitPath;
-    const char* fromEnvironment = std::getenv(ModuleEnvironmentVariable);
+#if defined(__EMSCRIPTEN__)
+    const char* fromEnvironment = std::getenv(ModuleEnvironmentVariable);  // no privileges to raise there
+#else
+    // A program running with raised privileges takes no code to load from its caller's
+    // environment: secure_getenv answers nothing there.
+    const char* fromEnvironment = secure_getenv(ModuleEnvironmentVariable);
+#endif
     if (fromEnvironment != nullptr && *fromEnvironment != '\0') return fromEnvironment;
     return fallback;
 }

@@ -46,13 +46,16 @@ if [[ "${FLIC_WITH_DESKTOP:-1}" != 0 ]]; then
   bash desktop/qt/ci.sh "$root/build/gcc"
 fi
 
-stage "Clang build with ThreadSanitizer: readers on many threads"
+stage "Clang build with ThreadSanitizer: readers and libflic handles on many threads"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DFLIC_WERROR=ON -DFLIC_TSAN=ON -DFLIC_BUILD_TOOL=OFF >/dev/null
-cmake --build build/tsan -j "$jobs" --target threads_test
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan -R '^Threads\.' --output-on-failure
+cmake --build build/tsan -j "$jobs" --target threads_test capi_test
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan -R '^(Threads\.|Capi\.(SeparateHandles|TheErrorText))' --output-on-failure
 
 stage "Fuzzing"
 bash fuzz/ci.sh "$root/build/fuzz"
+
+stage "Fuzzing libflic"
+bash capi/fuzz/ci.sh "$root/build/fuzz"
 
 stage "Benchmarks: one short pass"
 bash bench/ci.sh "$root/build/gcc"

@@ -7,6 +7,7 @@
 #include "desktop/gdk-pixbuf/loader_error.h"
 #include "hostlib/animation.h"
 #include "hostlib/flic_header.h"
+#include "hostlib/first_frame_watch.h"
 #include "hostlib/viewer_limits.h"
 
 namespace flicpixbuf {
@@ -46,8 +47,9 @@ void tellPrepared(Load& load, GdkPixbufAnimation* animation)
 // nothing more. A failure here is left for the end of the load to report, on all the bytes.
 void prepareEarly(Load& load)
 {
-    if (!load.firstFrame.arrived(load.bytes->data(), load.bytes->size())) return;
     try {
+        // The look walks the bytes so far, which allocates: nothing may throw into GdkPixbuf.
+        if (!load.firstFrame.arrived(load.bytes->data(), load.bytes->size())) return;
         load.animation = newLoadingFlicAnimation(*load.bytes);
     } catch (...) {
         return;

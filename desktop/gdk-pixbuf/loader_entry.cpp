@@ -12,6 +12,7 @@
 #include "desktop/gdk-pixbuf/flic_animation.h"
 #include "desktop/gdk-pixbuf/incremental_load.h"
 #include "desktop/gdk-pixbuf/loader_error.h"
+#include "hostlib/first_frame_watch.h"
 #include "hostlib/viewer_limits.h"
 
 namespace {

@@ -17,7 +17,10 @@
 
 #include "desktop/qt/device_stream.h"
 #include "desktop/qt/pipe_stream.h"
+#include "format/flic_format.h"
 #include "hostlib/display_name.h"
+#include "hostlib/first_frame_watch.h"
+#include "hostlib/little_endian.h"
 #include "hostlib/memory_stream.h"
 
 // Qt's image reader has only a generic error text; the reason goes to this category.
@@ -38,9 +41,9 @@ QByteArray FlicHandler::formatByContent(QIODevice* device)
     if (device == nullptr || !device->isReadable()) return {};
     const QByteArray head = device->peek(MagicBytes);
     if (head.size() < MagicBytes) return {};
-    const unsigned magic = static_cast<unsigned char>(head[4]) | (static_cast<unsigned char>(head[5]) << 8);
-    if (magic == 0xAF12) return "flc";
-    if (magic == 0xAF11) return "fli";
+    const uint32_t magic = flichost::little16(reinterpret_cast<const uint8_t*>(head.constData()) + flicformat::MagicOffset);
+    if (magic == flicformat::FlcMagic) return "flc";
+    if (magic == flicformat::FliMagic) return "fli";
     return {};
 }
 

@@ -3,8 +3,10 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "flic.h"
@@ -162,6 +164,61 @@ TEST_F(Capi, LimitsAndArguments)
     flic_close(nullptr);
 }
 
+// Every entry point with no animation answers its empty value or FLIC_ERROR_ARGUMENT, with a
+// text; one with an animation refuses a missing buffer and a stamp that is not there; a size
+// over the limit is refused before a byte of the data is read.
+TEST_F(Capi, EveryEntryPointTakesNullAndMissingPieces)
+{
+    const std::vector<std::pair<const char*, bool>> zeroes = {
+        {"width", flic_width(nullptr) == 0},
+        {"height", flic_height(nullptr) == 0},
+        {"frame_count", flic_frame_count(nullptr) == 0},
+        {"whole_frames", flic_whole_frames(nullptr) == 0},
+        {"delay_ms", flic_delay_ms(nullptr) == 0.0},
+        {"aspect_x", flic_aspect_x(nullptr) == 0},
+        {"aspect_y", flic_aspect_y(nullptr) == 0},
+        {"is_flc", flic_is_flc(nullptr) == 0},
+        {"current_frame", flic_current_frame(nullptr) == 0},
+        {"frame_indices", flic_frame_indices(nullptr) == nullptr},
+        {"frame_palette", flic_frame_palette(nullptr) == nullptr},
+        {"has_stamp", flic_has_stamp(nullptr) == 0},
+        {"stamp_width", flic_stamp_width(nullptr) == 0},
+        {"stamp_height", flic_stamp_height(nullptr) == 0},
+        {"stamp_indices", flic_stamp_indices(nullptr) == nullptr},
+        {"stamp_palette", flic_stamp_palette(nullptr) == nullptr},
+    };
+    for (const auto& [name, empty] : zeroes) EXPECT_TRUE(empty) << "flic_" << name << "(NULL)";
+
+    uint8_t pixel[4] = {};
+    flic_animation* none = nullptr;
+    const std::vector<std::pair<const char*, flic_status>> refused = {
+        {"flic_frame_rgba", flic_frame_rgba(nullptr, pixel, sizeof pixel)},
+        {"flic_stamp_rgba", flic_stamp_rgba(nullptr, pixel, sizeof pixel)},
+        {"flic_seek", flic_seek(nullptr, 1)},
+        {"flic_advance", flic_advance(nullptr)},
+        {"flic_open_file", flic_open_file(nullptr, nullptr, &none)},
+    };
+    for (const auto& [name, status] : refused) EXPECT_EQ(status, FLIC_ERROR_ARGUMENT) << name;
+    EXPECT_EQ(std::string(flic_last_error()).rfind("flic_open_file: ", 0), 0u) << error();
+
+    // Zero bytes are no FLIC file; a size over the limit is refused without reading the data.
+    EXPECT_EQ(open(Bytes()), nullptr);
+    EXPECT_EQ(status_, FLIC_ERROR_NOT_FLIC);
+    const uint8_t oneByte = 0;
+    EXPECT_EQ(flic_open_memory(&oneByte, SIZE_MAX, "huge.flc", nullptr, &none), FLIC_ERROR_BAD_INPUT);
+    EXPECT_NE(error().find("huge.flc: the data are larger than the limit"), std::string::npos) << error();
+    EXPECT_EQ(none, nullptr);
+
+    // The writer's file has no stamp.
+    flic_animation* animation = open(buildAnimation(source_));
+    ASSERT_NE(animation, nullptr) << error();
+    EXPECT_EQ(flic_frame_rgba(animation, nullptr, 1000), FLIC_ERROR_ARGUMENT);
+    EXPECT_EQ(flic_has_stamp(animation), 0);
+    EXPECT_EQ(flic_stamp_indices(animation), nullptr);
+    EXPECT_EQ(flic_stamp_rgba(animation, pixel, sizeof pixel), FLIC_ERROR_ARGUMENT);
+    EXPECT_EQ(error(), "test.fli: the file has no postage stamp");
+}
+
 TEST_F(Capi, TheErrorTextBelongsToItsThread)
 {
     EXPECT_EQ(open(Bytes(300, 7)), nullptr);
@@ -171,6 +228,40 @@ TEST_F(Capi, TheErrorTextBelongsToItsThread)
     EXPECT_EQ(error(), "test.fli: not a FLIC animation");
     EXPECT_NE(open(buildAnimation(source_)), nullptr);
     EXPECT_EQ(error(), "") << "a success clears it";
+}
+
+// Handles of their own on several threads at once play the same frames as one thread alone,
+// and each thread's failures stay its own (run under ThreadSanitizer by hand).
+TEST_F(Capi, SeparateHandlesOnSeparateThreadsPlayAlike)
+{
+    const Bytes bytes = buildAnimation(source_);
+    const Bytes notFlic(300, 7);
+    constexpr int Threads = 6;
+    std::vector<std::string> problems(Threads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t) {
+        threads.emplace_back([&, t] {
+            const flic_open_options options{FLIC_MODULE_PATH, 0, 0};
+            for (int round = 0; round < 20 && problems[t].empty(); ++round) {
+                flic_animation* animation = nullptr;
+                if (flic_open_memory(bytes.data(), bytes.size(), "test.fli", &options, &animation) != FLIC_OK) {
+                    problems[t] = flic_last_error();
+                    break;
+                }
+                for (uint32_t step = 0; step < 6 && problems[t].empty(); ++step) {
+                    if (indices(animation) != source_.pictures[step % 4]) problems[t] = "a wrong frame at step " + std::to_string(step);
+                    if (flic_advance(animation) != FLIC_OK) problems[t] = flic_last_error();
+                }
+                flic_close(animation);
+                const std::string name = "thread" + std::to_string(t) + ".fli";
+                flic_animation* refused = nullptr;
+                flic_open_memory(notFlic.data(), notFlic.size(), name.c_str(), &options, &refused);
+                if (flic_last_error() != name + ": not a FLIC animation") problems[t] = std::string("another's text: ") + flic_last_error();
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < Threads; ++t) EXPECT_EQ(problems[t], "") << "thread " << t;
 }
 
 TEST_F(Capi, ALinkedInModuleIsUsedWhenNoPathIsGiven)
