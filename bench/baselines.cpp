@@ -1,12 +1,12 @@
 // The baseline kinds and their timing.
 #include "bench/baselines.h"
 
+#include <benchmark/benchmark.h>
+
 #include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 namespace flicbench {
 

@@ -3,12 +3,12 @@
 // baseline measured in the same run.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 #include "bench/baselines.h"
 #include "host/nelo_file_reader.h"

@@ -1,9 +1,9 @@
 // Reads golden.json and compares served pictures, as RGB24 MD5s, with it.
 #include "bench/golden_check.h"
 
-#include <fstream>
-
 #include <nlohmann/json.hpp>
+
+#include <fstream>
 
 #include "host/nelo_attributes.h"
 #include "testkit/rgb_checksum.h"

@@ -3,8 +3,8 @@
 // bytes along the sprites' edges and longer ones across their flat insides; the striped
 // third of them change all over, in packets of one to four bytes.
 #include "bench/made_files.h"
-#include "testkit/served_picture.h"
 
+#include "testkit/served_picture.h"
 
 namespace flicbench {
 namespace {
@@ -44,8 +44,10 @@ Bytes pictureAt(const Bytes& back, uint32_t width, uint32_t height, const std::v
                 const int d = (x - cx) * (x - cx) + (y - cy) * (y - cy);
                 if (d > s.radius * s.radius) continue;
                 uint8_t c = s.colour;
-                if (d > (s.radius - 2) * (s.radius - 2)) c = 1;                      // outline
-                else if (s.striped && ((x - cx + y - cy + 64) / 4) % 2) c += 40;        // stripes
+                if (d > (s.radius - 2) * (s.radius - 2))
+                    c = 1;  // outline
+                else if (s.striped && ((x - cx + y - cy + 64) / 4) % 2)
+                    c += 40;  // stripes
                 pixels[size_t(y) * width + size_t(x)] = c;
             }
         }

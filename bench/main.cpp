@@ -1,7 +1,7 @@
 // The benchmark suite: chunk kinds, real files and, when built with it, the FFmpeg peer.
-#include <cstdio>
-
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
 
 #include "bench/chunk_cases.h"
 #include "bench/real_files.h"

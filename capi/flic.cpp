@@ -156,8 +156,8 @@ void finishOpen(flic_animation& handle)
     }
 }
 
-flic_status openAnimation(flic_animation** out, const std::string& name, const flic_open_options* options,
-                 const void* bytes, size_t size, const char* path)
+flic_status openAnimation(flic_animation** out, const std::string& name, const flic_open_options* options, const void* bytes,
+                          size_t size, const char* path)
 {
     auto handle = std::make_unique<flic_animation>();
     handle->module = loadModule(options, name);
@@ -196,7 +196,8 @@ const char* flic_last_error(void) { return lastErrorFallback != nullptr ? lastEr
 flic_status flic_open_file(const char* path, const flic_open_options* options, flic_animation** out)
 {
     if (out != nullptr) *out = nullptr;
-    if (path == nullptr || out == nullptr) return failWith(FLIC_ERROR_ARGUMENT, "flic_open_file: no path or no place for the animation");
+    if (path == nullptr || out == nullptr)
+        return failWith(FLIC_ERROR_ARGUMENT, "flic_open_file: no path or no place for the animation");
     std::string name;
     try {
         name = flichost::displayName(path);
@@ -206,8 +207,7 @@ flic_status flic_open_file(const char* path, const flic_open_options* options, f
     return guarded(name, [&] { openAnimation(out, name, options, nullptr, 0, path); });
 }
 
-flic_status flic_open_memory(const void* bytes, size_t size, const char* name, const flic_open_options* options,
-                             flic_animation** out)
+flic_status flic_open_memory(const void* bytes, size_t size, const char* name, const flic_open_options* options, flic_animation** out)
 {
     if (out != nullptr) *out = nullptr;
     if ((bytes == nullptr && size != 0) || out == nullptr)

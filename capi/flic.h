@@ -62,8 +62,8 @@ FLIC_API const char* flic_last_error(void);
 /* Opens a FLIC file and decodes frame 1. On failure *out is NULL and the status says why. */
 FLIC_API flic_status flic_open_file(const char* path, const flic_open_options* options, flic_animation** out);
 /* The same over bytes in memory, which are copied; name (may be NULL) starts the error texts. */
-FLIC_API flic_status flic_open_memory(const void* bytes, size_t size, const char* name,
-                                      const flic_open_options* options, flic_animation** out);
+FLIC_API flic_status flic_open_memory(const void* bytes, size_t size, const char* name, const flic_open_options* options,
+                                      flic_animation** out);
 /* Closes the animation and frees everything it holds; NULL is allowed. */
 FLIC_API void flic_close(flic_animation* animation);
 

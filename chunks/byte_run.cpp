@@ -27,8 +27,7 @@ constexpr uint32_t LongestWrite = 128;
 // the row and a packet's overshoot after it, so the writes go to the row's overshoot
 // stretch, which has no spare. Answers where they reached.
 template <bool Tail>
-[[gnu::always_inline]] inline uint8_t* decodeHeldPackets(ChunkInput::Held& in, const uint8_t* end, Stretch out,
-                                                         const uint8_t* rowEnd)
+[[gnu::always_inline]] inline uint8_t* decodeHeldPackets(ChunkInput::Held& in, const uint8_t* end, Stretch out, const uint8_t* rowEnd)
 {
     const uint8_t* const last = end - (Tail ? 0 : LongestPacket);
     do {
@@ -71,8 +70,7 @@ uint8_t* fillSplitRun(ChunkInput::Held& in, const uint8_t* end, Stretch run, con
     const uint8_t value = in.at[1];
     uint32_t length = 127;
     in.at += 2;
-    for (uint32_t piece = 127; piece == 127 && out + length < rowEnd && end - in.at >= 2 && in.at[0] - 1u < 127 &&
-                               in.at[1] == value;
+    for (uint32_t piece = 127; piece == 127 && out + length < rowEnd && end - in.at >= 2 && in.at[0] - 1u < 127 && in.at[1] == value;
          in.at += 2) {
         piece = in.at[0];
         length += piece;

@@ -98,8 +98,7 @@ struct HeldWords {
     Picture::Rows rows;
     uint32_t packets;
 };
-[[gnu::noinline]] HeldWords decodeHeldWords(const uint8_t* at, const uint8_t* end, Picture::Rows rows, Picture& picture,
-                                            uint32_t word)
+[[gnu::noinline]] HeldWords decodeHeldWords(const uint8_t* at, const uint8_t* end, Picture::Rows rows, Picture& picture, uint32_t word)
 {
     const uint32_t rowLength = picture.rowLength();
     while (word >= 0x8000) {
@@ -201,9 +200,7 @@ void decodeDeltaFlc(ChunkInput input, Picture& picture)
         decodeHeldGroups(input, picture, place);
         if (place.groupsLeft == 0 || place.row >= picture.rows()) return;
         if (place.packetsLeft == 0 && !decodeWords(input, picture, place)) return;
-        if (!decodePacketsInBatches<decodeHeldPackets, decodePacket>(input, picture, place.at,
-                                                                                             place.packetsLeft))
-            return;
+        if (!decodePacketsInBatches<decodeHeldPackets, decodePacket>(input, picture, place.at, place.packetsLeft)) return;
         place.packetsLeft = 0;
         --place.groupsLeft;
         ++place.row;

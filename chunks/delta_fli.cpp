@@ -121,9 +121,7 @@ void decodeDeltaFli(ChunkInput input, Picture& picture)
             if (!input.byte(packets)) return;
             place = Place{place.row, packets, picture.rowStart(place.row)};
         }
-        if (!decodePacketsInBatches<decodeHeldPackets, decodePacket>(input, picture, place.at,
-                                                                                             place.packetsLeft))
-            return;
+        if (!decodePacketsInBatches<decodeHeldPackets, decodePacket>(input, picture, place.at, place.packetsLeft)) return;
         place.packetsLeft = 0;
         ++place.row;
     }

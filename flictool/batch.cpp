@@ -74,10 +74,7 @@ Outcome runOne(const LoadedModule& module, const Job& job, bool oneOfMany, Progr
 
 }  // namespace
 
-void JobContext::report(const std::string& line)
-{
-    (job.output == "-" ? err : out) += line + "\n";
-}
+void JobContext::report(const std::string& line) { (job.output == "-" ? err : out) += line + "\n"; }
 
 void JobContext::warn(const std::string& line) { err += "flictool: " + line + "\n"; }
 

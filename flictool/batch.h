@@ -31,10 +31,10 @@ struct JobContext {
     const LoadedModule& module;
     const Job& job;
     Progress& progress;
-    std::string out;             // for stdout
-    std::string err;             // for stderr
-    bool partial = false;        // the output holds only the frames before a damaged one
-    bool oneOfMany = false;      // the run has other files
+    std::string out;         // for stdout
+    std::string err;         // for stderr
+    bool partial = false;    // the output holds only the frames before a damaged one
+    bool oneOfMany = false;  // the run has other files
 
     // A line on stdout, or on stderr when the output itself goes to stdout.
     void report(const std::string& line);

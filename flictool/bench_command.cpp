@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "flictool/host_library.h"
 #include "flictool/commands.h"
+#include "flictool/host_library.h"
 #include "flictool/interrupt.h"
 #include "flictool/tool_error.h"
 
@@ -35,9 +35,8 @@ int runBench(const LoadedModule& module, const BenchOptions& options)
     const double framesPerSecond = seconds > 0 ? static_cast<double>(decoded) / seconds : 0;
     const double megapixels = framesPerSecond * info.width * info.height / 1e6;
     std::printf("%s: %u x %u, %u frames; %llu frames decoded%s in %.3f s: %.0f frames/s, %.1f Mpixel/s\n",
-                displayName(options.file).c_str(), info.width, info.height, info.frameCount,
-                static_cast<unsigned long long>(decoded), options.decodeOnly ? "" : " and read", seconds,
-                framesPerSecond, megapixels);
+                displayName(options.file).c_str(), info.width, info.height, info.frameCount, static_cast<unsigned long long>(decoded),
+                options.decodeOnly ? "" : " and read", seconds, framesPerSecond, megapixels);
     return ExitOk;
 }
 

@@ -36,9 +36,9 @@ void pngJob(JobContext& context, const ExportOptions& options);
 void stampJob(JobContext& context);
 
 struct SheetOptions {
-    ExportOptions picture;              // partial and scale; the frames are chosen here
-    uint32_t count = 16;                // tiles, at most the frame count
-    std::optional<uint32_t> columns;    // default: about a square grid
+    ExportOptions picture;            // partial and scale; the frames are chosen here
+    uint32_t count = 16;              // tiles, at most the frame count
+    std::optional<uint32_t> columns;  // default: about a square grid
 };
 void sheetJob(JobContext& context, const SheetOptions& options);
 

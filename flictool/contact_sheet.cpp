@@ -16,8 +16,7 @@ std::vector<uint32_t> evenlySpacedFrames(uint32_t frameCount, uint32_t count)
     }
     if (count == 1) return {1};
     // Steps of (frameCount - 1) / (count - 1) >= 1 keep the numbers distinct.
-    for (uint32_t i = 0; i < count; ++i)
-        frames.push_back(1 + static_cast<uint32_t>(uint64_t{i} * (frameCount - 1) / (count - 1)));
+    for (uint32_t i = 0; i < count; ++i) frames.push_back(1 + static_cast<uint32_t>(uint64_t{i} * (frameCount - 1) / (count - 1)));
     return frames;
 }
 
@@ -32,8 +31,8 @@ PictureSize tileSizeToFit(PictureSize picture, uint32_t tiles, uint32_t columns,
     if (ContactSheet::pixels(picture, tiles, columns) <= maxPixels) return picture;
     // Start from the area's square-root share and step the longer side down until it fits;
     // 1 x 1 tiles always do, so the walk ends.
-    const double share = std::sqrt(static_cast<double>(maxPixels) /
-                                   static_cast<double>(ContactSheet::pixels(picture, tiles, columns)));
+    const double share =
+        std::sqrt(static_cast<double>(maxPixels) / static_cast<double>(ContactSheet::pixels(picture, tiles, columns)));
     auto side = static_cast<uint32_t>(std::max(picture.width, picture.height) * share);
     PictureSize tile = fitWithin(picture, {side, side});
     while (side > 1 && ContactSheet::pixels(tile, tiles, columns) > maxPixels) {

@@ -31,7 +31,8 @@ FrameShape::FrameShape(const AnimationInfo& info, const ExportOptions& options, 
     height *= options.scale;
     if (width * height > Animation::MaxPixels) {
         const std::string size = std::to_string(width) + " x " + std::to_string(height);
-        if (options.scale == 1 && !squared_) throw HostError(HostError::Kind::BadInput, shownFile + ": the picture is too large (" + size + ")");
+        if (options.scale == 1 && !squared_)
+            throw HostError(HostError::Kind::BadInput, shownFile + ": the picture is too large (" + size + ")");
         const std::string cause = options.scale > 1 ? "--scale " + std::to_string(options.scale) : std::string("--square-pixels");
         throw ToolError(ExitUsageOrIo, shownFile + ": " + cause + " makes pictures of " + size + ", more than " +
                                            std::to_string(Animation::MaxPixels) + " pixels");

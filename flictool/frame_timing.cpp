@@ -50,8 +50,7 @@ std::vector<int64_t> delaysByFrame(const std::vector<ShownFrame>& schedule, uint
     return delays;
 }
 
-std::string timingWarning(const std::string& name, uint64_t delayTicks, uint32_t frameCount, size_t shown,
-                          const DelayUnit& unit)
+std::string timingWarning(const std::string& name, uint64_t delayTicks, uint32_t frameCount, size_t shown, const DelayUnit& unit)
 {
     const std::string shortest = std::to_string(unit.minimum * unit.ticks / 7) + " ms";
     if (delayTicks == 0)

@@ -24,8 +24,8 @@ struct DelayUnit {
     uint64_t maximum;  // the longest the format can say
 };
 
-inline constexpr DelayUnit GifDelays{70, 2, 65535};          // hundredths of a second
-inline constexpr DelayUnit WebpDelays{7, 11, 0xFFFFFF};      // milliseconds, in 24 bits
+inline constexpr DelayUnit GifDelays{70, 2, 65535};      // hundredths of a second
+inline constexpr DelayUnit WebpDelays{7, 11, 0xFFFFFF};  // milliseconds, in 24 bits
 
 struct ShownFrame {
     uint32_t index = 0;  // 0-based, among the frames given
@@ -39,7 +39,6 @@ std::vector<ShownFrame> frameSchedule(uint32_t frameCount, uint64_t delayTicks, 
 std::vector<int64_t> delaysByFrame(const std::vector<ShownFrame>& schedule, uint32_t frameCount);
 // The warning for a schedule that could not keep every frame at the file's own delay; empty
 // when it did.
-std::string timingWarning(const std::string& name, uint64_t delayTicks, uint32_t frameCount, size_t shown,
-                          const DelayUnit& unit);
+std::string timingWarning(const std::string& name, uint64_t delayTicks, uint32_t frameCount, size_t shown, const DelayUnit& unit);
 
 }  // namespace flictool

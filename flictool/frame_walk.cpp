@@ -19,15 +19,15 @@ bool advanceOne(Animation& animation)
 std::string frameFault(const InputFile& input, uint32_t frame)
 {
     const uint32_t frames = input.animation->info().frameCount;
-    std::string text = (frame > frames ? std::string("the ring frame") : "frame " + std::to_string(frame) + " of " + std::to_string(frames)) +
-                       " cannot be decoded";
+    std::string text =
+        (frame > frames ? std::string("the ring frame") : "frame " + std::to_string(frame) + " of " + std::to_string(frames)) +
+        " cannot be decoded";
     const std::string why = input.whyNotWhole(frame);
     return why.empty() ? text : text + ": " + why;
 }
 
 FrameRange forEachFrame(InputFile& input, JobContext& context, const ExportOptions& options,
-                        const std::function<void(const FramePicture&, uint32_t)>& visit,
-                        const std::function<bool(uint32_t)>& wanted)
+                        const std::function<void(const FramePicture&, uint32_t)>& visit, const std::function<bool(uint32_t)>& wanted)
 {
     Animation& animation = *input.animation;
     animation.requireExportable();

@@ -106,8 +106,8 @@ enum class Strategy {
 };
 
 // Nothing when the table lacks a colour that the strategy must draw.
-std::optional<std::vector<uint8_t>> raster(const AreaPixels& pixels, const std::array<int, 256>& where,
-                                           Strategy strategy, std::optional<uint8_t> transparent)
+std::optional<std::vector<uint8_t>> raster(const AreaPixels& pixels, const std::array<int, 256>& where, Strategy strategy,
+                                           std::optional<uint8_t> transparent)
 {
     std::vector<uint8_t> indices;
     indices.reserve(pixels.indices.size());
@@ -161,15 +161,16 @@ public:
         // cover the indices used.
         const int bits = local ? tableBits : bitsFor(size_t{*std::max_element(indices->begin(), indices->end())} + 1);
         const size_t tableBytes = local ? size_t{3} << bits : 0;
-        GifFrameCoding candidate{best_.area, local ? std::optional<GifColourTable>(table) : std::nullopt, bits,
-                                 std::move(*indices), transparent};
+        GifFrameCoding candidate{best_.area, local ? std::optional<GifColourTable>(table) : std::nullopt, bits, std::move(*indices),
+                                 transparent};
         if (!taken_) {
             best_ = std::move(candidate);
             bestTableBytes_ = tableBytes;
             taken_ = true;
             return;
         }
-        if (!cost_) cost_ = bestTableBytes_ + lzwBytes(best_.indices, best_.area.width, best_.area.height, best_.bits, SIZE_MAX).value();
+        if (!cost_)
+            cost_ = bestTableBytes_ + lzwBytes(best_.indices, best_.area.width, best_.area.height, best_.bits, SIZE_MAX).value();
         if (tableBytes >= *cost_) return;
         const std::optional<size_t> lzw =
             lzwBytes(candidate.indices, best_.area.width, best_.area.height, bits, *cost_ - tableBytes - 1);
@@ -256,8 +257,7 @@ GifFrameCoding codeFirstFrame(const FramePicture& frame, const GifColourTable& g
     return coding;
 }
 
-GifFrameCoding codeFrame(const FramePicture& shown, const FramePicture& frame, const GifRectangle& area,
-                         const GifColourTable& global)
+GifFrameCoding codeFrame(const FramePicture& shown, const FramePicture& frame, const GifRectangle& area, const GifColourTable& global)
 {
     const AreaPixels pixels = areaPixels(&shown, frame, area);
     Choice choice(area);

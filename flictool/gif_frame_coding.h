@@ -54,7 +54,6 @@ struct GifFrameCoding {
 // Frame 1, whole, through the global table.
 GifFrameCoding codeFirstFrame(const FramePicture& frame, const GifColourTable& global);
 // A later frame drawn over shown (the picture now on screen), for the given non-empty area.
-GifFrameCoding codeFrame(const FramePicture& shown, const FramePicture& frame, const GifRectangle& area,
-                         const GifColourTable& global);
+GifFrameCoding codeFrame(const FramePicture& shown, const FramePicture& frame, const GifRectangle& area, const GifColourTable& global);
 
 }  // namespace flictool

@@ -3,8 +3,8 @@
 #include <gif_lib.h>
 
 #include <algorithm>
-#include <optional>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "flictool/host_library.h"
@@ -154,9 +154,8 @@ void GifWriter::putImage(GifFrameCoding& coding)
     // fewer bits gets them by showing it a table that small while it starts the image.
     const int globalBits = gif_->SColorMap->BitsPerPixel;
     if (!local) gif_->SColorMap->BitsPerPixel = coding.bits;
-    const int answer = EGifPutImageDesc(gif_, static_cast<int>(area.left), static_cast<int>(area.top),
-                                        static_cast<int>(area.width), static_cast<int>(area.height), false,
-                                        local ? local->map : nullptr);
+    const int answer = EGifPutImageDesc(gif_, static_cast<int>(area.left), static_cast<int>(area.top), static_cast<int>(area.width),
+                                        static_cast<int>(area.height), false, local ? local->map : nullptr);
     gif_->SColorMap->BitsPerPixel = globalBits;
     check(answer);
     check(EGifPutLine(gif_, coding.indices.data(), static_cast<int>(coding.indices.size())));

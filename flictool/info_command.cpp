@@ -21,9 +21,9 @@ using flichost::FlicContainer;
 
 // What walking every whole frame through the module found.
 struct Walk {
-    bool walked = false;   // false when the picture is too large to walk
-    uint32_t decoded = 0;  // frames that decode, from frame 1 on
-    uint32_t firstBad = 0; // 0 when all did; frameCount + 1 for the step back through the ring frame
+    bool walked = false;    // false when the picture is too large to walk
+    uint32_t decoded = 0;   // frames that decode, from frame 1 on
+    uint32_t firstBad = 0;  // 0 when all did; frameCount + 1 for the step back through the ring frame
 };
 
 Walk walkFrames(InputFile& input, JobContext& context)
@@ -112,7 +112,8 @@ std::string aspectText(const AnimationInfo& info)
 {
     if (info.aspectX == 0 || info.aspectY == 0) return "not set (square)";
     if (info.aspectX == info.aspectY) return "square (" + std::to_string(info.aspectX) + ":" + std::to_string(info.aspectY) + ")";
-    return std::to_string(info.aspectX) + ":" + std::to_string(info.aspectY) + " (" + std::to_string(info.aspectX) + " pixels across are as long as " + std::to_string(info.aspectY) + " down)";
+    return std::to_string(info.aspectX) + ":" + std::to_string(info.aspectY) + " (" + std::to_string(info.aspectX) +
+           " pixels across are as long as " + std::to_string(info.aspectY) + " down)";
 }
 
 std::string text(const InputFile& input, const Walk& walk)
@@ -158,9 +159,8 @@ std::string json(const JobContext& context, const InputFile& input, const Walk& 
     };
     if (info.stamp) object["stamp"] = {{"width", info.stamp->width}, {"height", info.stamp->height}};
     if (walk.firstBad != 0)
-        object["first_bad_frame"] = {{"frame", walk.firstBad},
-                                     {"ring_frame", walk.firstBad > info.frameCount},
-                                     {"reason", input.whyNotWhole(walk.firstBad)}};
+        object["first_bad_frame"] = {
+            {"frame", walk.firstBad}, {"ring_frame", walk.firstBad > info.frameCount}, {"reason", input.whyNotWhole(walk.firstBad)}};
     if (const auto& container = input.container) {
         object["speed"] = container->speed;
         object["ring_frame"] = container->ringFrame;
@@ -181,7 +181,8 @@ void infoJob(JobContext& context, bool asJson)
     InputFile input = openInput(context);
     const Walk walk = walkFrames(input, context);
     context.out += asJson ? json(context, input, walk) : text(input, walk);
-    if (walk.firstBad != 0) throw HostError(HostError::Kind::BadInput, input.animation->name() + ": " + frameFault(input, walk.firstBad));
+    if (walk.firstBad != 0)
+        throw HostError(HostError::Kind::BadInput, input.animation->name() + ": " + frameFault(input, walk.firstBad));
 }
 
 }  // namespace flictool

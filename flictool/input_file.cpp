@@ -21,15 +21,13 @@ std::string InputFile::whyNotWhole(uint32_t frame) const
     // The ring frame after all the frames; the walk names it when it is not whole. A picture
     // of one frame stays as it is, whatever follows it.
     if (frame == frames + 1)
-        return frames > 1 && container->ringFrame && !container->ringWhole && container->wholeFrames >= frames ? container->firstMissing
-                                                                                                             : "";
+        return frames > 1 && container->ringFrame && !container->ringWhole && container->wholeFrames >= frames
+                   ? container->firstMissing
+                   : "";
     return container->whyNotWhole(frame);
 }
 
-uint64_t InputFile::delayTicks() const
-{
-    return container ? container->delayTicks() : uint64_t{animation->info().frameDelayMs} * 7;
-}
+uint64_t InputFile::delayTicks() const { return container ? container->delayTicks() : uint64_t{animation->info().frameDelayMs} * 7; }
 
 InputFile openInput(const JobContext& context, bool allRecords)
 {

@@ -72,10 +72,7 @@ CLI::Option* numberOption(CLI::App* command, const std::string& names, T& value,
 }
 
 // The help of a subcommand ends with its examples and the exit statuses.
-void setExamples(CLI::App* command, const std::string& examples)
-{
-    command->footer("Examples:\n" + examples + "\n\n" + ExitStatuses);
-}
+void setExamples(CLI::App* command, const std::string& examples) { command->footer("Examples:\n" + examples + "\n\n" + ExitStatuses); }
 
 // A subcommand that works file by file: its files, where their outputs go, and one file's work,
 // which reads the subcommand's options as parsed.
@@ -173,8 +170,8 @@ void addExport(CLI::App* command, Export& settings, bool withFrames, Timed timed
     command->add_flag("--all-records", settings.options.allRecords,
                       "Also export the frame records past the header's frame count (info tells of them)");
     if (timed == Timed::Yes)
-        numberOption(command, "--speed", settings.options.speed, "Play F times as fast (0.01 to 100; 0.5: half as fast)", 0.01,
-                     100.0, "F");
+        numberOption(command, "--speed", settings.options.speed, "Play F times as fast (0.01 to 100; 0.5: half as fast)", 0.01, 100.0,
+                     "F");
 }
 
 // gif, png, webp and y4m: a range of frames, each file's into one output.
@@ -250,15 +247,16 @@ int main(int argc, char** argv)
                 "  flictool png intro.flc frames\n  flictool png --frames 10-20 --scale 2 intro.flc frames\n"
                 "  flictool png -o 'frames/{name}' -- *.flc");
 
-    FileCommand& stamp = addFileCommand(app, commands, "stamp", "Write the postage stamp as a palette PNG with the colour cube",
-                                        "the PNG to write");
+    FileCommand& stamp =
+        addFileCommand(app, commands, "stamp", "Write the postage stamp as a palette PNG with the colour cube", "the PNG to write");
     stamp.work = stampJob;
     setExamples(stamp.command, "  flictool stamp intro.flc stamp.png\n  flictool stamp -o 'stamps/{name}.png' -- *.flc");
 
     Export sheetExport;
     SheetOptions sheet;
     uint32_t sheetColumns = 0;
-    FileCommand& sheetFiles = addFileCommand(app, commands, "sheet", "Write one PNG with a grid of evenly spaced frames", "the PNG to write");
+    FileCommand& sheetFiles =
+        addFileCommand(app, commands, "sheet", "Write one PNG with a grid of evenly spaced frames", "the PNG to write");
     addExport(sheetFiles.command, sheetExport, false, Timed::No);
     numberOption(sheetFiles.command, "--count", sheet.count, "Number of frames shown, 1 to 4096 (default 16)", 1u, 4096u);
     auto* columnsOption =
@@ -272,12 +270,12 @@ int main(int argc, char** argv)
     setExamples(sheetFiles.command,
                 "  flictool sheet intro.flc sheet.png\n  flictool sheet --count 9 --columns 3 --fit 1024x1024 intro.flc sheet.png");
 
-    Export& webp = addFramesExport(app, commands, exports, "webp",
-                                   "Write an animated WebP, lossless unless --quality, with millisecond delays",
-                                   "the WebP to write ('-': standard output)", Timed::Yes, webpJob);
+    Export& webp =
+        addFramesExport(app, commands, exports, "webp", "Write an animated WebP, lossless unless --quality, with millisecond delays",
+                        "the WebP to write ('-': standard output)", Timed::Yes, webpJob);
     addLoop(commands.back().command, webp);
     webp.qualityOption = numberOption(commands.back().command, "--quality", webp.quality,
-                                 "Lossy at quality Q, 0 to 100 (default: lossless)", 0u, 100u, "Q");
+                                      "Lossy at quality Q, 0 to 100 (default: lossless)", 0u, 100u, "Q");
     setExamples(commands.back().command,
                 "  flictool webp intro.flc intro.webp\n  flictool webp --quality 80 --loop 1 intro.flc once.webp");
 
@@ -289,9 +287,10 @@ int main(int argc, char** argv)
                 "  flictool y4m --square-pixels intro.fli intro.y4m");
 
     ThumbOptions thumb;
-    FileCommand& thumbFiles = addFileCommand(app, commands, "thumb",
-                                             "Write an RGB PNG thumbnail: the postage stamp, or frame 1 made smaller", "the PNG to write");
-    numberOption(thumbFiles.command, "--size", thumb.size, "Longest side in pixels, 1 to 4096 (default 128); never enlarged", 1u, 4096u);
+    FileCommand& thumbFiles = addFileCommand(
+        app, commands, "thumb", "Write an RGB PNG thumbnail: the postage stamp, or frame 1 made smaller", "the PNG to write");
+    numberOption(thumbFiles.command, "--size", thumb.size, "Longest side in pixels, 1 to 4096 (default 128); never enlarged", 1u,
+                 4096u);
     thumbFiles.work = [&](JobContext& context) { thumbJob(context, thumb); };
     setExamples(thumbFiles.command, "  flictool thumb intro.flc thumb.png\n  flictool thumb --size 256 intro.flc large.png");
 
@@ -319,8 +318,9 @@ int main(int argc, char** argv)
         }
         const std::string what = error.what();
         if (what.find(" --module") != std::string::npos)
-            return usageError(what + "; --module is taken only before the subcommand, and a file whose name begins with a dash "
-                                     "needs -- before it");
+            return usageError(what +
+                              "; --module is taken only before the subcommand, and a file whose name begins with a dash "
+                              "needs -- before it");
         return usageError(what);
     }
     if (app.get_subcommands().empty()) return usageError("a subcommand is required: " + subcommandList());

@@ -35,9 +35,11 @@ FramePicture resizeNearest(const FramePicture& picture, PictureSize size)
     resized.palette = picture.palette;
     resized.pixels.resize(size_t{size.width} * size.height);
     std::vector<uint32_t> columns(size.width);
-    for (uint32_t x = 0; x < size.width; ++x) columns[x] = static_cast<uint32_t>((uint64_t{x} * 2 + 1) * picture.width / (uint64_t{size.width} * 2));
+    for (uint32_t x = 0; x < size.width; ++x)
+        columns[x] = static_cast<uint32_t>((uint64_t{x} * 2 + 1) * picture.width / (uint64_t{size.width} * 2));
     for (uint32_t y = 0; y < size.height; ++y) {
-        const uint8_t* source = picture.row(static_cast<uint32_t>((uint64_t{y} * 2 + 1) * picture.height / (uint64_t{size.height} * 2)));
+        const uint8_t* source =
+            picture.row(static_cast<uint32_t>((uint64_t{y} * 2 + 1) * picture.height / (uint64_t{size.height} * 2)));
         uint8_t* target = resized.pixels.data() + size_t{y} * size.width;
         for (uint32_t x = 0; x < size.width; ++x) target[x] = source[columns[x]];
     }

@@ -29,8 +29,8 @@ public:
     // Opens the output; throws ToolError (I/O) naming the target as the user gave it when it
     // cannot, or when it is the file `input` (when given).
     // A read-only file is refused unless `force`.
-    explicit OutputFile(std::filesystem::path target, const std::filesystem::path& input = {},
-                        Publish publish = Publish::OnCommit, bool force = false);
+    explicit OutputFile(std::filesystem::path target, const std::filesystem::path& input = {}, Publish publish = Publish::OnCommit,
+                        bool force = false);
     // Removes the temporary file unless it was renamed into place.
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;

@@ -12,8 +12,8 @@
 #include "flictool/commands.h"
 #include "flictool/frame_shape.h"
 #include "flictool/frame_walk.h"
-#include "flictool/input_file.h"
 #include "flictool/host_library.h"
+#include "flictool/input_file.h"
 #include "flictool/output_file.h"
 #include "flictool/png_writer.h"
 #include "flictool/tool_error.h"
@@ -44,8 +44,8 @@ public:
         if (::mkdir(path.c_str(), 0777) == 0) {
             made_ = true;
         } else if (errno != EEXIST || !std::filesystem::is_directory(path)) {
-            throw ToolError(ExitUsageOrIo, displayName(path) + ": cannot make the directory: " +
-                                               std::strerror(errno == EEXIST ? ENOTDIR : errno));
+            throw ToolError(ExitUsageOrIo,
+                            displayName(path) + ": cannot make the directory: " + std::strerror(errno == EEXIST ? ENOTDIR : errno));
         }
     }
     ~OutputDirectory()
@@ -91,7 +91,8 @@ void pngJob(JobContext& context, const ExportOptions& options)
     std::set<std::string> names;
     const FrameRange written = forEachFrame(input, context, options, [&](const FramePicture& frame, uint32_t number) {
         names.insert(frameName(number));
-        frames.push_back(std::make_unique<OutputFile>(directoryPath / frameName(number), context.job.input, OutputFile::Publish::Later, context.job.force));
+        frames.push_back(std::make_unique<OutputFile>(directoryPath / frameName(number), context.job.input, OutputFile::Publish::Later,
+                                                      context.job.force));
         // Pictures made smaller by averaging have colours of their own: RGB.
         if (shape.averaged()) {
             const RgbPicture picture = shape.rgbPicture(frame);
@@ -105,8 +106,8 @@ void pngJob(JobContext& context, const ExportOptions& options)
     const size_t stale = removeStaleFrames(directoryPath, names);
 
     std::string line = "wrote " + displayName(directoryPath / frameName(written.first)) +
-                       (written.last == written.first ? "" : " to " + frameName(written.last)) + " (" +
-                       frameCountText(frames.size()) + ")";
+                       (written.last == written.first ? "" : " to " + frameName(written.last)) + " (" + frameCountText(frames.size()) +
+                       ")";
     if (stale > 0) line += "; removed " + frameCountText(stale) + " of an earlier export";
     context.report(line);
 }

@@ -14,7 +14,6 @@ namespace flictool {
 // An 8-bit palette PNG with all 256 palette entries as given. Throws ToolError (I/O).
 void writePalettePng(OutputFile& output, const FramePicture& picture, const PixelAspect& aspect = {});
 // An 8-bit RGB PNG of width * height * 3 bytes. Throws ToolError (I/O).
-void writeRgbPng(OutputFile& output, uint32_t width, uint32_t height, const std::vector<uint8_t>& rgb,
-                 const PixelAspect& aspect = {});
+void writeRgbPng(OutputFile& output, uint32_t width, uint32_t height, const std::vector<uint8_t>& rgb, const PixelAspect& aspect = {});
 
 }  // namespace flictool

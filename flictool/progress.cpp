@@ -17,7 +17,8 @@ constexpr auto Interval = std::chrono::milliseconds(100);
 std::string timeLeft(std::chrono::steady_clock::duration elapsed, uint64_t done, uint64_t total)
 {
     if (done == 0 || done >= total) return {};
-    const double seconds = std::chrono::duration<double>(elapsed).count() * static_cast<double>(total - done) / static_cast<double>(done);
+    const double seconds =
+        std::chrono::duration<double>(elapsed).count() * static_cast<double>(total - done) / static_cast<double>(done);
     const auto left = static_cast<unsigned long long>(seconds + 0.5);
     char text[64];
     if (left >= 3600)
@@ -32,10 +33,7 @@ std::string timeLeft(std::chrono::steady_clock::duration elapsed, uint64_t done,
 }
 
 Progress::Progress(std::string label, size_t files)
-    : label_(std::move(label)),
-      files_(files),
-      enabled_(isatty(STDERR_FILENO) == 1),
-      stdoutIsTerminal_(isatty(STDOUT_FILENO) == 1)
+    : label_(std::move(label)), files_(files), enabled_(isatty(STDERR_FILENO) == 1), stdoutIsTerminal_(isatty(STDOUT_FILENO) == 1)
 {
 }
 

@@ -6,8 +6,8 @@
 #include "flictool/contact_sheet.h"
 #include "flictool/frame_shape.h"
 #include "flictool/frame_walk.h"
-#include "flictool/input_file.h"
 #include "flictool/host_library.h"
+#include "flictool/input_file.h"
 #include "flictool/output_file.h"
 #include "flictool/png_writer.h"
 #include "flictool/tool_error.h"
@@ -79,7 +79,8 @@ void sheetJob(JobContext& context, const SheetOptions& options)
     walk.partial = false;
     size_t next = 0;
     forEachFrame(
-        input, context, walk, [&](const FramePicture& frame, uint32_t) { sheet.place(static_cast<uint32_t>(next++), shape.palettePicture(frame)); },
+        input, context, walk,
+        [&](const FramePicture& frame, uint32_t) { sheet.place(static_cast<uint32_t>(next++), shape.palettePicture(frame)); },
         [&](uint32_t number) { return next < layout.frames.size() && layout.frames[next] == number; });
 
     OutputFile output(context.job.output, context.job.input, OutputFile::Publish::OnCommit, context.job.force);

@@ -14,10 +14,7 @@ uint64_t delayAtSpeed(uint64_t delayTicks, double speed)
 }
 
 TimedExport::TimedExport(JobContext& context, const ExportOptions& options, const DelayUnit& unit)
-    : context_(context),
-      options_(options),
-      unit_(unit),
-      input_(openInput(context, options.allRecords))
+    : context_(context), options_(options), unit_(unit), input_(openInput(context, options.allRecords))
 {
     const Animation& animation = *input_.animation;
     animation.requireExportable();

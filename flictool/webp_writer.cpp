@@ -50,8 +50,8 @@ void WebpWriter::addFrame(const FramePicture& moduleFrame, uint32_t delayMs)
     const RgbPicture frame = settings_.shape->rgbPicture(moduleFrame);
     if (encoder_ == nullptr) {
         if (frame.width > MaxSide || frame.height > MaxSide)
-            fail("WebP takes at most " + std::to_string(MaxSide) + " pixels a side, the animation is " +
-                 std::to_string(frame.width) + " x " + std::to_string(frame.height));
+            fail("WebP takes at most " + std::to_string(MaxSide) + " pixels a side, the animation is " + std::to_string(frame.width) +
+                 " x " + std::to_string(frame.height));
         WebPAnimEncoderOptions options;
         if (!WebPAnimEncoderOptionsInit(&options)) fail("libwebp does not match its headers");
         options.anim_params.loop_count = static_cast<int>(std::min<uint32_t>(settings_.loop, 65535));  // 0: for ever
@@ -91,12 +91,10 @@ void WebpWriter::finish()
     if (encoder_ == nullptr) fail("no frames");
     if (timestampMs_ > INT_MAX) fail("the animation is too long for WebP's timestamps");
     // The end time gives the last frame its delay.
-    if (!WebPAnimEncoderAdd(encoder_, nullptr, static_cast<int>(timestampMs_), nullptr))
-        fail(WebPAnimEncoderGetError(encoder_));
+    if (!WebPAnimEncoderAdd(encoder_, nullptr, static_cast<int>(timestampMs_), nullptr)) fail(WebPAnimEncoderGetError(encoder_));
     Data assembled;
     if (!WebPAnimEncoderAssemble(encoder_, &assembled.data)) fail(WebPAnimEncoderGetError(encoder_));
-    if (std::fwrite(assembled.data.bytes, 1, assembled.data.size, output_.file()) != assembled.data.size)
-        fail("short write");
+    if (std::fwrite(assembled.data.bytes, 1, assembled.data.size, output_.file()) != assembled.data.size) fail("short write");
     output_.commit();
 }
 

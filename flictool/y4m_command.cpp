@@ -28,8 +28,8 @@ void y4mJob(JobContext& context, const ExportOptions& options)
         forEachFrame(input, context, options, [&](const FramePicture& frame, uint32_t) { writer.addFrame(shape.rgbPicture(frame)); });
     writer.finish();
     context.report("wrote " + displayName(context.job.output) + ": " + framesText(written.first, written.last) + ", " +
-                   std::to_string(shape.size().width) + " x " + std::to_string(shape.size().height) + " at " +
-                   frameRate(frameTicks) + " frames a second");
+                   std::to_string(shape.size().width) + " x " + std::to_string(shape.size().height) + " at " + frameRate(frameTicks) +
+                   " frames a second");
 }
 
 }  // namespace flictool

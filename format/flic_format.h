@@ -33,10 +33,7 @@ inline constexpr bool isFlicMagic(uint16_t magic) { return magic == FliMagic || 
 
 // Where the header puts frame 1. FLI has no oframe1 (the field may hold anything), and some
 // FLC writers leave it 0: frame 1 then follows the header.
-inline constexpr uint32_t headerFirstFrameOffset(bool flc, uint32_t oframe1)
-{
-    return flc && oframe1 != 0 ? oframe1 : FileHeaderSize;
-}
+inline constexpr uint32_t headerFirstFrameOffset(bool flc, uint32_t oframe1) { return flc && oframe1 != 0 ? oframe1 : FileHeaderSize; }
 
 // Whether a record found where frame 1 should be is a prefix that frame 1 follows: it is
 // stepped over once, on the way to frame 1, and frame 1 (and the way back at the loop) is then

@@ -30,8 +30,7 @@ Animation::Animation(const LoadedModule& module, const std::filesystem::path& fi
     start(module, limits);
 }
 
-Animation::Animation(const LoadedModule& module, std::unique_ptr<HostStream> stream, std::string name,
-                     const OpenLimits& limits)
+Animation::Animation(const LoadedModule& module, std::unique_ptr<HostStream> stream, std::string name, const OpenLimits& limits)
     : name_(std::move(name)), stream_(std::move(stream))
 {
     start(module, limits);
@@ -58,8 +57,7 @@ void Animation::start(const LoadedModule& module, const OpenLimits& limits)
     info_.frameDelayMs = attribute(NeloAttribute::FrameDelay);
     info_.aspectX = attribute(NeloAttribute::AspectX);
     info_.aspectY = attribute(NeloAttribute::AspectY);
-    if (attribute(NeloAttribute::BitsPerSample) != 8 ||
-        attribute(NeloAttribute::PhotometricInterpretation) != NeloPhotometricPalette)
+    if (attribute(NeloAttribute::BitsPerSample) != 8 || attribute(NeloAttribute::PhotometricInterpretation) != NeloPhotometricPalette)
         fail(HostError::Kind::Module, "the module serves it in a form other than 8-bit palette pictures");
     // With a width of 0 every requested width counts as the full one, so no stamp can be told apart.
     if (info_.width > 0 && selectStamp(true)) {
@@ -96,15 +94,15 @@ void Animation::checkBeforeOpen(const OpenLimits& limits)
 {
     if (limits.maxPixels == 0 && !limits.wholeFirstFrame && !limits.wholeFrames) return;
     std::array<uint8_t, FlicHeaderPeekBytes> bytes{};
-    const bool read = stream_->open(0) != 0 &&
-                      stream_->read(bytes.data(), static_cast<int32_t>(bytes.size())) == static_cast<int32_t>(bytes.size());
+    const bool read =
+        stream_->open(0) != 0 && stream_->read(bytes.data(), static_cast<int32_t>(bytes.size())) == static_cast<int32_t>(bytes.size());
     checkStream();
     const auto facts = peekFlicHeader(bytes.data(), read ? bytes.size() : 0);
     if (!facts) fail(HostError::Kind::BadInput, "the FLIC header is cut short");
     if (limits.maxPixels != 0 && uint64_t{facts->width} * facts->height > limits.maxPixels)
         fail(HostError::Kind::BadInput, "the picture is too large (" + std::to_string(facts->width) + " x " +
-                                            std::to_string(facts->height) + "; at most " +
-                                            std::to_string(limits.maxPixels) + " pixels)");
+                                            std::to_string(facts->height) + "; at most " + std::to_string(limits.maxPixels) +
+                                            " pixels)");
     if (limits.wholeFirstFrame || limits.wholeFrames) {
         container_ = walkFlicContainer(*stream_);
         checkStream();
@@ -131,7 +129,8 @@ void Animation::checkStream() const
 uint32_t Animation::attribute(uint32_t id) const
 {
     uintptr_t value = 0;
-    if (reader_->getAttribute(id, &value) == 0) fail(HostError::Kind::Module, "the module does not answer attribute " + std::to_string(id));
+    if (reader_->getAttribute(id, &value) == 0)
+        fail(HostError::Kind::Module, "the module does not answer attribute " + std::to_string(id));
     return static_cast<uint32_t>(value);
 }
 
@@ -155,7 +154,8 @@ void Animation::requireExportable() const
 {
     if (info_.width == 0 || info_.height == 0) fail(HostError::Kind::BadInput, "the picture has no pixels");
     if (uint64_t{info_.width} * info_.height > MaxPixels)
-        fail(HostError::Kind::BadInput, "the picture is too large (" + std::to_string(info_.width) + " x " + std::to_string(info_.height) + ")");
+        fail(HostError::Kind::BadInput,
+             "the picture is too large (" + std::to_string(info_.width) + " x " + std::to_string(info_.height) + ")");
     if (info_.frameCount == 0) fail(HostError::Kind::BadInput, "the animation has no frames");
 }
 
@@ -255,11 +255,14 @@ void Animation::stepModule(uint32_t count)
         const uint32_t step = left > 0x40000000u ? 0x40000000u : left;
         answer = reader_->advance(static_cast<int32_t>(step));
         checkStream();
-        if (answer == 0) fail(HostError::Kind::BadInput, "frame " + std::to_string(expected) + " of " + std::to_string(info_.frameCount) + " cannot be decoded");
+        if (answer == 0)
+            fail(HostError::Kind::BadInput,
+                 "frame " + std::to_string(expected) + " of " + std::to_string(info_.frameCount) + " cannot be decoded");
         left -= step;
     }
     if (static_cast<uint32_t>(answer) != expected)
-        fail(HostError::Kind::Module, "the module answered frame " + std::to_string(answer) + " where frame " + std::to_string(expected) + " was due");
+        fail(HostError::Kind::Module,
+             "the module answered frame " + std::to_string(answer) + " where frame " + std::to_string(expected) + " was due");
     current_ = expected;
 }
 
@@ -271,7 +274,8 @@ std::optional<FramePicture> Animation::readStamp() const
     stamp.height = attribute(NeloAttribute::ImageLength);
     if (stamp.width == 0 || stamp.height == 0 || uint64_t{stamp.width} * stamp.height > MaxPixels) {
         selectStamp(false);
-        fail(HostError::Kind::BadInput, "the postage stamp has an unusable size (" + std::to_string(stamp.width) + " x " + std::to_string(stamp.height) + ")");
+        fail(HostError::Kind::BadInput,
+             "the postage stamp has an unusable size (" + std::to_string(stamp.width) + " x " + std::to_string(stamp.height) + ")");
     }
     stamp.pixels.resize(static_cast<size_t>(stamp.width) * stamp.height);
     for (uint32_t y = 0; y < stamp.height; ++y)

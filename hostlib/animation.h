@@ -59,8 +59,7 @@ public:
     // file cannot be read, NotFlic, BadInput when it does not open or is too large.
     Animation(const LoadedModule& module, const std::filesystem::path& file, const OpenLimits& limits = {});
     // The same over a stream the animation keeps; name (may be empty) starts the messages.
-    Animation(const LoadedModule& module, std::unique_ptr<HostStream> stream, std::string name,
-              const OpenLimits& limits = {});
+    Animation(const LoadedModule& module, std::unique_ptr<HostStream> stream, std::string name, const OpenLimits& limits = {});
     ~Animation();
     Animation(const Animation&) = delete;
     Animation& operator=(const Animation&) = delete;

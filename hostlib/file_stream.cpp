@@ -11,10 +11,7 @@ namespace flichost {
 
 FileStream::~FileStream() { close(); }
 
-void FileStream::fail(const char* operation, int errorNumber)
-{
-    error_ = std::string(operation) + ": " + std::strerror(errorNumber);
-}
+void FileStream::fail(const char* operation, int errorNumber) { error_ = std::string(operation) + ": " + std::strerror(errorNumber); }
 
 bool FileStream::openFile()
 {
@@ -84,8 +81,14 @@ int32_t FileStream::seek(uint32_t position, int32_t origin)
     int whence = SEEK_SET;
     switch (origin) {
     case 0: offset = static_cast<off_t>(position); break;
-    case 1: offset = static_cast<int32_t>(position); whence = SEEK_CUR; break;
-    case 2: offset = static_cast<int32_t>(position); whence = SEEK_END; break;
+    case 1:
+        offset = static_cast<int32_t>(position);
+        whence = SEEK_CUR;
+        break;
+    case 2:
+        offset = static_cast<int32_t>(position);
+        whence = SEEK_END;
+        break;
     default: return 0;
     }
     if (::lseek(fd_, offset, whence) < 0) {

@@ -51,8 +51,10 @@ public:
     {
         while (beyond - held > 1) {
             const uint64_t middle = held + (beyond - held) / 2;
-            if (reaches(middle)) held = middle;
-            else beyond = middle;
+            if (reaches(middle))
+                held = middle;
+            else
+                beyond = middle;
         }
         return held;
     }
@@ -117,8 +119,7 @@ std::optional<std::string> checkRecord(Bytes& bytes, uint64_t offset, const std:
         return which + " is cut short (the file ends at byte " + std::to_string(offset + header.delivered) + ")";
     if (header.type != FrameType)
         return which + " is not a frame record (type " + hex16(header.type) + " at byte " + std::to_string(offset) + ")";
-    if (header.size < FrameHeaderSize)
-        return which + " is smaller than its own header (" + std::to_string(header.size) + " bytes)";
+    if (header.size < FrameHeaderSize) return which + " is smaller than its own header (" + std::to_string(header.size) + " bytes)";
     record.framed = true;
 
     const uint64_t end = offset + header.size;
@@ -210,8 +211,10 @@ std::optional<FlicContainer> walkFlicContainer(NeloStream& stream)
             return container;
         }
         container.records.push_back(record);
-        if (number <= container.frames) container.wholeFrames = number;
-        else container.ringWhole = true;
+        if (number <= container.frames)
+            container.wholeFrames = number;
+        else
+            container.ringWhole = true;
         offset += record.size;
     }
 

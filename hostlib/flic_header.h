@@ -11,8 +11,8 @@ namespace flichost {
 inline constexpr size_t FlicHeaderPeekBytes = 12;
 
 struct FlicHeaderFacts {
-    bool flc = false;        // magic 0xAF12; else 0xAF11 (FLI)
-    uint32_t fileSize = 0;   // as the header claims it
+    bool flc = false;       // magic 0xAF12; else 0xAF11 (FLI)
+    uint32_t fileSize = 0;  // as the header claims it
     uint32_t frames = 0;
     uint32_t width = 0;
     uint32_t height = 0;

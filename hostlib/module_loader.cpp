@@ -62,8 +62,7 @@ LoadedModule::LoadedModule(const std::filesystem::path& path) : path_(path)
     }
 }
 
-LoadedModule::LoadedModule(NeloModuleIdentifyFunction identify, NeloNewAnalyzerFunction newAnalyzer,
-                           const std::filesystem::path& name)
+LoadedModule::LoadedModule(NeloModuleIdentifyFunction identify, NeloNewAnalyzerFunction newAnalyzer, const std::filesystem::path& name)
     : path_(name), newAnalyzer_(newAnalyzer)
 {
     check(identify);
@@ -74,8 +73,7 @@ void LoadedModule::check(NeloModuleIdentifyFunction identify)
     if (identify == nullptr || newAnalyzer_ == nullptr) refuse(path_, "it lacks moduleIdentify or newNeloFileAnalyzer");
     // Any library may export two functions of these names: only the reader's own text counts.
     const char* kind = identify(1);
-    if (kind == nullptr || std::strncmp(kind, ReaderKind, sizeof ReaderKind) != 0)
-        refuse(path_, "it is not a file reader module");
+    if (kind == nullptr || std::strncmp(kind, ReaderKind, sizeof ReaderKind) != 0) refuse(path_, "it is not a file reader module");
 }
 
 LoadedModule::~LoadedModule()

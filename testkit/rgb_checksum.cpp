@@ -1,9 +1,9 @@
 #include "testkit/rgb_checksum.h"
 
+#include <openssl/evp.h>
+
 #include <cstdint>
 #include <vector>
-
-#include <openssl/evp.h>
 
 #include "host/nelo_attributes.h"
 

@@ -1,13 +1,13 @@
 // Where the sample FLIC files made by other tools live, and how a test reacts to their absence.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "testkit/flic_writer.h"
 

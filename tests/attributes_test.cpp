@@ -1,9 +1,8 @@
 // What the host reads: attributes, rows, and the choice of the served picture.
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <cstring>
+#include <ostream>
 
 #include "host/nelo_attributes.h"
 #include "testkit/flic_writer.h"
@@ -50,18 +49,15 @@ TEST_P(Attribute, AnswersTheFilesValue)
     ASSERT_EQ(s.r().getAttribute(GetParam().id, &cell), 1);
     EXPECT_EQ(cell, GetParam().value);
 }
-INSTANTIATE_TEST_SUITE_P(Cases, Attribute,
-                         ::testing::Values(AttributeCase{"ImageWidth", true, A::ImageWidth, 3},
-                                           AttributeCase{"ImageLength", true, A::ImageLength, 2},
-                                           AttributeCase{"BitsPerSample", true, A::BitsPerSample, 8},
-                                           AttributeCase{"Photometric", true, A::PhotometricInterpretation, 3},
-                                           AttributeCase{"IsAnimation", false, A::IsAnimation, 1},
-                                           AttributeCase{"FlcDelay", true, A::FrameDelay, 33},
-                                           AttributeCase{"FliDelay", false, A::FrameDelay, 28},
-                                           AttributeCase{"FrameCount", true, A::FrameCount, 2},
-                                           AttributeCase{"AspectX", true, A::AspectX, 6},
-                                           AttributeCase{"AspectY", false, A::AspectY, 5}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Attribute,
+    ::testing::Values(AttributeCase{"ImageWidth", true, A::ImageWidth, 3}, AttributeCase{"ImageLength", true, A::ImageLength, 2},
+                      AttributeCase{"BitsPerSample", true, A::BitsPerSample, 8},
+                      AttributeCase{"Photometric", true, A::PhotometricInterpretation, 3},
+                      AttributeCase{"IsAnimation", false, A::IsAnimation, 1}, AttributeCase{"FlcDelay", true, A::FrameDelay, 33},
+                      AttributeCase{"FliDelay", false, A::FrameDelay, 28}, AttributeCase{"FrameCount", true, A::FrameCount, 2},
+                      AttributeCase{"AspectX", true, A::AspectX, 6}, AttributeCase{"AspectY", false, A::AspectY, 5}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Attribute, CompressionNamesTheKindWithAConstantText)
 {

@@ -2,10 +2,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "host/nelo_module.h"
@@ -93,22 +92,20 @@ StreamFaults lying(ReadLie lie)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Identify,
-    ::testing::Values(
-        IdentifyCase{"FlcWithoutName", FlcStart, nullptr, 2, OneRead},
-        IdentifyCase{"FlcNamed", FlcStart, "FLIC", 2, OneRead},
-        IdentifyCase{"FliNamed", FliStart, "FLIC", 2, OneRead},
-        IdentifyCase{"SizeBytesPlayNoPart", {0xFF, 0x13, 0x00, 0x7F, 0x11, 0xAF}, nullptr, 2, OneRead},
-        IdentifyCase{"MagicBigEndianIsNotFlic", {0, 0, 0, 0, 0xAF, 0x12}, nullptr, 0, OneRead},
-        IdentifyCase{"OtherMagic", {0, 0, 0, 0, 0x13, 0xAF}, nullptr, 0, OneRead},
-        IdentifyCase{"FiveBytesOnly", {0, 0, 0, 0, 0x12}, nullptr, 0, {"read(6)=5"}},
-        // The magic is all there, but the stream answers that only five bytes are.
-        IdentifyCase{"SixBytesWrittenFiveAnswered", FlcStart, nullptr, 0, {"read(6)=5"}, lying(ReadLie::OneShort)},
-        IdentifyCase{"AnswerAboveTheCount", FlcStart, nullptr, 0, {"read(6)=7"}, lying(ReadLie::AboveCount)},
-        IdentifyCase{"EmptyStream", {}, nullptr, 0, {"read(6)=0"}},
-        IdentifyCase{"LowerCaseNameReadsNothing", FlcStart, "flic", 0, {}},
-        IdentifyCase{"ShorterNameReadsNothing", FlcStart, "FLI", 0, {}},
-        IdentifyCase{"LongerNameReadsNothing", FlcStart, "FLICK", 0, {}},
-        IdentifyCase{"EmptyNameReadsNothing", FlcStart, "", 0, {}}),
+    ::testing::Values(IdentifyCase{"FlcWithoutName", FlcStart, nullptr, 2, OneRead},
+                      IdentifyCase{"FlcNamed", FlcStart, "FLIC", 2, OneRead}, IdentifyCase{"FliNamed", FliStart, "FLIC", 2, OneRead},
+                      IdentifyCase{"SizeBytesPlayNoPart", {0xFF, 0x13, 0x00, 0x7F, 0x11, 0xAF}, nullptr, 2, OneRead},
+                      IdentifyCase{"MagicBigEndianIsNotFlic", {0, 0, 0, 0, 0xAF, 0x12}, nullptr, 0, OneRead},
+                      IdentifyCase{"OtherMagic", {0, 0, 0, 0, 0x13, 0xAF}, nullptr, 0, OneRead},
+                      IdentifyCase{"FiveBytesOnly", {0, 0, 0, 0, 0x12}, nullptr, 0, {"read(6)=5"}},
+                      // The magic is all there, but the stream answers that only five bytes are.
+                      IdentifyCase{"SixBytesWrittenFiveAnswered", FlcStart, nullptr, 0, {"read(6)=5"}, lying(ReadLie::OneShort)},
+                      IdentifyCase{"AnswerAboveTheCount", FlcStart, nullptr, 0, {"read(6)=7"}, lying(ReadLie::AboveCount)},
+                      IdentifyCase{"EmptyStream", {}, nullptr, 0, {"read(6)=0"}},
+                      IdentifyCase{"LowerCaseNameReadsNothing", FlcStart, "flic", 0, {}},
+                      IdentifyCase{"ShorterNameReadsNothing", FlcStart, "FLI", 0, {}},
+                      IdentifyCase{"LongerNameReadsNothing", FlcStart, "FLICK", 0, {}},
+                      IdentifyCase{"EmptyNameReadsNothing", FlcStart, "", 0, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Identify, ReadsOnFromWhereTheStreamStands)
@@ -137,7 +134,9 @@ TEST(CreateReader, MakesAReaderWithoutTouchingTheStream)
 TEST(ReaderLife, DestructionClosesOnceAfterConstruction)
 {
     MemoryStream stream;
-    { FlicReader reader(&stream); }
+    {
+        FlicReader reader(&stream);
+    }
     EXPECT_THAT(stream.log(), ElementsAre("close=1"));
 }
 

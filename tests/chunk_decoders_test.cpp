@@ -2,9 +2,8 @@
 // expectation lists every pixel, with Same for "as the picture was before the chunk".
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <functional>
+#include <ostream>
 
 #include "chunks/picture.h"
 #include "testkit/flic_writer.h"
@@ -52,6 +51,9 @@ TEST_P(ChunkDecoding, GivesThePicture)
 
 const int S = Same;
 
+// The case tables keep a case to a line or two, where it reads as one; clang-format would give
+// every field of a case a line of its own.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     ByteRun, ChunkDecoding,
     ::testing::Values(
@@ -222,6 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {{0, {5, 5, 5}}}},
         PaletteCase{"CutShortKeepsTheRest", {chunk(ChunkType::Color256, {2, 0, 0, 1, 5, 5, 5, 0, 2, 6, 6, 6})}, {{0, {5, 5, 5}}}}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(PaletteDecoding, CountZeroSetsAll256Entries)
 {
@@ -306,15 +309,10 @@ TEST_P(DrawnThenBlack, ClearsEveryPixelDrawn)
 INSTANTIATE_TEST_SUITE_P(
     BatchedPaths, DrawnThenBlack,
     ::testing::Values(
-        DrawnThenBlackCase{"DeltaFli",
-                           [](const Bytes& zeros, const Bytes& drawing, uint32_t w, uint32_t h) {
-                               return chunk(ChunkType::DeltaFli, deltaFliPayload(zeros, drawing, w, h));
-                           }},
-        DrawnThenBlackCase{"DeltaFlc",
-                           [](const Bytes& zeros, const Bytes& drawing, uint32_t w, uint32_t h) {
-                               return chunk(ChunkType::DeltaFlc, deltaFlcPayload(zeros, drawing, w, h));
-                           }},
-        DrawnThenBlackCase{"ByteRun", [](const Bytes&, const Bytes& drawing, uint32_t w, uint32_t h) {
-                               return chunk(ChunkType::ByteRun, byteRunPayload(drawing, w, h));
-                           }}),
+        DrawnThenBlackCase{"DeltaFli", [](const Bytes& zeros, const Bytes& drawing, uint32_t w,
+                                          uint32_t h) { return chunk(ChunkType::DeltaFli, deltaFliPayload(zeros, drawing, w, h)); }},
+        DrawnThenBlackCase{"DeltaFlc", [](const Bytes& zeros, const Bytes& drawing, uint32_t w,
+                                          uint32_t h) { return chunk(ChunkType::DeltaFlc, deltaFlcPayload(zeros, drawing, w, h)); }},
+        DrawnThenBlackCase{"ByteRun", [](const Bytes&, const Bytes& drawing, uint32_t w,
+                                         uint32_t h) { return chunk(ChunkType::ByteRun, byteRunPayload(drawing, w, h)); }}),
     [](const auto& info) { return std::string(info.param.name); });

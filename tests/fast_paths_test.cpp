@@ -3,10 +3,9 @@
 // the spare, and random (also cut-short and crafted) chunks of every delta and run kind.
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <algorithm>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -199,7 +198,7 @@ void fliRecord(Bytes& out, PacketMaker& make, uint32_t packets)
 void flcGroup(Bytes& out, PacketMaker& make, uint32_t packets, uint32_t lastBytes = 0)
 {
     if (make.random() % 5 == 0) put16(out, static_cast<uint16_t>(0x10000 - 1 - make.random() % 3));  // row skip
-    if (make.random() % 5 == 0) put16(out, static_cast<uint16_t>(0x8000 | make.value()));           // last byte
+    if (make.random() % 5 == 0) put16(out, static_cast<uint16_t>(0x8000 | make.value()));            // last byte
     for (uint32_t i = 0; i < lastBytes; ++i) put16(out, static_cast<uint16_t>(0x8000 | make.value()));
     put16(out, static_cast<uint16_t>(packets));
     for (uint32_t p = 0; p < packets; ++p) {
@@ -351,7 +350,8 @@ TEST(FastPaths, ByteRunRowsAtEveryDistanceFromTheChunkEnd)
             // Zeros after the data are data to both: they only move the chunk's end.
             Bytes padded = payload;
             padded.resize(payload.size() + padding, 0);
-            ASSERT_EQ(moduleDecode(Width, Height, ChunkType::ByteRun, padded, 0), modelDecode(Width, Height, ChunkType::ByteRun, padded))
+            ASSERT_EQ(moduleDecode(Width, Height, ChunkType::ByteRun, padded, 0),
+                      modelDecode(Width, Height, ChunkType::ByteRun, padded))
                 << "long one in " << longOneIn << ", padding " << padding;
         }
         for (size_t cut = payload.size() > 400 ? payload.size() - 400 : 0; cut < payload.size(); ++cut) {
@@ -418,7 +418,8 @@ TEST(FastPaths, ByteRunSplitRunsAtEveryDistanceFromTheChunkEnd)
         for (uint32_t extra = 0; extra <= 12; ++extra) {
             Bytes padded = payload;
             padded.resize(payload.size() + extra, 0);
-            ASSERT_EQ(moduleDecode(width, height, ChunkType::ByteRun, padded, 0), modelDecode(width, height, ChunkType::ByteRun, padded))
+            ASSERT_EQ(moduleDecode(width, height, ChunkType::ByteRun, padded, 0),
+                      modelDecode(width, height, ChunkType::ByteRun, padded))
                 << "width " << width << ", padding " << extra;
         }
         // Cut by the chunk's declared size, the rest of the data following it in the frame:
@@ -594,21 +595,20 @@ TEST(FastPaths, ABlackClearsAGroupReachingPastTheNextOne)
     EXPECT_EQ(s.picture(), Bytes(size_t{Width} * Height, 0));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RandomChunks,
-    ::testing::Values(RandomCase{"DeltaFliShortPackets", ChunkType::DeltaFli, {320, 40}, 40, 1000},
-                      RandomCase{"DeltaFliLongPackets", ChunkType::DeltaFli, {320, 40}, 30, 3},
-                      RandomCase{"DeltaFliManyPacketsPerRecord", ChunkType::DeltaFli, {640, 30}, 255, 8},
-                      RandomCase{"DeltaFliNarrow", ChunkType::DeltaFli, {17, 60}, 6, 5},
-                      RandomCase{"DeltaFlcShortPackets", ChunkType::DeltaFlc, {320, 40}, 40, 1000},
-                      RandomCase{"DeltaFlcLongPackets", ChunkType::DeltaFlc, {320, 40}, 30, 3},
-                      RandomCase{"DeltaFlcManyPacketsPerGroup", ChunkType::DeltaFlc, {640, 30}, 255, 8},
-                      RandomCase{"DeltaFlcNarrow", ChunkType::DeltaFlc, {17, 60}, 6, 5},
-                      RandomCase{"ByteRunShortPackets", ChunkType::ByteRun, {320, 30}, 0, 1000},
-                      RandomCase{"ByteRunLongPackets", ChunkType::ByteRun, {320, 30}, 0, 2},
-                      RandomCase{"ByteRunNarrow", ChunkType::ByteRun, {5, 50}, 0, 4},
-                      RandomCase{"ByteRunWide", ChunkType::ByteRun, {3000, 6}, 0, 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RandomChunks,
+                         ::testing::Values(RandomCase{"DeltaFliShortPackets", ChunkType::DeltaFli, {320, 40}, 40, 1000},
+                                           RandomCase{"DeltaFliLongPackets", ChunkType::DeltaFli, {320, 40}, 30, 3},
+                                           RandomCase{"DeltaFliManyPacketsPerRecord", ChunkType::DeltaFli, {640, 30}, 255, 8},
+                                           RandomCase{"DeltaFliNarrow", ChunkType::DeltaFli, {17, 60}, 6, 5},
+                                           RandomCase{"DeltaFlcShortPackets", ChunkType::DeltaFlc, {320, 40}, 40, 1000},
+                                           RandomCase{"DeltaFlcLongPackets", ChunkType::DeltaFlc, {320, 40}, 30, 3},
+                                           RandomCase{"DeltaFlcManyPacketsPerGroup", ChunkType::DeltaFlc, {640, 30}, 255, 8},
+                                           RandomCase{"DeltaFlcNarrow", ChunkType::DeltaFlc, {17, 60}, 6, 5},
+                                           RandomCase{"ByteRunShortPackets", ChunkType::ByteRun, {320, 30}, 0, 1000},
+                                           RandomCase{"ByteRunLongPackets", ChunkType::ByteRun, {320, 30}, 0, 2},
+                                           RandomCase{"ByteRunNarrow", ChunkType::ByteRun, {5, 50}, 0, 4},
+                                           RandomCase{"ByteRunWide", ChunkType::ByteRun, {3000, 6}, 0, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A chunk cut short by its declared size, with the rest of its data after it in the frame as
 // the next chunk and more chunks behind that: the bytes past its end are buffered with its
@@ -708,11 +708,11 @@ struct StreamCase {
     const char* name;
     friend void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
     Shape shape;
-    uint32_t packets;     // most per group
+    uint32_t packets;  // most per group
     uint32_t longOneIn;
-    uint32_t trailer;     // bytes in the stream after the chunk
-    bool streamEndsEarly; // the stream holds less than the chunk's size says
-    uint32_t reads;       // at least this many stream reads, so that refills are tried
+    uint32_t trailer;        // bytes in the stream after the chunk
+    bool streamEndsEarly;    // the stream holds less than the chunk's size says
+    uint32_t reads;          // at least this many stream reads, so that refills are tried
     uint32_t lastBytes = 0;  // last-byte words in every group
 };
 
@@ -741,15 +741,14 @@ TEST_P(DeltaFlcStream, ReadsAsTheCheckedTakesDo)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DeltaFlcStream,
-    ::testing::Values(StreamCase{"ShortPackets", {320, 200}, 40, 1000, 0, false, 3},
-                      StreamCase{"LongPackets", {320, 120}, 30, 3, 0, false, 3},
-                      StreamCase{"BytesAfterTheChunk", {320, 120}, 30, 6, 5000, false, 3},
-                      StreamCase{"StreamEndsInTheChunk", {320, 200}, 30, 6, 0, true, 1},
-                      StreamCase{"NarrowRows", {17, 900}, 6, 5, 100, false, 3},
-                      StreamCase{"RowsNearHalfTheBuffer", {1900, 40}, 200, 8, 0, false, 3},
-                      StreamCase{"WordsPastTheBuffer", {2, 1500}, 3, 5, 0, false, 3, 9}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, DeltaFlcStream,
+                         ::testing::Values(StreamCase{"ShortPackets", {320, 200}, 40, 1000, 0, false, 3},
+                                           StreamCase{"LongPackets", {320, 120}, 30, 3, 0, false, 3},
+                                           StreamCase{"BytesAfterTheChunk", {320, 120}, 30, 6, 5000, false, 3},
+                                           StreamCase{"StreamEndsInTheChunk", {320, 200}, 30, 6, 0, true, 1},
+                                           StreamCase{"NarrowRows", {17, 900}, 6, 5, 100, false, 3},
+                                           StreamCase{"RowsNearHalfTheBuffer", {1900, 40}, 200, 8, 0, false, 3},
+                                           StreamCase{"WordsPastTheBuffer", {2, 1500}, 3, 5, 0, false, 3, 9}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -3,10 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <algorithm>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -78,13 +77,24 @@ TEST_P(FrameOrder, FollowsTheFramesAndLoops)
 INSTANTIATE_TEST_SUITE_P(
     Cases, FrameOrder,
     ::testing::Values(
-        SequenceCase{"ThreeFramesWithRing", [] { return framesOfSizes({1000, 200, 300}, 40); },
-                     {{128, 2, 1128, 1128}, {1128, 3, 1128, 1328}, {1328, 1, 1128, 1628}, {1628, 2, 1128, 1128}, {1128, 3, 1128, 1328}}},
-        SequenceCase{"ThreeFramesWithoutRing", [] { return framesOfSizes({1000, 200, 300}, std::nullopt); },
+        SequenceCase{
+            "ThreeFramesWithRing",
+            [] {
+                return framesOfSizes({1000, 200, 300}, 40);
+            },
+            {{128, 2, 1128, 1128}, {1128, 3, 1128, 1328}, {1328, 1, 1128, 1628}, {1628, 2, 1128, 1128}, {1128, 3, 1128, 1328}}},
+        SequenceCase{"ThreeFramesWithoutRing",
+                     [] {
+                         return framesOfSizes({1000, 200, 300}, std::nullopt);
+                     },
                      {{128, 2, 1128, 1128}, {1128, 3, 1128, 1328}, {1328, 1, 1128, 128}, {128, 2, 1128, 1128}, {1128, 3, 1128, 1328}}},
-        SequenceCase{"TwoFramesWithRing", [] { return framesOfSizes({30, 30}, 30); },
+        SequenceCase{"TwoFramesWithRing",
+                     [] {
+                         return framesOfSizes({30, 30}, 30);
+                     },
                      {{128, 2, 158, 158}, {158, 1, 158, 188}, {188, 2, 158, 158}, {158, 1, 158, 188}, {188, 2, 158, 158}}},
-        SequenceCase{"OneFrameWithRing", [] { return framesOfSizes({1000}, 30); },
+        SequenceCase{"OneFrameWithRing",
+                     [] { return framesOfSizes({1000}, 30); },
                      {{128, 1, 1128, 1128}, {1128, 1, 1128, 1128}, {1128, 1, 1128, 1128}}},
         SequenceCase{"FrameCountZeroWithoutRing",
                      [] {
@@ -129,8 +139,8 @@ TEST(FrameDecode, UnknownChunkTypesAreSkippedBySize)
     file.width = 2;
     file.height = 1;
     // 260's low byte is that of COLOR_256; the type is compared whole.
-    file.frames.push_back(Frame{{chunk(5, {1, 2, 3}), chunk(3, {}), chunk(260, {0x01, 0x00, 0x00, 0x01, 9, 9, 9}),
-                            chunk(14, {4}), chunk(17, {}), chunk(ChunkType::FliCopy, {7, 8})}});
+    file.frames.push_back(Frame{{chunk(5, {1, 2, 3}), chunk(3, {}), chunk(260, {0x01, 0x00, 0x00, 0x01, 9, 9, 9}), chunk(14, {4}),
+                                 chunk(17, {}), chunk(ChunkType::FliCopy, {7, 8})}});
     ReaderSession s(file.build());
     ASSERT_EQ(s.r().open(0), 1);
     EXPECT_EQ(s.picture(), (Bytes{7, 8}));
@@ -179,8 +189,8 @@ TEST(FrameDecode, ChunkSmallerThanItsHeaderEndsTheFrame)
         FlicFile file;
         file.width = 2;
         file.height = 1;
-        file.frames.push_back(Frame{{chunk(ChunkType::FliCopy, {7, 8}), chunk(ChunkType::FliCopy, {1, 1}, size),
-                                chunk(ChunkType::FliCopy, {9, 9})}});
+        file.frames.push_back(
+            Frame{{chunk(ChunkType::FliCopy, {7, 8}), chunk(ChunkType::FliCopy, {1, 1}, size), chunk(ChunkType::FliCopy, {9, 9})}});
         file.frames[0].chunkCountOverride = 0xFFFF;
         ReaderSession s(file.build());
         ASSERT_EQ(s.r().open(0), 1);

@@ -4,15 +4,16 @@
 
 #include "host/nelo_attributes.h"
 #include "testkit/reader_session.h"
-#include "tests/reader_insides.h"
 #include "testkit/shared_files.h"
+#include "tests/reader_insides.h"
 
 using namespace flictest;
 namespace A = NeloAttribute;
 
 namespace {
 const uint32_t AllAttributes[] = {A::ImageWidth, A::ImageLength, A::BitsPerSample, A::Compression, A::PhotometricInterpretation,
-                                  A::ColorMap, A::IsAnimation, A::FrameDelay, A::FrameCount, A::AspectX, A::AspectY};
+                                  A::ColorMap,   A::IsAnimation, A::FrameDelay,    A::FrameCount,  A::AspectX,
+                                  A::AspectY};
 
 // Reads every row and attribute of the served picture; checks the answers that hold for any file.
 void readServedPicture(ReaderSession& s)

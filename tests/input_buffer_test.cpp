@@ -1,10 +1,11 @@
 // The input buffer: when it reads, how much, and what it keeps.
+#include "chunks/input_buffer.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <ostream>
 
-#include "chunks/input_buffer.h"
 #include "testkit/flic_writer.h"
 #include "testkit/memory_stream.h"
 #include "testkit/reader_session.h"
@@ -100,14 +101,13 @@ TEST_P(RefillBuffer, ReadsOnlyWhenARowMightNotFit)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefillBuffer,
-    ::testing::Values(
-        RefillCase{"TwentyUnreadWithStrideTenMoveAndFill", 10, 100, 20, 1, 5000, {"read(4076)=4076"}, 4096, 1},
-        RefillCase{"TwentyOneUnreadWithStrideTenIsEnough", 10, 100, 21, 1, 5000, {}, 21, 1},
-        RefillCase{"NoMoreInputChangesNothing", 10, 100, 5, 0, 5000, {}, 5, 0},
-        RefillCase{"EmptyBufferReadsAWholeBlock", 10, 0, 0, 1, 5000, {"read(4096)=4096"}, 4096, 1},
-        RefillCase{"WideRowsOnAFullBufferAskForNothing", 3000, 0, 4096, 1, 5000, {"read(0)=0"}, 4096, 1},
-        RefillCase{"ShortStreamEndsTheInput", 10, 50, 3, 1, 5, {"read(4093)=5"}, 8, 0},
-        RefillCase{"AtTheEndOfTheStream", 10, 50, 3, 1, 0, {"read(4093)=0"}, 3, 0}),
+    ::testing::Values(RefillCase{"TwentyUnreadWithStrideTenMoveAndFill", 10, 100, 20, 1, 5000, {"read(4076)=4076"}, 4096, 1},
+                      RefillCase{"TwentyOneUnreadWithStrideTenIsEnough", 10, 100, 21, 1, 5000, {}, 21, 1},
+                      RefillCase{"NoMoreInputChangesNothing", 10, 100, 5, 0, 5000, {}, 5, 0},
+                      RefillCase{"EmptyBufferReadsAWholeBlock", 10, 0, 0, 1, 5000, {"read(4096)=4096"}, 4096, 1},
+                      RefillCase{"WideRowsOnAFullBufferAskForNothing", 3000, 0, 4096, 1, 5000, {"read(0)=0"}, 4096, 1},
+                      RefillCase{"ShortStreamEndsTheInput", 10, 50, 3, 1, 5, {"read(4093)=5"}, 8, 0},
+                      RefillCase{"AtTheEndOfTheStream", 10, 50, 3, 1, 0, {"read(4093)=0"}, 3, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ChunkReset, FillsFromTheByteAfterTheChunkHeader)

@@ -1,9 +1,8 @@
 // Rows whose data are longer than the input buffer holds at the row's start.
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <algorithm>
+#include <ostream>
 #include <random>
 
 #include "testkit/flic_writer.h"

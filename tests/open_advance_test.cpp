@@ -209,38 +209,37 @@ TEST_P(RefusedOpen, LeavesAReaderThatRefusesEverything)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedOpen,
-                         ::testing::Values(
-                             RefusedCase{"HeaderOf127Bytes",
-                                         [] {
-                                             Bytes b = numberedFrames(1).build();
-                                             b.resize(127);
-                                             return b;
-                                         },
-                                         {"open(0)=1", "read(128)=127"}},
-                             RefusedCase{"UnknownMagic",
-                                         [] {
-                                             Bytes b = numberedFrames(1).build();
-                                             patch16(b, HeaderField::Magic, 0xAF13);
-                                             return b;
-                                         },
-                                         {"open(0)=1", "read(128)=128"}},
-                             RefusedCase{"EmptyStream", [] { return Bytes{}; }, {"open(0)=1", "read(128)=0"}},
-                             // A few bytes of header may not claim gigabytes.
-                             RefusedCase{"PictureOf65535By65535",
-                                         [] {
-                                             FlicFile f = numberedFrames(1);
-                                             f.width = f.height = 65535;
-                                             return f.build();
-                                         },
-                                         {"open(0)=1", "read(128)=128"}},
-                             RefusedCase{"PictureOneRowAboveTheBudget",
-                                         [] {
-                                             FlicFile f = numberedFrames(1);
-                                             f.width = 16384;
-                                             f.height = 16385;
-                                             return f.build();
-                                         },
-                                         {"open(0)=1", "read(128)=128"}}),
+                         ::testing::Values(RefusedCase{"HeaderOf127Bytes",
+                                                       [] {
+                                                           Bytes b = numberedFrames(1).build();
+                                                           b.resize(127);
+                                                           return b;
+                                                       },
+                                                       {"open(0)=1", "read(128)=127"}},
+                                           RefusedCase{"UnknownMagic",
+                                                       [] {
+                                                           Bytes b = numberedFrames(1).build();
+                                                           patch16(b, HeaderField::Magic, 0xAF13);
+                                                           return b;
+                                                       },
+                                                       {"open(0)=1", "read(128)=128"}},
+                                           RefusedCase{"EmptyStream", [] { return Bytes{}; }, {"open(0)=1", "read(128)=0"}},
+                                           // A few bytes of header may not claim gigabytes.
+                                           RefusedCase{"PictureOf65535By65535",
+                                                       [] {
+                                                           FlicFile f = numberedFrames(1);
+                                                           f.width = f.height = 65535;
+                                                           return f.build();
+                                                       },
+                                                       {"open(0)=1", "read(128)=128"}},
+                                           RefusedCase{"PictureOneRowAboveTheBudget",
+                                                       [] {
+                                                           FlicFile f = numberedFrames(1);
+                                                           f.width = 16384;
+                                                           f.height = 16385;
+                                                           return f.build();
+                                                       },
+                                                       {"open(0)=1", "read(128)=128"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Advance, AnswersFrameNumbersAndLoops)

@@ -1,9 +1,8 @@
 // The postage stamp in its three kinds, and its life across frames.
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <algorithm>
+#include <ostream>
 
 #include "testkit/flic_writer.h"
 #include "testkit/reader_session.h"
@@ -72,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
         StampCase{"UnknownInnerTypeWritesNothing", stampPayload(2, 2, 17, {9, 9, 9, 9}), 2, 2, {0, 0, 0, 0}},
         StampCase{"CopyCutShortKeepsWhatCame", stampCopyPayload({1, 2, 3, 4, 5, 6}, 3, 2), 3, 2, {1, 2, 3, 4, 0, 0}, 2},
         // Only 100 table bytes arrive: the entries that did not come translate to 0.
-        StampCase{"TranslateWithAShortTable", stampXlatPayload(4, 2, reversedTable()), 4, 2, {255, 254, 253, 252, 251, 250, 249, 248}, 156},
+        StampCase{
+            "TranslateWithAShortTable", stampXlatPayload(4, 2, reversedTable()), 4, 2, {255, 254, 253, 252, 251, 250, 249, 248}, 156},
         StampCase{"ZeroSizedStampIsStillAStamp", stampCopyPayload({}, 0, 0), 0, 0, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -141,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, StampSize,
     ::testing::Values(StampSizeCase{"Wider", {chunk(ChunkType::PStamp, stampCopyPayload(Bytes(5, 1), 5, 1))}, false},
                       StampSizeCase{"Taller", {chunk(ChunkType::PStamp, stampCopyPayload(Bytes(3, 1), 1, 3))}, false},
-                      StampSizeCase{"TranslateLargerThanThePicture", {chunk(ChunkType::PStamp, stampXlatPayload(4, 4, reversedTable()))}, false},
+                      StampSizeCase{
+                          "TranslateLargerThanThePicture", {chunk(ChunkType::PStamp, stampXlatPayload(4, 4, reversedTable()))}, false},
                       StampSizeCase{"Huge", {chunk(ChunkType::PStamp, stampPayload(65535, 65535, 18, Bytes(256, 1)))}, false},
                       StampSizeCase{"AsLargeAsThePicture", {chunk(ChunkType::PStamp, stampCopyPayload(Bytes(8, 1), 4, 2))}, true}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -1,8 +1,8 @@
 // Files made by other tools: every frame against the published checksums.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <fstream>
-#include <nlohmann/json.hpp>
 
 #include "host/nelo_attributes.h"
 #include "testkit/reader_session.h"

@@ -17,13 +17,14 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Container layout
 
-TEST(FlicWriterLayout, ChunkHeaderHoldsSizeAndTypeLittleEndian) {
-    EXPECT_EQ(chunk(ChunkType::ByteRun, {0xA1, 0xA2, 0xA3}),
-              (Bytes{0x09, 0x00, 0x00, 0x00, 0x0F, 0x00, 0xA1, 0xA2, 0xA3}));
+TEST(FlicWriterLayout, ChunkHeaderHoldsSizeAndTypeLittleEndian)
+{
+    EXPECT_EQ(chunk(ChunkType::ByteRun, {0xA1, 0xA2, 0xA3}), (Bytes{0x09, 0x00, 0x00, 0x00, 0x0F, 0x00, 0xA1, 0xA2, 0xA3}));
     EXPECT_EQ(chunk(0x0104, {0xA1}, 0x12345678u), (Bytes{0x78, 0x56, 0x34, 0x12, 0x04, 0x01, 0xA1}));
 }
 
-TEST(FlicWriterLayout, FlcHeaderFieldsLandAtTheirOffsets) {
+TEST(FlicWriterLayout, FlcHeaderFieldsLandAtTheirOffsets)
+{
     FlicFile file;
     file.flc = true;
     file.width = 0x0203;
@@ -33,7 +34,7 @@ TEST(FlicWriterLayout, FlcHeaderFieldsLandAtTheirOffsets) {
     file.aspectX = 0x1112;
     file.aspectY = 0x1314;
     file.prefix = {0xEE, 0xEE, 0xEE, 0xEE};
-    file.frames.push_back(Frame{});                        // 16 bytes, no chunks
+    file.frames.push_back(Frame{});                         // 16 bytes, no chunks
     file.frames.push_back(Frame{{chunk(0x0033, {0x77})}});  // 16 + 7 bytes
     file.ring = Frame{};
     const Bytes bytes = file.build();
@@ -65,7 +66,8 @@ TEST(FlicWriterLayout, FlcHeaderFieldsLandAtTheirOffsets) {
     EXPECT_EQ(Bytes(bytes.begin() + 132, bytes.end()), expectedFrames);
 }
 
-TEST(FlicWriterLayout, FliHeaderSaysFrameOneAt128AndOverridesWin) {
+TEST(FlicWriterLayout, FliHeaderSaysFrameOneAt128AndOverridesWin)
+{
     FlicFile file;
     file.flc = false;
     file.flags = 7;
@@ -97,7 +99,8 @@ TEST(FlicWriterLayout, FliHeaderSaysFrameOneAt128AndOverridesWin) {
     EXPECT_EQ(bytes.back(), 0xDD);
 }
 
-TEST(FlicWriterLayout, FrameOffsetsPointAtEachFrameHeader) {
+TEST(FlicWriterLayout, FrameOffsetsPointAtEachFrameHeader)
+{
     FlicFile file;
     file.prefix = chunk(0xF100, Bytes(10, 0x55));
     file.frames.push_back(Frame{{chunk(ChunkType::Black, {})}});
@@ -113,8 +116,10 @@ TEST(FlicWriterLayout, FrameOffsetsPointAtEachFrameHeader) {
         const size_t at = file.frameOffset(i);
         EXPECT_EQ(read16(bytes, at + FrameField::Type), FrameMagic) << "frame index " << i;
         const size_t next = at + read32(bytes, at + FrameField::Size);
-        if (i < file.frames.size()) EXPECT_EQ(next, file.frameOffset(i + 1)) << "frame index " << i;
-        else EXPECT_EQ(next, bytes.size());
+        if (i < file.frames.size())
+            EXPECT_EQ(next, file.frameOffset(i + 1)) << "frame index " << i;
+        else
+            EXPECT_EQ(next, bytes.size());
     }
     EXPECT_THROW(file.frameOffset(5), std::out_of_range);
 }
@@ -123,7 +128,8 @@ TEST(FlicWriterLayout, FrameOffsetsPointAtEachFrameHeader) {
 // Payload bytes written out by hand: these pin the sign conventions that a round trip through
 // a decoder sharing the same misreading would not catch.
 
-TEST(FlicWriterPayloads, ByteRunReplicatesRunsOfThreeAndCopiesTheRest) {
+TEST(FlicWriterPayloads, ByteRunReplicatesRunsOfThreeAndCopiesTheRest)
+{
     // Row 1: run of 4, then 2 literal bytes. Row 2: 2 equal bytes stay literal.
     EXPECT_EQ(byteRunPayload({5, 5, 5, 5, 1, 2, 7, 7, 8, 8, 8, 8}, 6, 2),
               (Bytes{0x02, 0x04, 0x05, 0xFE, 0x01, 0x02, 0x02, 0xFE, 0x07, 0x07, 0x04, 0x08}));
@@ -136,7 +142,8 @@ TEST(FlicWriterPayloads, ByteRunReplicatesRunsOfThreeAndCopiesTheRest) {
     EXPECT_EQ(literal[130], 0xFE);
 }
 
-TEST(FlicWriterPayloads, DeltaFliCopiesOnPositiveAndReplicatesOnNegative) {
+TEST(FlicWriterPayloads, DeltaFliCopiesOnPositiveAndReplicatesOnNegative)
+{
     const Bytes before(4 * 5, 0);
     Bytes after = before;
     after[1 * 4 + 1] = 0xA0;  // row 1: one literal byte at column 1
@@ -144,33 +151,32 @@ TEST(FlicWriterPayloads, DeltaFliCopiesOnPositiveAndReplicatesOnNegative) {
     after[3 * 4 + 1] = 0xCC;
     after[3 * 4 + 2] = 0xCC;
     after[3 * 4 + 3] = 0xCC;
-    EXPECT_EQ(deltaFliPayload(before, after, 4, 5),
-              (Bytes{0x01, 0x00, 0x03, 0x00,  // first row 1, 3 rows
-                     0x01, 0x01, 0x01, 0xA0,  // row 1
-                     0x00,                    // row 2 unchanged
-                     0x01, 0x00, 0xFC, 0xCC}));
+    EXPECT_EQ(deltaFliPayload(before, after, 4, 5), (Bytes{0x01, 0x00, 0x03, 0x00,  // first row 1, 3 rows
+                                                           0x01, 0x01, 0x01, 0xA0,  // row 1
+                                                           0x00,                    // row 2 unchanged
+                                                           0x01, 0x00, 0xFC, 0xCC}));
     EXPECT_EQ(deltaFliPayload(before, before, 4, 5), (Bytes{0, 0, 0, 0}));
 }
 
-TEST(FlicWriterPayloads, DeltaFlcSkipsRowsAndSendsTheOddLastPixelAsAWord) {
+TEST(FlicWriterPayloads, DeltaFlcSkipsRowsAndSendsTheOddLastPixelAsAWord)
+{
     const Bytes before(5 * 4, 0);
     Bytes after = before;
-    after[2 * 5 + 2] = 0x12;  // row 2: pair (columns 2,3) changes
-    after[2 * 5 + 4] = 0x5A;  // row 2: the last pixel of the odd-width row
-    after[3 * 5 + 0] = 0x34;  // row 3: pair at column 0, repeated pair at 2 is not worth it
-    EXPECT_EQ(deltaFlcPayload(before, after, 5, 4),
-              (Bytes{0x02, 0x00,                            // two groups
-                     0xFE, 0xFF, 0x5A, 0x80, 0x01, 0x00,    // skip 2 rows, last byte 5A, 1 packet
-                     0x02, 0x01, 0x12, 0x00,                // skip 2 columns, one literal pair
-                     0x01, 0x00, 0x00, 0x01, 0x34, 0x00}));  // row 3
+    after[2 * 5 + 2] = 0x12;                                            // row 2: pair (columns 2,3) changes
+    after[2 * 5 + 4] = 0x5A;                                            // row 2: the last pixel of the odd-width row
+    after[3 * 5 + 0] = 0x34;                                            // row 3: pair at column 0, repeated pair at 2 is not worth it
+    EXPECT_EQ(deltaFlcPayload(before, after, 5, 4), (Bytes{0x02, 0x00,  // two groups
+                                                           0xFE, 0xFF, 0x5A, 0x80, 0x01, 0x00,  // skip 2 rows, last byte 5A, 1 packet
+                                                           0x02, 0x01, 0x12, 0x00,              // skip 2 columns, one literal pair
+                                                           0x01, 0x00, 0x00, 0x01, 0x34, 0x00}));  // row 3
     EXPECT_EQ(deltaFlcPayload(before, before, 5, 4), (Bytes{0, 0}));
 
     const Bytes repeated = {1, 2, 1, 2, 1, 2, 9};
-    EXPECT_EQ(deltaFlcPayload(Bytes(7, 0), repeated, 7, 1),
-              (Bytes{0x01, 0x00, 0x09, 0x80, 0x01, 0x00, 0x00, 0xFD, 0x01, 0x02}));
+    EXPECT_EQ(deltaFlcPayload(Bytes(7, 0), repeated, 7, 1), (Bytes{0x01, 0x00, 0x09, 0x80, 0x01, 0x00, 0x00, 0xFD, 0x01, 0x02}));
 }
 
-TEST(FlicWriterPayloads, PaletteAndStampPayloads) {
+TEST(FlicWriterPayloads, PaletteAndStampPayloads)
+{
     EXPECT_EQ(colorPayload({{1, {{10, 11, 12}, {20, 21, 22}}}, {3, {{30, 31, 32}}}}),
               (Bytes{0x02, 0x00, 0x01, 0x02, 10, 11, 12, 20, 21, 22, 0x03, 0x01, 30, 31, 32}));
     EXPECT_THROW(colorPayload({PaletteRun{}}), std::invalid_argument);
@@ -190,20 +196,19 @@ TEST(FlicWriterPayloads, PaletteAndStampPayloads) {
               (Bytes{0x02, 0x00, 0x03, 0x00, 0x01, 0x00, 0x0C, 0x00, 0x00, 0x00, 0x10, 0x00, 1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(stampByteRunPayload({7, 7, 7, 1, 2, 3}, 3, 2),
               (Bytes{0x02, 0x00, 0x03, 0x00, 0x01, 0x00, 0x0E, 0x00, 0x00, 0x00, 0x0F, 0x00,  //
-                     0x01, 0x03, 0x07, 0x01, 0xFD, 1, 2, 3}));
+                     0x01, 0x03, 0x07, 0x01, 0xFD, 1,    2,    3}));
     const Bytes xlat = stampXlatPayload(4, 2, Bytes(256, 0xAB));
     ASSERT_EQ(xlat.size(), 12u + 256u);
-    EXPECT_EQ(Bytes(xlat.begin(), xlat.begin() + 12),
-              (Bytes{0x02, 0x00, 0x04, 0x00, 0x01, 0x00, 0x06, 0x01, 0x00, 0x00, 0x12, 0x00}));
+    EXPECT_EQ(Bytes(xlat.begin(), xlat.begin() + 12), (Bytes{0x02, 0x00, 0x04, 0x00, 0x01, 0x00, 0x06, 0x01, 0x00, 0x00, 0x12, 0x00}));
 }
 
 // The reference decoder itself, on data written by hand rather than by the writer.
-TEST(ReferenceDecoder, DecodesHandWrittenPayloads) {
-    EXPECT_EQ(decodeByteRunPayload({0x55, 0x03, 0x11, 0xFB, 1, 2, 3, 4, 5}, 8, 1),
-              (Bytes{0x11, 0x11, 0x11, 1, 2, 3, 4, 5}));
+TEST(ReferenceDecoder, DecodesHandWrittenPayloads)
+{
+    EXPECT_EQ(decodeByteRunPayload({0x55, 0x03, 0x11, 0xFB, 1, 2, 3, 4, 5}, 8, 1), (Bytes{0x11, 0x11, 0x11, 1, 2, 3, 4, 5}));
     EXPECT_EQ(decodeByteRunPayload({0x00, 0x00, 0x99, 0x04, 0xAA, 0x00, 0x02, 0xBB, 0xFE, 0xCC, 0xDD}, 4, 2),
               (Bytes{0xAA, 0xAA, 0xAA, 0xAA, 0xBB, 0xBB, 0xCC, 0xDD}));
-    EXPECT_THROW(decodeByteRunPayload({0x00, 0x06, 0xAA}, 4, 1), std::runtime_error);  // run leaves the row
+    EXPECT_THROW(decodeByteRunPayload({0x00, 0x06, 0xAA}, 4, 1), std::runtime_error);        // run leaves the row
     EXPECT_THROW(decodeByteRunPayload({0x00, 0x04, 0xAA, 0x00}, 4, 1), std::runtime_error);  // left over
 
     Bytes row(8, 0xEE);
@@ -211,8 +216,7 @@ TEST(ReferenceDecoder, DecodesHandWrittenPayloads) {
     EXPECT_EQ(row, (Bytes{0xEE, 0xA0, 0xA1, 0xEE, 0xEE, 0xCC, 0xCC, 0xCC}));
 
     Bytes picture(6 * 2, 0xEE);
-    applyDeltaFlc(picture, {0x01, 0x00, 0xFF, 0xFF, 0x5A, 0x80, 0x02, 0x00, 0x00, 0x01, 0x01, 0x02, 0x01, 0xFF, 0xA1, 0xB2},
-                  6, 2);
+    applyDeltaFlc(picture, {0x01, 0x00, 0xFF, 0xFF, 0x5A, 0x80, 0x02, 0x00, 0x00, 0x01, 0x01, 0x02, 0x01, 0xFF, 0xA1, 0xB2}, 6, 2);
     EXPECT_EQ(picture, (Bytes{0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0x01, 0x02, 0xEE, 0xA1, 0xB2, 0x5A}));
 
     Bytes palette(768, 0xEE);
@@ -226,7 +230,8 @@ TEST(ReferenceDecoder, DecodesHandWrittenPayloads) {
 
 using PixelFunction = std::function<uint8_t(uint32_t x, uint32_t y)>;
 
-uint8_t noise(uint32_t x, uint32_t y, uint32_t seed) {
+uint8_t noise(uint32_t x, uint32_t y, uint32_t seed)
+{
     uint32_t h = x * 0x9E3779B1u ^ (y + seed) * 0x85EBCA77u;
     h ^= h >> 15;
     h *= 0x2C1B3C6Du;
@@ -240,7 +245,8 @@ struct PictureCase {
     PixelFunction before, after;
 };
 
-Bytes render(const PixelFunction& pixel, uint32_t width, uint32_t height) {
+Bytes render(const PixelFunction& pixel, uint32_t width, uint32_t height)
+{
     Bytes out;
     out.reserve(static_cast<size_t>(width) * height);
     for (uint32_t y = 0; y < height; ++y)
@@ -254,8 +260,7 @@ const PixelFunction kOtherNoise = [](uint32_t x, uint32_t y) { return noise(x, y
 const PixelFunction kLumpyNoise = [](uint32_t x, uint32_t y) { return static_cast<uint8_t>(noise(x, y, 3) % 3); };
 
 const std::vector<PictureCase> kPictureCases = {
-    {"AllOneColour", 300, 4, [](uint32_t, uint32_t) { return uint8_t{0}; },
-     [](uint32_t, uint32_t) { return uint8_t{0x42}; }},
+    {"AllOneColour", 300, 4, [](uint32_t, uint32_t) { return uint8_t{0}; }, [](uint32_t, uint32_t) { return uint8_t{0x42}; }},
     {"Noise", 37, 9, kNoise, kOtherNoise},
     {"LumpyNoise", 64, 16, kLumpyNoise, kNoise},
     {"NoiseToLumpy", 64, 16, kNoise, kLumpyNoise},
@@ -287,13 +292,15 @@ protected:
     Bytes after() const { return render(GetParam().after, GetParam().width, GetParam().height); }
 };
 
-TEST_P(EncoderRoundTrip, ByteRunDecodesToThePicture) {
+TEST_P(EncoderRoundTrip, ByteRunDecodesToThePicture)
+{
     const auto& c = GetParam();
     EXPECT_EQ(decodeByteRunPayload(byteRunPayload(after(), c.width, c.height), c.width, c.height), after());
     EXPECT_EQ(decodeByteRunPayload(byteRunPayloadLiteralOnly(after(), c.width, c.height), c.width, c.height), after());
 }
 
-TEST_P(EncoderRoundTrip, DeltaFliTurnsPreviousIntoNext) {
+TEST_P(EncoderRoundTrip, DeltaFliTurnsPreviousIntoNext)
+{
     const auto& c = GetParam();
     const Bytes payload = deltaFliPayload(before(), after(), c.width, c.height);
     Bytes picture = before();
@@ -301,7 +308,8 @@ TEST_P(EncoderRoundTrip, DeltaFliTurnsPreviousIntoNext) {
     EXPECT_EQ(picture, after());
 }
 
-TEST_P(EncoderRoundTrip, DeltaFlcTurnsPreviousIntoNext) {
+TEST_P(EncoderRoundTrip, DeltaFlcTurnsPreviousIntoNext)
+{
     const auto& c = GetParam();
     const Bytes payload = deltaFlcPayload(before(), after(), c.width, c.height);
     Bytes picture = before();
@@ -312,7 +320,8 @@ TEST_P(EncoderRoundTrip, DeltaFlcTurnsPreviousIntoNext) {
 INSTANTIATE_TEST_SUITE_P(Pictures, EncoderRoundTrip, ::testing::ValuesIn(kPictureCases),
                          [](const ::testing::TestParamInfo<PictureCase>& info) { return info.param.name; });
 
-TEST(EncoderRoundTripLimits, DeltasTouchOnlyTheRowsThatChange) {
+TEST(EncoderRoundTripLimits, DeltasTouchOnlyTheRowsThatChange)
+{
     const Bytes before = render(kNoise, 21, 40);
     const Bytes after = render(kPictureCases[7].after, 21, 40);  // rows 3, 7 and 38 change
     const Bytes fli = deltaFliPayload(before, after, 21, 40);
@@ -321,7 +330,8 @@ TEST(EncoderRoundTripLimits, DeltasTouchOnlyTheRowsThatChange) {
     EXPECT_EQ(read16(deltaFlcPayload(before, after, 21, 40), 0), 3);
 }
 
-TEST(EncoderRoundTripLimits, MismatchedPictureSizesAreRejected) {
+TEST(EncoderRoundTripLimits, MismatchedPictureSizesAreRejected)
+{
     EXPECT_THROW(byteRunPayload(Bytes(5), 2, 2), std::invalid_argument);
     EXPECT_THROW(deltaFliPayload(Bytes(4), Bytes(5), 2, 2), std::invalid_argument);
     EXPECT_THROW(deltaFlcPayload(Bytes(4), Bytes(5), 2, 2), std::invalid_argument);
@@ -339,7 +349,8 @@ struct AnimationCase {
 
 class AnimationRoundTrip : public ::testing::TestWithParam<AnimationCase> {};
 
-TEST_P(AnimationRoundTrip, EveryFrameDecodesToItsPicture) {
+TEST_P(AnimationRoundTrip, EveryFrameDecodesToItsPicture)
+{
     const auto& c = GetParam();
     Animation animation;
     animation.flc = c.flc;
@@ -378,11 +389,11 @@ TEST_P(AnimationRoundTrip, EveryFrameDecodesToItsPicture) {
 INSTANTIATE_TEST_SUITE_P(Kinds, AnimationRoundTrip,
                          ::testing::Values(AnimationCase{"FlcWithRing", true, true, 10},
                                            AnimationCase{"FlcNoRingOddWidth", true, false, 7},
-                                           AnimationCase{"FliWithRing", false, true, 9},
-                                           AnimationCase{"FliNoRing", false, false, 16}),
+                                           AnimationCase{"FliWithRing", false, true, 9}, AnimationCase{"FliNoRing", false, false, 16}),
                          [](const ::testing::TestParamInfo<AnimationCase>& info) { return info.param.name; });
 
-TEST(AnimationPalette, SixtyFourLevelPaletteLosesTheLowBits) {
+TEST(AnimationPalette, SixtyFourLevelPaletteLosesTheLowBits)
+{
     Animation animation;
     animation.width = 2;
     animation.height = 1;
@@ -398,7 +409,8 @@ TEST(AnimationPalette, SixtyFourLevelPaletteLosesTheLowBits) {
 // ---------------------------------------------------------------------------------------------
 // Patch helpers
 
-TEST(Patch, WritesLittleEndianAndRefusesOutOfRange) {
+TEST(Patch, WritesLittleEndianAndRefusesOutOfRange)
+{
     Bytes bytes(8, 0);
     patch16(bytes, 1, 0xA1B2);
     patch32(bytes, 4, 0x01020304);
@@ -414,7 +426,8 @@ TEST(Patch, WritesLittleEndianAndRefusesOutOfRange) {
 // ---------------------------------------------------------------------------------------------
 // MemoryStream
 
-TEST(MemoryStreamTest, LogsCallsInTheirShortForms) {
+TEST(MemoryStreamTest, LogsCallsInTheirShortForms)
+{
     MemoryStream stream(Bytes{1, 2, 3, 4, 5});
     NeloStream& host = stream;
     uint8_t buffer[8] = {};
@@ -428,15 +441,16 @@ TEST(MemoryStreamTest, LogsCallsInTheirShortForms) {
     host.suspend();
     host.close();
     host.close();
-    EXPECT_EQ(stream.log(), (std::vector<std::string>{"open(0)=1", "resume=1", "read(2)=2", "seek(4)", "read(8)=1",
-                                                      "seek(1,1)", "suspend", "close=1", "close=1"}));
+    EXPECT_EQ(stream.log(), (std::vector<std::string>{"open(0)=1", "resume=1", "read(2)=2", "seek(4)", "read(8)=1", "seek(1,1)",
+                                                      "suspend", "close=1", "close=1"}));
     EXPECT_EQ(stream.closeCalls(), 2);
     EXPECT_EQ(stream.position(), 6u);
     stream.clearLog();
     EXPECT_TRUE(stream.log().empty());
 }
 
-TEST(MemoryStreamTest, KnobsShapeTheAnswers) {
+TEST(MemoryStreamTest, KnobsShapeTheAnswers)
+{
     Bytes data(100);
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i);
     MemoryStream stream(data);
@@ -462,9 +476,8 @@ TEST(MemoryStreamTest, KnobsShapeTheAnswers) {
     stream.seek(5000, 0);
     EXPECT_EQ(stream.position(), 5000u);
     EXPECT_EQ(stream.read(buffer, 1), 0);
-    EXPECT_EQ(stream.log(), (std::vector<std::string>{"open(0)=0", "resume=0", "close=0", "read(64)=10", "read(64)=10",
-                                                      "read(64)=5", "read(-1)=0", "seek(0)", "read(1)=0", "read(1)=1",
-                                                      "seek(5000)", "read(1)=0"}));
+    EXPECT_EQ(stream.log(), (std::vector<std::string>{"open(0)=0", "resume=0", "close=0", "read(64)=10", "read(64)=10", "read(64)=5",
+                                                      "read(-1)=0", "seek(0)", "read(1)=0", "read(1)=1", "seek(5000)", "read(1)=0"}));
 }
 
 }  // namespace

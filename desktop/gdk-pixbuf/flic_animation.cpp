@@ -26,10 +26,10 @@ struct IterState {
     std::unique_ptr<FlicPlayer> player;    // opened on the first step
     GdkPixbuf* shown = nullptr;
     std::optional<PlaybackClock> clock;
-    ClockUnits lastTime = 0;         // the latest time the viewer gave
-    gint64 longestStepUs = 0;        // the dearest frame decoded so far, on the real clock
-    gint64 lagWorkUs = 0;            // the last advance()'s work when it fell behind, else 0
-    bool stopped = false;            // a frame could not be decoded: the last good one stays
+    ClockUnits lastTime = 0;   // the latest time the viewer gave
+    gint64 longestStepUs = 0;  // the dearest frame decoded so far, on the real clock
+    gint64 lagWorkUs = 0;      // the last advance()'s work when it fell behind, else 0
+    bool stopped = false;      // a frame could not be decoded: the last good one stays
 };
 
 ClockUnits clockUnits(const GTimeVal* time)
@@ -70,13 +70,10 @@ namespace {
 
 using flicpixbuf::AnimationState;
 using flicpixbuf::ClockUnits;
-using flicpixbuf::PlaybackClock;
 using flicpixbuf::IterState;
+using flicpixbuf::PlaybackClock;
 
-AnimationState& stateOf(GdkPixbufAnimation* animation)
-{
-    return *reinterpret_cast<FlicReaderAnimation*>(animation)->state;
-}
+AnimationState& stateOf(GdkPixbufAnimation* animation) { return *reinterpret_cast<FlicReaderAnimation*>(animation)->state; }
 
 IterState& stateOf(GdkPixbufAnimationIter* iter) { return *reinterpret_cast<FlicReaderAnimationIter*>(iter)->state; }
 

@@ -17,8 +17,7 @@ FlicPlayer::FlicPlayer(FileBytes bytes)
 
 GdkPixbuf* FlicPlayer::newFramePixbuf()
 {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, static_cast<int>(info().width),
-                                       static_cast<int>(info().height));
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, static_cast<int>(info().width), static_cast<int>(info().height));
     if (pixbuf == nullptr) throw std::bad_alloc();
     try {
         return writeFramePixbuf(pixbuf);

@@ -6,8 +6,8 @@
 #include "desktop/gdk-pixbuf/flic_animation.h"
 #include "desktop/gdk-pixbuf/loader_error.h"
 #include "hostlib/animation.h"
-#include "hostlib/flic_header.h"
 #include "hostlib/first_frame_watch.h"
+#include "hostlib/flic_header.h"
 #include "hostlib/viewer_limits.h"
 
 namespace flicpixbuf {
@@ -89,8 +89,8 @@ bool tellSize(Load& load, GError** error)
 
 }  // namespace
 
-gpointer beginLoad(GdkPixbufModuleSizeFunc sizeFunc, GdkPixbufModulePreparedFunc preparedFunc,
-                   GdkPixbufModuleUpdatedFunc updatedFunc, gpointer userData, GError** error)
+gpointer beginLoad(GdkPixbufModuleSizeFunc sizeFunc, GdkPixbufModulePreparedFunc preparedFunc, GdkPixbufModuleUpdatedFunc updatedFunc,
+                   gpointer userData, GError** error)
 {
     try {
         auto* load = new Load();

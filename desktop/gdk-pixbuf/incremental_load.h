@@ -6,8 +6,8 @@
 
 namespace flicpixbuf {
 
-gpointer beginLoad(GdkPixbufModuleSizeFunc sizeFunc, GdkPixbufModulePreparedFunc preparedFunc,
-                   GdkPixbufModuleUpdatedFunc updatedFunc, gpointer userData, GError** error);
+gpointer beginLoad(GdkPixbufModuleSizeFunc sizeFunc, GdkPixbufModulePreparedFunc preparedFunc, GdkPixbufModuleUpdatedFunc updatedFunc,
+                   gpointer userData, GError** error);
 gboolean loadIncrement(gpointer context, const guchar* bytes, guint size, GError** error);
 gboolean stopLoad(gpointer context, GError** error);
 

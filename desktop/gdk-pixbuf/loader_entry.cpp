@@ -2,7 +2,6 @@
 // the functions that load it. Everything else is reached through them.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gmodule.h>
-
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -19,10 +18,7 @@ namespace {
 
 using namespace flicpixbuf;
 
-[[noreturn]] void refuseLargeFile()
-{
-    throw flichost::HostError(flichost::HostError::Kind::BadInput, flichost::fileTooLargeReason());
-}
+[[noreturn]] void refuseLargeFile() { throw flichost::HostError(flichost::HostError::Kind::BadInput, flichost::fileTooLargeReason()); }
 
 // The file, within the loader's limit: all of it, or for a still picture only as far as frame
 // 1's record is whole (or all of it when it never is, for the error to name the fault).

@@ -2,10 +2,7 @@
 
 #include <algorithm>
 
-int32_t DeviceStream::open(int32_t /*mode*/)
-{
-    return seek(0, 0);
-}
+int32_t DeviceStream::open(int32_t /*mode*/) { return seek(0, 0); }
 
 int32_t DeviceStream::read(void* destination, int32_t count)
 {

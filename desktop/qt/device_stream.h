@@ -5,7 +5,6 @@
 #include <QIODevice>
 #include <QtGlobal>
 
-
 #include "hostlib/host_stream.h"
 
 class DeviceStream final : public flichost::BorrowedStream {

@@ -8,7 +8,6 @@
 #include <QSize>
 #include <QVariant>
 #include <QVector>
-
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -202,8 +201,7 @@ bool FlicHandler::read(QImage* image)
         frame = QImage(size, QImage::Format_Indexed8);
         if (frame.isNull()) return fail(fromStd(named("no memory for the picture")));
 #endif
-        for (uint32_t y = 0; y < picture.height; ++y)
-            std::memcpy(frame.scanLine(static_cast<int>(y)), picture.row(y), picture.width);
+        for (uint32_t y = 0; y < picture.height; ++y) std::memcpy(frame.scanLine(static_cast<int>(y)), picture.row(y), picture.width);
         QVector<QRgb> colours(256);
         for (int entry = 0; entry < 256; ++entry)
             colours[entry] = qRgb(picture.palette[entry * 3], picture.palette[entry * 3 + 1], picture.palette[entry * 3 + 2]);
@@ -224,10 +222,7 @@ bool FlicHandler::read(QImage* image)
     return true;
 }
 
-bool FlicHandler::supportsOption(ImageOption option) const
-{
-    return option == Size || option == Animation || option == ImageFormat;
-}
+bool FlicHandler::supportsOption(ImageOption option) const { return option == Size || option == Animation || option == ImageFormat; }
 
 QVariant FlicHandler::option(ImageOption option) const
 {
@@ -253,10 +248,7 @@ int FlicHandler::nextImageDelay() const
 }
 
 // The animation loops for ever; a single picture has nothing to repeat.
-int FlicHandler::loopCount() const
-{
-    return imageCount() > 1 ? -1 : 0;
-}
+int FlicHandler::loopCount() const { return imageCount() > 1 ? -1 : 0; }
 
 bool FlicHandler::jumpToNextImage()
 {
@@ -276,10 +268,7 @@ bool FlicHandler::jumpToImage(int imageNumber)
 }
 
 // The frame read last, as Qt's own animation handlers count: -1 before the first.
-int FlicHandler::currentImageNumber() const
-{
-    return static_cast<int>(next_) - 1;
-}
+int FlicHandler::currentImageNumber() const { return static_cast<int>(next_) - 1; }
 
 QRect FlicHandler::currentImageRect() const
 {

@@ -1,10 +1,9 @@
 // Reads a FLIC animation for Qt, frame after frame, through the FLIC module.
 #pragma once
 
-#include <QImageIOHandler>
 #include <QByteArray>
+#include <QImageIOHandler>
 #include <QString>
-
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -76,7 +75,7 @@ private:
     static bool fail(const QString& reason);
 
     mutable Session session_;
-    uint32_t next_ = 0;   // 0-based number of the served frame read() serves next
-    uint32_t shown_ = 0;  // the file's frame (1-based) that read() served last, 0 before any
+    uint32_t next_ = 0;     // 0-based number of the served frame read() serves next
+    uint32_t shown_ = 0;    // the file's frame (1-based) that read() served last, 0 before any
     bool playing_ = false;  // next_ follows the frame read last, with no jump between
 };

@@ -11,8 +11,7 @@ constexpr uint64_t ShortestTicks = uint64_t{flichost::MinimumDelayMs} * TicksPer
 }  // namespace
 
 FrameTiming::FrameTiming(uint64_t frameTicks, uint32_t frames)
-    : ticks_(frameTicks == 0 ? ShortestTicks : std::min<uint64_t>(frameTicks, uint64_t{INT_MAX} * TicksPerMs)),
-      frames_(frames)
+    : ticks_(frameTicks == 0 ? ShortestTicks : std::min<uint64_t>(frameTicks, uint64_t{INT_MAX} * TicksPerMs)), frames_(frames)
 {
     group_ = static_cast<uint32_t>(std::min<uint64_t>((ShortestTicks + ticks_ - 1) / ticks_, std::max(frames, 1u)));
     served_ = frames / group_;

@@ -26,7 +26,11 @@ namespace {
 class MemoryStream final : public NeloStream {
 public:
     explicit MemoryStream(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
-    int32_t open(int32_t) override { position_ = 0; return 1; }
+    int32_t open(int32_t) override
+    {
+        position_ = 0;
+        return 1;
+    }
     int32_t resume() override { return 1; }
     int32_t read(void* destination, int32_t count) override
     {

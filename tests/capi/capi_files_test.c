@@ -15,14 +15,14 @@
 
 static int failures = 0;
 
-#define CHECK(condition, ...)                                                 \
-    do {                                                                      \
-        if (!(condition)) {                                                   \
-            ++failures;                                                       \
-            fprintf(stderr, "%s:%d: %s: ", __FILE__, __LINE__, #condition);   \
-            fprintf(stderr, __VA_ARGS__);                                     \
-            fprintf(stderr, " [%s]\n", flic_last_error());                    \
-        }                                                                     \
+#define CHECK(condition, ...)                                               \
+    do {                                                                    \
+        if (!(condition)) {                                                 \
+            ++failures;                                                     \
+            fprintf(stderr, "%s:%d: %s: ", __FILE__, __LINE__, #condition); \
+            fprintf(stderr, __VA_ARGS__);                                   \
+            fprintf(stderr, " [%s]\n", flic_last_error());                  \
+        }                                                                   \
     } while (0)
 
 static const char* modulePath;
@@ -78,8 +78,7 @@ static void frameMd5(const flic_animation* animation, char hex[33])
 static int samePicture(const flic_animation* a, const flic_animation* b)
 {
     const size_t pixels = (size_t)flic_width(a) * flic_height(a);
-    return flic_width(a) == flic_width(b) && flic_height(a) == flic_height(b) &&
-           flic_current_frame(a) == flic_current_frame(b) &&
+    return flic_width(a) == flic_width(b) && flic_height(a) == flic_height(b) && flic_current_frame(a) == flic_current_frame(b) &&
            memcmp(flic_frame_indices(a), flic_frame_indices(b), pixels) == 0 &&
            memcmp(flic_frame_palette(a), flic_frame_palette(b), 768) == 0;
 }
@@ -130,7 +129,8 @@ static void realFile(const char* directory, const char* name, json_t* info)
     const uint32_t targets[] = {frames, 1, frames > 2 ? frames / 2 : 1, frames};
     for (size_t i = 0; i < sizeof targets / sizeof targets[0]; ++i) {
         CHECK(flic_seek(fromFile, targets[i]) == FLIC_OK, "%s: seek to %u", name, targets[i]);
-        CHECK(flic_current_frame(fromFile) == targets[i], "%s: seek to %u lands on %u", name, targets[i], flic_current_frame(fromFile));
+        CHECK(flic_current_frame(fromFile) == targets[i], "%s: seek to %u lands on %u", name, targets[i],
+              flic_current_frame(fromFile));
         frameMd5(fromFile, hex);
         CHECK(strcmp(hex, json_string_value(json_array_get(sums, targets[i] - 1))) == 0, "%s: frame %u by seeking", name, targets[i]);
     }
@@ -168,8 +168,8 @@ static void cutFile(const char* directory, const char* name, json_t* info)
         flic_animation* animation = NULL;
         const flic_status status = flic_open_memory(bytes, cuts[c], name, &options, &animation);
         if (status != FLIC_OK) {
-            CHECK(status == FLIC_ERROR_BAD_INPUT && strstr(flic_last_error(), "frame 1") != NULL,
-                  "%s cut to %zu bytes: status %d", name, cuts[c], status);
+            CHECK(status == FLIC_ERROR_BAD_INPUT && strstr(flic_last_error(), "frame 1") != NULL, "%s cut to %zu bytes: status %d",
+                  name, cuts[c], status);
             continue;
         }
         const uint32_t whole = flic_whole_frames(animation);
@@ -178,15 +178,15 @@ static void cutFile(const char* directory, const char* name, json_t* info)
         for (uint32_t frame = 1; frame <= whole; ++frame) {
             if (frame > 1) CHECK(flic_advance(animation) == FLIC_OK, "%s cut to %zu bytes: frame %u", name, cuts[c], frame);
             frameMd5(animation, hex);
-            CHECK(strcmp(hex, json_string_value(json_array_get(sums, frame - 1))) == 0, "%s cut to %zu bytes: frame %u", name,
-                  cuts[c], frame);
+            CHECK(strcmp(hex, json_string_value(json_array_get(sums, frame - 1))) == 0, "%s cut to %zu bytes: frame %u", name, cuts[c],
+                  frame);
         }
         const flic_status past = flic_advance(animation);
         if (whole < frames) {
             char expected[64];
             snprintf(expected, sizeof expected, "frame %u of %u cannot be shown", whole + 1, frames);
-            CHECK(past == FLIC_ERROR_BAD_INPUT && strstr(flic_last_error(), expected) != NULL, "%s cut to %zu bytes: the step past frame %u",
-                  name, cuts[c], whole);
+            CHECK(past == FLIC_ERROR_BAD_INPUT && strstr(flic_last_error(), expected) != NULL,
+                  "%s cut to %zu bytes: the step past frame %u", name, cuts[c], whole);
             CHECK(flic_current_frame(animation) == whole, "%s cut to %zu bytes: stays on frame %u", name, cuts[c], whole);
         } else {
             /* Only the ring frame or what follows the frames was cut: the loop still comes round. */
@@ -281,7 +281,8 @@ int main(int argc, char** argv)
     const char* name;
     json_t* info;
     int files = 0;
-    json_object_foreach(json_object_get(golden, "files"), name, info) {
+    json_object_foreach(json_object_get(golden, "files"), name, info)
+    {
         realFile(shared, name, info);
         cutFile(shared, name, info);
         ++files;
@@ -290,7 +291,9 @@ int main(int argc, char** argv)
     json_decref(golden);
     hostileFiles(shared);
     missingModule(shared);
-    if (failures != 0) fprintf(stderr, "%d failures\n", failures);
-    else printf("all checks passed on %d real files\n", files);
+    if (failures != 0)
+        fprintf(stderr, "%d failures\n", failures);
+    else
+        printf("all checks passed on %d real files\n", files);
     return failures == 0 ? 0 : 1;
 }

@@ -25,8 +25,7 @@ std::atomic<bool> refused{false};
 void* operator new(std::size_t size)
 {
     long left = allocationsLeft.load();
-    while (left > 0 && !allocationsLeft.compare_exchange_weak(left, left - 1)) {
-    }
+    while (left > 0 && !allocationsLeft.compare_exchange_weak(left, left - 1)) {}
     if (left == 0) {
         refused = true;
         throw std::bad_alloc();
@@ -48,10 +47,7 @@ struct Answer {
     bool texted = false;
 };
 
-Answer answer(flic_status status)
-{
-    return Answer{status, flic_last_error()[0] != '\0'};
-}
+Answer answer(flic_status status) { return Answer{status, flic_last_error()[0] != '\0'}; }
 
 flictest::Animation threeFramesWithAStamp()
 {
@@ -79,7 +75,8 @@ TEST(CapiOutOfMemory, EveryFailureIsAStatusWithATextAndLeavesNothingBehind)
         refused = false;
         allocationsLeft = n;
         flic_animation* animation = nullptr;
-        answers.push_back(answer(flic_open_memory(bytes.data(), bytes.size(), "a name long enough to be allocated.flc", &options, &animation)));
+        answers.push_back(
+            answer(flic_open_memory(bytes.data(), bytes.size(), "a name long enough to be allocated.flc", &options, &animation)));
         if (animation != nullptr) {
             answers.push_back(answer(flic_advance(animation)));
             answers.push_back(answer(flic_seek(animation, 3)));
@@ -95,8 +92,7 @@ TEST(CapiOutOfMemory, EveryFailureIsAStatusWithATextAndLeavesNothingBehind)
 
         SCOPED_TRACE("allocations fail from number " + std::to_string(n));
         EXPECT_EQ(answers.front().status == FLIC_OK, animation != nullptr);
-        for (const Answer& each : answers)
-            EXPECT_EQ(each.texted, each.status != FLIC_OK) << "status " << each.status;
+        for (const Answer& each : answers) EXPECT_EQ(each.texted, each.status != FLIC_OK) << "status " << each.status;
         if (sessionFitted) {
             EXPECT_EQ(answers.front().status, FLIC_OK);
         }
@@ -121,8 +117,8 @@ TEST(CapiOutOfMemory, AFailureWhoseTextCannotBeStoredStillSaysSo)
     const Bytes notFlic(300, 7);
     flic_animation* animation = nullptr;
     allocationsLeft = 0;
-    const flic_status status = flic_open_memory(notFlic.data(), notFlic.size(), "a name long enough to be allocated.flc",
-                                                &options, &animation);
+    const flic_status status =
+        flic_open_memory(notFlic.data(), notFlic.size(), "a name long enough to be allocated.flc", &options, &animation);
     const char* text = flic_last_error();
     allocationsLeft = -1;
     EXPECT_EQ(status, FLIC_ERROR_NO_MEMORY);

@@ -249,14 +249,16 @@ TEST_F(Capi, SeparateHandlesOnSeparateThreadsPlayAlike)
                     break;
                 }
                 for (uint32_t step = 0; step < 6 && problems[t].empty(); ++step) {
-                    if (indices(animation) != source_.pictures[step % 4]) problems[t] = "a wrong frame at step " + std::to_string(step);
+                    if (indices(animation) != source_.pictures[step % 4])
+                        problems[t] = "a wrong frame at step " + std::to_string(step);
                     if (flic_advance(animation) != FLIC_OK) problems[t] = flic_last_error();
                 }
                 flic_close(animation);
                 const std::string name = "thread" + std::to_string(t) + ".fli";
                 flic_animation* refused = nullptr;
                 flic_open_memory(notFlic.data(), notFlic.size(), name.c_str(), &options, &refused);
-                if (flic_last_error() != name + ": not a FLIC animation") problems[t] = std::string("another's text: ") + flic_last_error();
+                if (flic_last_error() != name + ": not a FLIC animation")
+                    problems[t] = std::string("another's text: ") + flic_last_error();
             }
         });
     }
@@ -278,8 +280,7 @@ TEST_F(Capi, ALinkedInModuleIsUsedWhenNoPathIsGiven)
     const Bytes bytes = buildAnimation(source_);
     flic_open_options options{"/nonexistent/module.so", 0, 0};
     flic_animation* animation = nullptr;
-    EXPECT_EQ(flic_open_memory(bytes.data(), bytes.size(), "x", &options, &animation), FLIC_ERROR_MODULE)
-        << "a path given still wins";
+    EXPECT_EQ(flic_open_memory(bytes.data(), bytes.size(), "x", &options, &animation), FLIC_ERROR_MODULE) << "a path given still wins";
     ASSERT_EQ(flic_open_memory(bytes.data(), bytes.size(), "x", nullptr, &animation), FLIC_OK) << error();
     EXPECT_EQ(indices(animation), source_.pictures[0]);
     flic_close(animation);

@@ -1,24 +1,21 @@
 // Several inputs in one run: -o PATTERN names each output, files run in parallel, a bad file
 // is reported and the others are still written, and what is printed keeps the inputs' order.
 #include <gtest/gtest.h>
-
 #include <nlohmann/json.hpp>
-
 #include <sys/stat.h>
-
 #include <unistd.h>
 
 #include <csignal>
 #include <fstream>
 #include <iterator>
-#include <thread>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "flictool/progress.h"
+#include "testkit/flic_writer.h"
 #include "tests/flictool/image_readback.h"
 #include "tests/flictool/tool_runner.h"
-#include "testkit/flic_writer.h"
 
 using namespace flictest;
 using namespace flictooltest;
@@ -64,8 +61,8 @@ TEST_F(Batch, GoesOnPastABadFileAndExitsWithItsStatus)
         SCOPED_TRACE("-j " + jobs);
         std::filesystem::remove_all(scratch_ / "out");
         std::filesystem::create_directory(scratch_ / "out");
-        const ToolRun run = runTool({"gif", path("one.flc"), path("two.flc"), path("bad.flc"), path("three.flc"), "-o",
-                                     path("out/{name}.gif"), "-j", jobs});
+        const ToolRun run = runTool(
+            {"gif", path("one.flc"), path("two.flc"), path("bad.flc"), path("three.flc"), "-o", path("out/{name}.gif"), "-j", jobs});
         EXPECT_EQ(run.exitStatus, 1);
         ASSERT_EQ(run.errLines().size(), 1u) << run.err;
         EXPECT_NE(run.errLines()[0].find(path("bad.flc") + ": not a FLIC animation"), std::string::npos) << run.err;
@@ -128,7 +125,8 @@ TEST_F(Batch, ParallelJobsReportInTheInputsOrder)
     ASSERT_EQ(::mkfifo((scratch_ / "out" / "one.gif").c_str(), 0600), 0);
     std::thread reader([&] {
         for (int tries = 0; tries < 2000; ++tries) {
-            if (std::filesystem::exists(scratch_ / "out" / "two.gif") && std::filesystem::exists(scratch_ / "out" / "three.gif")) break;
+            if (std::filesystem::exists(scratch_ / "out" / "two.gif") && std::filesystem::exists(scratch_ / "out" / "three.gif"))
+                break;
             usleep(5000);
         }
         std::ifstream fifo(scratch_ / "out" / "one.gif", std::ios::binary);
@@ -159,8 +157,9 @@ TEST_F(Batch, PngReplacesAnEarlierExportWhole)
 TEST_F(Batch, AnInterruptKeepsTheFinishedFilesAndNothingElse)
 {
     ASSERT_EQ(::mkfifo((scratch_ / "out" / "two.gif").c_str(), 0600), 0);
-    const ToolRun run = runToolAndSignal({"gif", path("one.flc"), path("two.flc"), path("three.flc"), "-o", path("out/{name}.gif"), "-j", "1"},
-                                         "wait_for_partner", SIGINT);
+    const ToolRun run =
+        runToolAndSignal({"gif", path("one.flc"), path("two.flc"), path("three.flc"), "-o", path("out/{name}.gif"), "-j", "1"},
+                         "wait_for_partner", SIGINT);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.exitStatus, 130) << run.err;
     EXPECT_EQ(scratch_.entries("out"), (std::vector<std::string>{"one.gif", "two.gif"}));
@@ -197,7 +196,8 @@ TEST_F(Batch, ShowsProgressOnATerminal)
     });
     RunOptions terminal;
     terminal.stderrOnTerminal = true;
-    const ToolRun run = runTool({"gif", path("one.flc"), path("two.flc"), path("three.flc"), "-o", path("out/{name}.gif"), "-j", "1"}, terminal);
+    const ToolRun run =
+        runTool({"gif", path("one.flc"), path("two.flc"), path("three.flc"), "-o", path("out/{name}.gif"), "-j", "1"}, terminal);
     reader.join();
     const std::string& shown = run.err;
     EXPECT_EQ(run.exitStatus, 0) << shown;

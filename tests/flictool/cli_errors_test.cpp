@@ -1,16 +1,15 @@
 // Failures as a user meets them: exit status 1 for bad input and 2 for usage and output
 // errors, one line on stderr that names the file, and nothing left behind in the output place.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <functional>
 #include <string>
 
-#include "tests/flictool/image_readback.h"
-#include "tests/flictool/tool_runner.h"
 #include "testkit/flic_writer.h"
 #include "testkit/shared_files.h"
+#include "tests/flictool/image_readback.h"
+#include "tests/flictool/tool_runner.h"
 
 using namespace flictest;
 using namespace flictooltest;
@@ -62,8 +61,8 @@ struct Case {
     // Arguments, with {dir} standing for the scratch directory.
     std::vector<std::string> arguments;
     int exitStatus;
-    std::string named;     // what the stderr line must mention
-    std::string reason;    // and a piece of its wording
+    std::string named;   // what the stderr line must mention
+    std::string reason;  // and a piece of its wording
 };
 
 std::string expand(const std::string& word, const std::filesystem::path& directory)
@@ -134,8 +133,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"OutputDirectoryMissing", {"gif", "{dir}/good.flc", "{dir}/nowhere/out.gif"}, 2, "{dir}/nowhere/out.gif", "No such file"},
         Case{"OutputIsADirectory", {"stamp", "{dir}/stamped.flc", "{dir}/existing"}, 2, "{dir}/existing", "Is a directory"},
         Case{"OutputUnderAFile", {"png", "{dir}/good.flc", "{dir}/good.flc/frames"}, 2, "{dir}/good.flc/frames", "Not a directory"},
-        Case{"PatternFolderUnderAFile", {"gif", "{dir}/good.flc", "-o", "{dir}/good.flc/{name}.gif"}, 2, "{dir}/good.flc", "Not a directory"},
-        Case{"ReadOnlyOutput", {"gif", "{dir}/good.flc", "{dir}/locked.gif"}, 2, "{dir}/locked.gif", "it is read-only; --force replaces it"},
+        Case{"PatternFolderUnderAFile",
+             {"gif", "{dir}/good.flc", "-o", "{dir}/good.flc/{name}.gif"},
+             2,
+             "{dir}/good.flc",
+             "Not a directory"},
+        Case{"ReadOnlyOutput",
+             {"gif", "{dir}/good.flc", "{dir}/locked.gif"},
+             2,
+             "{dir}/locked.gif",
+             "it is read-only; --force replaces it"},
         // Usage: 2.
         Case{"RangeBackwards", {"gif", "{dir}/good.flc", "{dir}/out.gif", "--frames", "3-2"}, 2, "--frames", "3-2"},
         Case{"RangeFromZero", {"png", "{dir}/good.flc", "{dir}/frames", "--frames", "0-2"}, 2, "--frames", "0-2"},
@@ -144,8 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"UnknownSubcommand", {"jpeg", "{dir}/good.flc"}, 2, "'jpeg' is no subcommand", "--help"},
         Case{"TypoOfASubcommand", {"gfi", "{dir}/good.flc", "{dir}/out.gif"}, 2, "'gfi'", "did you mean 'gif'?"},
         Case{"UnknownPlaceholder", {"gif", "{dir}/good.flc", "-o", "{dir}/{nmae}.gif"}, 2, "{nmae}", "unknown placeholder"},
-        Case{"NoSubcommand", {}, 2, "subcommand", "--help"},
-        Case{"MissingOutput", {"gif", "{dir}/good.flc"}, 2, "OUT", "--help"},
+        Case{"NoSubcommand", {}, 2, "subcommand", "--help"}, Case{"MissingOutput", {"gif", "{dir}/good.flc"}, 2, "OUT", "--help"},
         Case{"ModuleMissing", {"--module", "{dir}/absent.so", "info", "{dir}/good.flc"}, 2, "{dir}/absent.so", "cannot load"},
         Case{"ModuleNotALibrary", {"--module", "{dir}/good.flc", "info", "{dir}/good.flc"}, 2, "{dir}/good.flc", "cannot load"}),
     [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
@@ -241,9 +247,9 @@ TEST(HostileFiles, NeverCrashTheTool)
     for (const auto& file : filesIn(sharedFlicDir() / "hostile")) {
         SCOPED_TRACE(file.filename().string());
         const ScratchDirectory scratch;
-        for (const std::vector<std::string>& arguments :
-             {std::vector<std::string>{"info", file.string()}, {"gif", file.string(), (scratch / "out.gif").string()},
-              {"stamp", file.string(), (scratch / "stamp.png").string()}}) {
+        for (const std::vector<std::string>& arguments : {std::vector<std::string>{"info", file.string()},
+                                                          {"gif", file.string(), (scratch / "out.gif").string()},
+                                                          {"stamp", file.string(), (scratch / "stamp.png").string()}}) {
             const ToolRun run = runTool(arguments);
             EXPECT_EQ(run.signal, 0) << arguments[0];
             EXPECT_TRUE(run.exitStatus == 0 || run.exitStatus == 1) << arguments[0] << ": " << run.exitStatus << " " << run.err;

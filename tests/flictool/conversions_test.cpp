@@ -12,11 +12,11 @@
 #include <sstream>
 #include <string>
 
+#include "testkit/flic_writer.h"
+#include "testkit/shared_files.h"
 #include "tests/flictool/image_readback.h"
 #include "tests/flictool/module_frames.h"
 #include "tests/flictool/tool_runner.h"
-#include "testkit/flic_writer.h"
-#include "testkit/shared_files.h"
 
 using namespace flictest;
 using namespace flictooltest;
@@ -110,7 +110,8 @@ TEST_F(Conversions, SpeedDividesTheDelays)
             EXPECT_NE(slurp(path("out.y4m")).substr(0, 64).find(" " + rate + " "), std::string::npos);
         }
     }
-    for (const std::string wrong : {"0", "-1", "101", "fast"}) EXPECT_EQ(runTool({"gif", flc, path("x.gif"), "--speed", wrong}).exitStatus, 2) << wrong;
+    for (const std::string wrong : {"0", "-1", "101", "fast"})
+        EXPECT_EQ(runTool({"gif", flc, path("x.gif"), "--speed", wrong}).exitStatus, 2) << wrong;
 }
 
 // Lossless by default (every pixel exact); --quality Q makes a lossy WebP, close but smaller.
@@ -269,16 +270,17 @@ TEST(Y4mThroughFfmpeg, EverySampleFileKeepsItsRateAndFrames)
         const uint64_t ticks = flc ? speed * 7 : speed * 100;
         const uint64_t divisor = std::gcd(uint64_t{7000}, ticks == 0 ? 70 : ticks);
         const std::string rate = ticks == 0 ? "100/1" : std::to_string(7000 / divisor) + "/" + std::to_string(ticks / divisor);
-        const ToolRun probe = runProgram("ffprobe", {"-v", "error", "-f", "yuv4mpegpipe", "-count_frames", "-select_streams", "v:0",
-                                                     "-show_entries", "stream=r_frame_rate,nb_read_frames", "-of", "default=nw=1",
-                                                     stream.string()});
+        const ToolRun probe =
+            runProgram("ffprobe", {"-v", "error", "-f", "yuv4mpegpipe", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                   "stream=r_frame_rate,nb_read_frames", "-of", "default=nw=1", stream.string()});
         ASSERT_EQ(probe.exitStatus, 0) << probe.err;
         EXPECT_NE(probe.out.find("r_frame_rate=" + rate + "\n"), std::string::npos) << probe.out;
         EXPECT_NE(probe.out.find("nb_read_frames=" + std::to_string(module.frames.size()) + "\n"), std::string::npos) << probe.out;
 
         const auto raw = scratch / "frames.rgb";
-        const ToolRun decode = runProgram("ffmpeg", {"-v", "error", "-y", "-f", "yuv4mpegpipe", "-i", stream.string(), "-f", "rawvideo",
-                                                     "-pix_fmt", "rgb24", "-sws_flags", "accurate_rnd+full_chroma_int", raw.string()});
+        const ToolRun decode =
+            runProgram("ffmpeg", {"-v", "error", "-y", "-f", "yuv4mpegpipe", "-i", stream.string(), "-f", "rawvideo", "-pix_fmt",
+                                  "rgb24", "-sws_flags", "accurate_rnd+full_chroma_int", raw.string()});
         ASSERT_EQ(decode.exitStatus, 0) << decode.err;
         const std::string rgb = slurp(raw);
         const size_t frameBytes = size_t{module.width} * module.height * 3;
@@ -341,7 +343,8 @@ TEST_F(Conversions, SquarePixelsAddRowsOrColumns)
             for (uint32_t x = 0; x < c.width; ++x) {
                 const uint32_t sx = (2 * x + 1) * Width / (2 * c.width), sy = (2 * y + 1) * Height / (2 * c.height);
                 for (size_t s = 0; s < 3; ++s)
-                    ASSERT_EQ(rgb[(size_t{y} * c.width + x) * 3 + s], module.frames[1][(size_t{sy} * Width + sx) * 3 + s]) << x << "," << y;
+                    ASSERT_EQ(rgb[(size_t{y} * c.width + x) * 3 + s], module.frames[1][(size_t{sy} * Width + sx) * 3 + s])
+                        << x << "," << y;
             }
         expectRun({"gif", in, path("out.gif"), "--square-pixels", "--scale", "2"});
         const GifAnimation gif = readGif(path("out.gif"));

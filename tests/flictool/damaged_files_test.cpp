@@ -2,16 +2,15 @@
 // keeps the frames before the first that is not whole, warns once and exits with 3. A frame the
 // file cuts short is never exported, not even in part.
 #include <gtest/gtest.h>
-
 #include <nlohmann/json.hpp>
 
 #include <string>
 
+#include "testkit/flic_writer.h"
+#include "testkit/shared_files.h"
 #include "tests/flictool/image_readback.h"
 #include "tests/flictool/module_frames.h"
 #include "tests/flictool/tool_runner.h"
-#include "testkit/flic_writer.h"
-#include "testkit/shared_files.h"
 
 using namespace flictest;
 using namespace flictooltest;
@@ -88,8 +87,8 @@ struct InfoCase {
     Bytes (*bytes)();
     int exitStatus;
     uint32_t decoded;
-    uint32_t firstBad;           // 0: none
-    std::string reason;          // a piece of it
+    uint32_t firstBad;   // 0: none
+    std::string reason;  // a piece of it
     uint64_t records, extra;
     bool sizeAsClaimed;
 };
@@ -135,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(InfoCase{"Whole", whole, 0, 6, 0, "", 7, 0, true},
                       InfoCase{"HeaderOnly", headerOnly, 1, 0, 1, "frame 1 is cut short (the file ends at byte 128)", 0, 0, false},
                       InfoCase{"CutInsideFrame1", cutInsideFrame1, 1, 0, 1, "chunk 1 of frame 1 is cut short", 1, 0, false},
-                      InfoCase{"CutInsideAFrame", cutInsideFrame4, 1, 3, 4, "chunk 1 of frame 4 is cut short (the file ends after 20 of the", 4, 0, false},
+                      InfoCase{"CutInsideAFrame", cutInsideFrame4, 1, 3, 4,
+                               "chunk 1 of frame 4 is cut short (the file ends after 20 of the", 4, 0, false},
                       InfoCase{"ExtraRecords", extraRecords, 0, 3, 0, "", 5, 2, true},
                       InfoCase{"RingFrameMissing", ringFrameMissing, 1, 6, 7, "the ring frame is cut short", 6, 0, false}),
     [](const ::testing::TestParamInfo<InfoCase>& info) { return info.param.name; });
@@ -159,7 +159,8 @@ TEST_P(Partial, KeepsTheFramesBeforeTheDamage)
     writeBytes(input, cutInsideFrame4());
     const auto output = scratch / GetParam().output;
     std::vector<std::string> arguments;
-    for (std::string word : GetParam().arguments) arguments.push_back(word == "{in}" ? input.string() : word == "{out}" ? output.string() : word);
+    for (std::string word : GetParam().arguments)
+        arguments.push_back(word == "{in}" ? input.string() : word == "{out}" ? output.string() : word);
 
     const ToolRun without = runTool(arguments);
     EXPECT_EQ(without.exitStatus, 1) << without.err;
@@ -176,28 +177,36 @@ TEST_P(Partial, KeepsTheFramesBeforeTheDamage)
 
 INSTANTIATE_TEST_SUITE_P(
     Exports, Partial,
-    ::testing::Values(
-        PartialCase{"Gif", {"gif", "{in}", "{out}"}, "out.gif",
-                    [](const std::filesystem::path& output, const ModuleFrames& module) {
-                        const GifAnimation gif = readGif(output);
-                        ASSERT_EQ(gif.frames.size(), 3u);
-                        for (size_t k = 0; k < 3; ++k) EXPECT_TRUE(gif.frames[k].canvas == module.frames[k]) << "frame " << k + 1;
-                    }},
-        PartialCase{"Png", {"png", "{in}", "{out}"}, "frames",
-                    [](const std::filesystem::path& output, const ModuleFrames& module) {
-                        std::vector<std::string> names;
-                        for (const auto& entry : std::filesystem::directory_iterator(output)) names.push_back(entry.path().filename().string());
-                        std::sort(names.begin(), names.end());
-                        EXPECT_EQ(names, (std::vector<std::string>{"frame-0001.png", "frame-0002.png", "frame-0003.png"}));
-                        EXPECT_TRUE(readPng(output / "frame-0003.png").rgb() == module.frames[2]);
-                    }},
-        PartialCase{"Sheet", {"sheet", "{in}", "{out}", "--count", "6", "--columns", "3"}, "sheet.png",
-                    [](const std::filesystem::path& output, const ModuleFrames&) {
-                        // Three tiles, frames 1 to 3, in 3 columns and one row.
-                        const PngPicture png = readPng(output);
-                        EXPECT_EQ(png.width, 3 * Width + 2 * 2);
-                        EXPECT_EQ(png.height, Height);
-                    }}),
+    ::testing::Values(PartialCase{"Gif",
+                                  {"gif", "{in}", "{out}"},
+                                  "out.gif",
+                                  [](const std::filesystem::path& output, const ModuleFrames& module) {
+                                      const GifAnimation gif = readGif(output);
+                                      ASSERT_EQ(gif.frames.size(), 3u);
+                                      for (size_t k = 0; k < 3; ++k)
+                                          EXPECT_TRUE(gif.frames[k].canvas == module.frames[k]) << "frame " << k + 1;
+                                  }},
+                      PartialCase{
+                          "Png",
+                          {"png", "{in}", "{out}"},
+                          "frames",
+                          [](const std::filesystem::path& output, const ModuleFrames& module) {
+                              std::vector<std::string> names;
+                              for (const auto& entry : std::filesystem::directory_iterator(output))
+                                  names.push_back(entry.path().filename().string());
+                              std::sort(names.begin(), names.end());
+                              EXPECT_EQ(names, (std::vector<std::string>{"frame-0001.png", "frame-0002.png", "frame-0003.png"}));
+                              EXPECT_TRUE(readPng(output / "frame-0003.png").rgb() == module.frames[2]);
+                          }},
+                      PartialCase{"Sheet",
+                                  {"sheet", "{in}", "{out}", "--count", "6", "--columns", "3"},
+                                  "sheet.png",
+                                  [](const std::filesystem::path& output, const ModuleFrames&) {
+                                      // Three tiles, frames 1 to 3, in 3 columns and one row.
+                                      const PngPicture png = readPng(output);
+                                      EXPECT_EQ(png.width, 3 * Width + 2 * 2);
+                                      EXPECT_EQ(png.height, Height);
+                                  }}),
     [](const ::testing::TestParamInfo<PartialCase>& info) { return info.param.name; });
 
 // A real animation cut in its middle.

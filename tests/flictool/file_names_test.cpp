@@ -2,15 +2,14 @@
 // never leads out of the folder the pattern names, no output of a batch is one of its inputs,
 // and every name the file system takes can be written.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <fstream>
 #include <iterator>
 #include <string>
 
-#include "tests/flictool/tool_runner.h"
 #include "testkit/flic_writer.h"
+#include "tests/flictool/tool_runner.h"
 
 using namespace flictest;
 using namespace flictooltest;
@@ -43,10 +42,10 @@ TEST(GlobbedNames, NeverChooseTheModule)
         std::vector<std::string> arguments;
         bool loads;
     };
-    for (const Case& c : {Case{{"info", "--module=evil.flc", "anim.flc", "evil.flc"}, false},
-                          Case{{"gif", "--module=evil.flc", "anim.flc", "-o", "{name}.gif"}, false},
-                          Case{{"info", "anim.flc", "--module", "evil.flc"}, false},
-                          Case{{"--module=evil.flc", "info", "anim.flc"}, true}}) {
+    for (const Case& c :
+         {Case{{"info", "--module=evil.flc", "anim.flc", "evil.flc"}, false},
+          Case{{"gif", "--module=evil.flc", "anim.flc", "-o", "{name}.gif"}, false},
+          Case{{"info", "anim.flc", "--module", "evil.flc"}, false}, Case{{"--module=evil.flc", "info", "anim.flc"}, true}}) {
         const ScratchDirectory scratch;
         writeBytes(scratch / "anim.flc", twoFrames(9));
         std::filesystem::copy_file(FLICTOOL_CODE_MARKER, scratch / "evil.flc");
@@ -110,12 +109,13 @@ TEST(BatchOutputs, NeverReplaceAnInput)
         std::vector<std::string> arguments;
         void (*prepare)(const ScratchDirectory&);
     };
-    for (const Case& c :
-         {Case{"TheNextJobsInput", {"gif", "a.flc", "ax.flc", "-o", "{name}x.flc"}, [](const ScratchDirectory&) {}},
-          Case{"AHardLink", {"gif", "a.flc", "ax.flc", "-o", "out-{name}.gif"},
-               [](const ScratchDirectory& s) { std::filesystem::create_hard_link(s / "a.flc", s / "out-ax.gif"); }},
-          Case{"ASymbolicLink", {"webp", "a.flc", "ax.flc", "-o", "out-{name}.webp"},
-               [](const ScratchDirectory& s) { std::filesystem::create_symlink("ax.flc", s / "out-a.webp"); }}}) {
+    for (const Case& c : {Case{"TheNextJobsInput", {"gif", "a.flc", "ax.flc", "-o", "{name}x.flc"}, [](const ScratchDirectory&) {}},
+                          Case{"AHardLink",
+                               {"gif", "a.flc", "ax.flc", "-o", "out-{name}.gif"},
+                               [](const ScratchDirectory& s) { std::filesystem::create_hard_link(s / "a.flc", s / "out-ax.gif"); }},
+                          Case{"ASymbolicLink", {"webp", "a.flc", "ax.flc", "-o", "out-{name}.webp"}, [](const ScratchDirectory& s) {
+                                   std::filesystem::create_symlink("ax.flc", s / "out-a.webp");
+                               }}}) {
         SCOPED_TRACE(c.name);
         const ScratchDirectory scratch;
         writeBytes(scratch / "a.flc", twoFrames(10));

@@ -5,10 +5,10 @@
 #include <webp/demux.h>
 
 #include <csetjmp>
-#include <fstream>
-#include <iterator>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 
@@ -22,9 +22,8 @@ int loopRepeats(const SavedImage& image)
     for (int i = 0; i + 1 < image.ExtensionBlockCount; ++i) {
         const ExtensionBlock& block = image.ExtensionBlocks[i];
         const ExtensionBlock& next = image.ExtensionBlocks[i + 1];
-        if (block.Function == APPLICATION_EXT_FUNC_CODE && block.ByteCount == 11 &&
-            std::memcmp(block.Bytes, "NETSCAPE2.0", 11) == 0 && next.Function == CONTINUE_EXT_FUNC_CODE &&
-            next.ByteCount == 3 && next.Bytes[0] == 1)
+        if (block.Function == APPLICATION_EXT_FUNC_CODE && block.ByteCount == 11 && std::memcmp(block.Bytes, "NETSCAPE2.0", 11) == 0 &&
+            next.Function == CONTINUE_EXT_FUNC_CODE && next.ByteCount == 3 && next.Bytes[0] == 1)
             return next.Bytes[1] | (next.Bytes[2] << 8);
     }
     return -1;
@@ -41,7 +40,8 @@ GifAnimation readGif(const std::filesystem::path& path)
     int error = 0;
     std::unique_ptr<GifFileType, GifCloser> gif(DGifOpenFileName(path.c_str(), &error));
     if (!gif) throw std::runtime_error("giflib cannot open " + path.string() + ": " + GifErrorString(error));
-    if (DGifSlurp(gif.get()) != GIF_OK) throw std::runtime_error("giflib cannot read " + path.string() + ": " + GifErrorString(gif->Error));
+    if (DGifSlurp(gif.get()) != GIF_OK)
+        throw std::runtime_error("giflib cannot read " + path.string() + ": " + GifErrorString(gif->Error));
 
     GifAnimation animation;
     animation.width = static_cast<uint32_t>(gif->SWidth);
@@ -96,8 +96,7 @@ WebpAnimation readWebp(const std::filesystem::path& path)
     if (!WebPAnimDecoderOptionsInit(&options)) throw std::runtime_error("libwebp version mismatch");
     options.color_mode = MODE_RGBA;
     const WebPData data{bytes.data(), bytes.size()};
-    std::unique_ptr<WebPAnimDecoder, void (*)(WebPAnimDecoder*)> decoder(WebPAnimDecoderNew(&data, &options),
-                                                                           WebPAnimDecoderDelete);
+    std::unique_ptr<WebPAnimDecoder, void (*)(WebPAnimDecoder*)> decoder(WebPAnimDecoderNew(&data, &options), WebPAnimDecoderDelete);
     WebPAnimInfo info;
     if (!decoder || !WebPAnimDecoderGetInfo(decoder.get(), &info)) throw std::runtime_error("libwebp cannot read " + path.string());
 
@@ -178,7 +177,8 @@ PngPicture readPng(const std::filesystem::path& path)
     png_colorp entries = nullptr;
     int count = 0;
     if (png_get_PLTE(png, info, &entries, &count) != 0) {
-        for (int i = 0; i < count; ++i) picture.palette.insert(picture.palette.end(), {entries[i].red, entries[i].green, entries[i].blue});
+        for (int i = 0; i < count; ++i)
+            picture.palette.insert(picture.palette.end(), {entries[i].red, entries[i].green, entries[i].blue});
     }
     png_destroy_read_struct(&png, &info, nullptr);
     return picture;

@@ -31,7 +31,7 @@ struct GifAnimation {
 GifAnimation readGif(const std::filesystem::path& path);
 
 struct WebpFrame {
-    Rgb canvas;           // the whole canvas once this frame is shown
+    Rgb canvas;  // the whole canvas once this frame is shown
     int startMs = 0, endMs = 0;
 };
 
@@ -49,10 +49,10 @@ struct PngPicture {
     uint32_t width = 0, height = 0;
     int colourType = -1;  // PNG_COLOR_TYPE_*
     int bitDepth = 0;
-    std::vector<uint8_t> samples;  // indices for palette pictures, RGB bytes for RGB ones
-    Rgb palette;                   // PLTE entries, 3 bytes each
+    std::vector<uint8_t> samples;    // indices for palette pictures, RGB bytes for RGB ones
+    Rgb palette;                     // PLTE entries, 3 bytes each
     std::vector<uint32_t> physical;  // pHYs: x, y, unit; empty without one
-    Rgb rgb() const;               // palette pictures through their palette, others as they are
+    Rgb rgb() const;                 // palette pictures through their palette, others as they are
 };
 
 // Reads the PNG exactly as stored (no transformations). Throws std::runtime_error.

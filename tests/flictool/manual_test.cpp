@@ -60,7 +60,8 @@ std::set<std::string> mentioned(const std::string& text)
 {
     std::set<std::string> options;
     const std::regex option(R"(--[a-z][a-z0-9-]*)");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it) options.insert(it->str());
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it)
+        options.insert(it->str());
     return options;
 }
 

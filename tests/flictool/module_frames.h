@@ -6,15 +6,15 @@
 #include <optional>
 #include <vector>
 
-#include "tests/flictool/image_readback.h"
 #include "testkit/flic_writer.h"
+#include "tests/flictool/image_readback.h"
 
 namespace flictooltest {
 
 struct ModuleFrames {
     uint32_t width = 0, height = 0, frameDelayMs = 0;
-    std::vector<Rgb> frames;  // frame k at index k - 1, each index looked up in its palette
-    std::optional<Rgb> stamp; // through the colour cube
+    std::vector<Rgb> frames;   // frame k at index k - 1, each index looked up in its palette
+    std::optional<Rgb> stamp;  // through the colour cube
     uint32_t stampWidth = 0, stampHeight = 0;
 };
 

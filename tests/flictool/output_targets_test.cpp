@@ -1,9 +1,8 @@
 // Where an output goes, by what its path names: files are replaced whole, links are followed,
 // devices, FIFOs and standard output are written straight through, and the input itself is
 // refused before anything is written.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -18,8 +17,8 @@
 #include <string>
 #include <thread>
 
-#include "tests/flictool/tool_runner.h"
 #include "testkit/flic_writer.h"
+#include "tests/flictool/tool_runner.h"
 
 using namespace flictest;
 using namespace flictooltest;
@@ -276,8 +275,15 @@ TEST(InputFile, IsOpenedOncePerExport)
     animation.stampChunk = chunk(ChunkType::PStamp, stampCopyPayload(Bytes(4, 7), 2, 2));
     const auto input = scratch / "in.flc";
     writeBytes(input, buildAnimation(animation));
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"info"}, {"gif"}, {"webp"}, {"png"}, {"y4m"}, {"sheet"}, {"thumb"}, {"stamp"}, {"gif", "--all-records"}}) {
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"info"},
+                                                      {"gif"},
+                                                      {"webp"},
+                                                      {"png"},
+                                                      {"y4m"},
+                                                      {"sheet"},
+                                                      {"thumb"},
+                                                      {"stamp"},
+                                                      {"gif", "--all-records"}}) {
         SCOPED_TRACE(arguments[0]);
         const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         ASSERT_GE(watch, 0);
@@ -292,7 +298,8 @@ TEST(InputFile, IsOpenedOncePerExport)
         size_t opens = 0;
         alignas(inotify_event) char events[4096];
         for (ssize_t got; (got = ::read(watch, events, sizeof events)) > 0;)
-            for (ssize_t at = 0; at < got; at += static_cast<ssize_t>(sizeof(inotify_event) + reinterpret_cast<inotify_event*>(events + at)->len))
+            for (ssize_t at = 0; at < got;
+                 at += static_cast<ssize_t>(sizeof(inotify_event) + reinterpret_cast<inotify_event*>(events + at)->len))
                 if ((reinterpret_cast<inotify_event*>(events + at)->mask & IN_OPEN) != 0) ++opens;
         ::close(watch);
         EXPECT_EQ(opens, 1u);

@@ -1,7 +1,7 @@
 // The tool's GIF, PNG, stamp and sheet outputs, read back with giflib and libpng, against the
 // frames the module serves for the same file.
-#include <gtest/gtest.h>
 #include <gif_lib.h>
+#include <gtest/gtest.h>
 #include <png.h>
 
 #include <cmath>
@@ -9,11 +9,11 @@
 #include <functional>
 #include <string>
 
+#include "testkit/flic_writer.h"
+#include "testkit/shared_files.h"
 #include "tests/flictool/image_readback.h"
 #include "tests/flictool/module_frames.h"
 #include "tests/flictool/tool_runner.h"
-#include "testkit/flic_writer.h"
-#include "testkit/shared_files.h"
 
 using namespace flictest;
 using namespace flictooltest;
@@ -265,14 +265,13 @@ TEST_P(RoundTrip, WebpShowsTheModulesFramesAtTheirTimes)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, RoundTrip,
-    ::testing::Values(Source{"Example", [] { return readFile(FLIC_EXAMPLE_PATH); }, false, true},
-                      Source{"PaletteChangeFlc", paletteChangeFlc}, Source{"Color64Fli", color64Fli},
-                      sharedFile("Real2422Flc", "2422.flc"), sharedFile("RealUntitledF", "UNTITLED.F"),
-                      sharedFile("RealSunCel", "SUN.CEL"), sharedFile("RealApwcolCel", "APWCOL.CEL"),
-                      sharedFile("RealAnn2Fli", "ANN2.FLI"), sharedFile("RealHopperFli", "hopper.fli")),
-    [](const ::testing::TestParamInfo<Source>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Files, RoundTrip,
+                         ::testing::Values(Source{"Example", [] { return readFile(FLIC_EXAMPLE_PATH); }, false, true},
+                                           Source{"PaletteChangeFlc", paletteChangeFlc}, Source{"Color64Fli", color64Fli},
+                                           sharedFile("Real2422Flc", "2422.flc"), sharedFile("RealUntitledF", "UNTITLED.F"),
+                                           sharedFile("RealSunCel", "SUN.CEL"), sharedFile("RealApwcolCel", "APWCOL.CEL"),
+                                           sharedFile("RealAnn2Fli", "ANN2.FLI"), sharedFile("RealHopperFli", "hopper.fli")),
+                         [](const ::testing::TestParamInfo<Source>& info) { return info.param.name; });
 
 // Two far corners change in a picture of noise: the rectangle is the whole picture, but what
 // stays the same inside it becomes transparent and costs next to nothing.
@@ -322,7 +321,8 @@ TEST(GifCodeSize, FrameOneShowsEveryColourCount)
             animation.height = 16;
             animation.speed = 50;
             for (int i = 0; i < 256; ++i)
-                for (const int component : {i, 255 - i, (i * 7) & 255}) animation.palette768.push_back(static_cast<uint8_t>(component));
+                for (const int component : {i, 255 - i, (i * 7) & 255})
+                    animation.palette768.push_back(static_cast<uint8_t>(component));
             Bytes picture(256);
             for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>(i % colours);
             animation.pictures = {picture};
@@ -372,7 +372,8 @@ Rgb enlarged(const Rgb& rgb, uint32_t width, uint32_t height, uint32_t factor)
     for (uint32_t y = 0; y < height * factor; ++y)
         for (uint32_t x = 0; x < width * factor; ++x) {
             const size_t from = (size_t{y / factor} * width + x / factor) * 3;
-            out.insert(out.end(), rgb.begin() + static_cast<std::ptrdiff_t>(from), rgb.begin() + static_cast<std::ptrdiff_t>(from + 3));
+            out.insert(out.end(), rgb.begin() + static_cast<std::ptrdiff_t>(from),
+                       rgb.begin() + static_cast<std::ptrdiff_t>(from + 3));
         }
     return out;
 }

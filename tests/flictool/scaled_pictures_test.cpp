@@ -12,11 +12,11 @@
 #include "flictool/area_scale.h"
 #include "flictool/contact_sheet.h"
 #include "flictool/host_library.h"
+#include "testkit/flic_writer.h"
+#include "testkit/shared_files.h"
 #include "tests/flictool/image_readback.h"
 #include "tests/flictool/module_frames.h"
 #include "tests/flictool/tool_runner.h"
-#include "testkit/flic_writer.h"
-#include "testkit/shared_files.h"
 
 using namespace flictest;
 using namespace flictooltest;
@@ -88,8 +88,8 @@ TEST_P(Thumbnails, StampOrFrameOneMadeSmallerToFit)
     const ModuleFrames module = moduleFrames(bytes);
     ASSERT_FALSE(module.frames.empty());
 
-    const ToolRun run = runTool({"thumb", (scratch / "input.flc").string(), (scratch / "t.png").string(), "--size",
-                                 std::to_string(param.size)});
+    const ToolRun run =
+        runTool({"thumb", (scratch / "input.flc").string(), (scratch / "t.png").string(), "--size", std::to_string(param.size)});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_NE(run.out.find(param.from == From::Stamp ? "postage stamp" : "frame 1"), std::string::npos) << run.out;
     const PngPicture png = readPng(scratch / "t.png");
@@ -111,14 +111,13 @@ TEST_P(Thumbnails, StampOrFrameOneMadeSmallerToFit)
 Bytes example() { return readFile(FLIC_EXAMPLE_PATH); }
 
 // The example is 160 x 120 with an 80 x 60 stamp.
-INSTANTIATE_TEST_SUITE_P(
-    Thumb, Thumbnails,
-    ::testing::Values(ThumbCase{"StampAtItsOwnSize", example, 80, From::Stamp, 80, 60},
-                      ThumbCase{"StampMadeSmaller", example, 30, From::Stamp, 30, 23},
-                      ThumbCase{"FrameWhenTheStampIsTooSmall", example, 128, From::Frame1, 128, 96},
-                      ThumbCase{"FrameAsItIsWhenTheSizeIsLarger", example, 1000, From::Frame1, 160, 120},
-                      ThumbCase{"FrameOfAFileWithoutStamp", noiseWithoutStamp, 9, From::Frame1, 9, 5}),
-    [](const ::testing::TestParamInfo<ThumbCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Thumb, Thumbnails,
+                         ::testing::Values(ThumbCase{"StampAtItsOwnSize", example, 80, From::Stamp, 80, 60},
+                                           ThumbCase{"StampMadeSmaller", example, 30, From::Stamp, 30, 23},
+                                           ThumbCase{"FrameWhenTheStampIsTooSmall", example, 128, From::Frame1, 128, 96},
+                                           ThumbCase{"FrameAsItIsWhenTheSizeIsLarger", example, 1000, From::Frame1, 160, 120},
+                                           ThumbCase{"FrameOfAFileWithoutStamp", noiseWithoutStamp, 9, From::Frame1, 9, 5}),
+                         [](const ::testing::TestParamInfo<ThumbCase>& info) { return info.param.name; });
 
 // A picture of one colour stays that colour at every size: the edges are not mixed with
 // anything from outside the picture.
@@ -135,8 +134,9 @@ TEST(AreaScale, OneColourStaysOneColour)
         const flictool::RgbPicture scaled = flictool::scaleDownByArea(picture, size);
         ASSERT_EQ(scaled.rgb.size(), size_t{size.width} * size.height * 3);
         for (size_t i = 0; i < scaled.rgb.size(); i += 3)
-            ASSERT_EQ(Rgb(scaled.rgb.begin() + static_cast<std::ptrdiff_t>(i), scaled.rgb.begin() + static_cast<std::ptrdiff_t>(i + 3)),
-                      (Rgb{200, 120, 40}))
+            ASSERT_EQ(
+                Rgb(scaled.rgb.begin() + static_cast<std::ptrdiff_t>(i), scaled.rgb.begin() + static_cast<std::ptrdiff_t>(i + 3)),
+                (Rgb{200, 120, 40}))
                 << "pixel " << i / 3;
     }
 }
@@ -164,20 +164,20 @@ TEST_P(SheetTiles, LargestThatFit)
     const double shape = static_cast<double>(param.picture.width) / param.picture.height;
     EXPECT_NEAR(static_cast<double>(tile.width) / tile.height, shape, shape / std::min(tile.width, tile.height) + 1e-9);
     // One pixel more on the longer side no longer fits.
-    const flictool::PictureSize larger = tile.width >= tile.height
-        ? flictool::PictureSize{tile.width + 1, static_cast<uint32_t>(std::lround((tile.width + 1) / shape))}
-        : flictool::PictureSize{static_cast<uint32_t>(std::lround((tile.height + 1) * shape)), tile.height + 1};
+    const flictool::PictureSize larger =
+        tile.width >= tile.height
+            ? flictool::PictureSize{tile.width + 1, static_cast<uint32_t>(std::lround((tile.width + 1) / shape))}
+            : flictool::PictureSize{static_cast<uint32_t>(std::lround((tile.height + 1) * shape)), tile.height + 1};
     EXPECT_GT(flictool::ContactSheet::pixels(larger, param.tiles, param.columns), limit);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sheet, SheetTiles,
-    ::testing::Values(TileCase{"SmallPictureKeepsItsSize", {320, 200}, 16, 4},
-                      TileCase{"ExactlyAtTheLimit", {4096, 4096}, 1, 1},
-                      TileCase{"WidePictures", {4096, 2048}, 2, 2},
-                      TileCase{"TallPicturesInOneRow", {300, 4000}, 16, 16},
-                      TileCase{"ManyTiles", {4096, 4096}, 4096, 64}),
-    [](const ::testing::TestParamInfo<TileCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Sheet, SheetTiles,
+                         ::testing::Values(TileCase{"SmallPictureKeepsItsSize", {320, 200}, 16, 4},
+                                           TileCase{"ExactlyAtTheLimit", {4096, 4096}, 1, 1},
+                                           TileCase{"WidePictures", {4096, 2048}, 2, 2},
+                                           TileCase{"TallPicturesInOneRow", {300, 4000}, 16, 16},
+                                           TileCase{"ManyTiles", {4096, 4096}, 4096, 64}),
+                         [](const ::testing::TestParamInfo<TileCase>& info) { return info.param.name; });
 
 // Pictures too large for 1:1 tiles give a sheet of smaller tiles, frames in order, instead of
 // an error. (How much smaller is the tile test's; this one stays near the limit to stay cheap.)
@@ -209,8 +209,9 @@ TEST(LargeSheet, TilesShrinkToFit)
     EXPECT_NEAR(static_cast<double>(tileWidth) / tileHeight, 2.0, 0.01);
     const Rgb rgb = png.rgb();
     auto colourAt = [&](uint32_t tile, double x, double y) {
-        const size_t at = (size_t{static_cast<uint32_t>(y * tileHeight)} * png.width + tile * (tileWidth + flictool::ContactSheet::Gap) +
-                           static_cast<uint32_t>(x * tileWidth)) * 3;
+        const size_t at = (size_t{static_cast<uint32_t>(y * tileHeight)} * png.width +
+                           tile * (tileWidth + flictool::ContactSheet::Gap) + static_cast<uint32_t>(x * tileWidth)) *
+                          3;
         return Rgb(rgb.begin() + static_cast<std::ptrdiff_t>(at), rgb.begin() + static_cast<std::ptrdiff_t>(at + 3));
     };
     auto colour = [&](int index) { return Rgb(colours[index], colours[index] + 3); };
@@ -263,7 +264,8 @@ TEST(Fit, PicturesAreTheAreaMeansWithinTheBox)
     EXPECT_EQ(same.colourType, PNG_COLOR_TYPE_PALETTE);
     EXPECT_TRUE(same.rgb() == module.frames[1]);
 
-    for (const std::vector<std::string>& wrong : {std::vector<std::string>{"--fit", "0x5"}, {"--fit", "64"}, {"--fit", "64x64", "--scale", "2"}}) {
+    for (const std::vector<std::string>& wrong :
+         {std::vector<std::string>{"--fit", "0x5"}, {"--fit", "64"}, {"--fit", "64x64", "--scale", "2"}}) {
         std::vector<std::string> arguments{"png", in, (scratch / "x").string()};
         arguments.insert(arguments.end(), wrong.begin(), wrong.end());
         EXPECT_EQ(runTool(arguments).exitStatus, 2) << wrong[1];

@@ -1,7 +1,6 @@
 // GIF timing: the delays carry their rounding so that the loop keeps the file's own length,
 // frames shorter than browsers show are merged, and info rounds the delay.
 #include <gtest/gtest.h>
-
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -9,10 +8,10 @@
 #include <string>
 
 #include "flictool/frame_timing.h"
-#include "tests/flictool/image_readback.h"
-#include "tests/flictool/tool_runner.h"
 #include "testkit/flic_writer.h"
 #include "testkit/shared_files.h"
+#include "tests/flictool/image_readback.h"
+#include "tests/flictool/tool_runner.h"
 
 using namespace flictest;
 using namespace flictooltest;
@@ -23,7 +22,7 @@ namespace {
 struct ScheduleCase {
     std::string name;
     uint32_t frames;
-    uint64_t delayTicks;  // 1/7000 s
+    uint64_t delayTicks;                               // 1/7000 s
     std::vector<std::pair<uint32_t, uint32_t>> shown;  // frame index, delay in the unit
     flictool::DelayUnit unit = flictool::GifDelays;
 };
@@ -35,7 +34,8 @@ class Schedule : public ::testing::TestWithParam<ScheduleCase> {};
 TEST_P(Schedule, KeepsTheLoopLength)
 {
     std::vector<std::pair<uint32_t, uint32_t>> shown;
-    for (const ShownFrame& frame : flictool::frameSchedule(GetParam().frames, GetParam().delayTicks, GetParam().unit)) shown.emplace_back(frame.index, frame.delay);
+    for (const ShownFrame& frame : flictool::frameSchedule(GetParam().frames, GetParam().delayTicks, GetParam().unit))
+        shown.emplace_back(frame.index, frame.delay);
     EXPECT_EQ(shown, GetParam().shown);
 }
 
@@ -50,13 +50,14 @@ INSTANTIATE_TEST_SUITE_P(
         // last frame, 1 long, joins the group before it.
         ScheduleCase{"FifteenMsMerged", 4, 105, {{0, 2}, {1, 4}}},
         // 5 ms: groups of 4 frames; the short rest joins the last group.
-        ScheduleCase{"FiveMs", 10, 35, {{0, 2}, {3, 3}}},
-        ScheduleCase{"LoopShorterThanTwoHundredths", 3, 35, {{0, 2}}},
+        ScheduleCase{"FiveMs", 10, 35, {{0, 2}, {3, 3}}}, ScheduleCase{"LoopShorterThanTwoHundredths", 3, 35, {{0, 2}}},
         ScheduleCase{"NoDelayGiven", 3, 0, {{0, 2}, {1, 2}, {2, 2}}},
-        ScheduleCase{"LongerThanGifCanSay", 1, 7000ull * 1000, {{0, 65535}}},
-        ScheduleCase{"NoFrames", 0, 500, {}},
+        ScheduleCase{"LongerThanGifCanSay", 1, 7000ull * 1000, {{0, 65535}}}, ScheduleCase{"NoFrames", 0, 500, {}},
         // WebP counts milliseconds: 71.43 ms a frame, 571 for 8.
-        ScheduleCase{"WebpFliFiveSeventieths", 8, 500, {{0, 71}, {1, 72}, {2, 71}, {3, 72}, {4, 71}, {5, 72}, {6, 71}, {7, 71}},
+        ScheduleCase{"WebpFliFiveSeventieths",
+                     8,
+                     500,
+                     {{0, 71}, {1, 72}, {2, 71}, {3, 72}, {4, 71}, {5, 72}, {6, 71}, {7, 71}},
                      flictool::WebpDelays},
         // 5 ms: groups of 3 frames reach 11 ms; the last 5 ms join the last group.
         ScheduleCase{"WebpFiveMs", 10, 35, {{0, 15}, {3, 15}, {6, 20}}, flictool::WebpDelays},

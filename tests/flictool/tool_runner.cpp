@@ -101,8 +101,7 @@ ToolRun run(const std::string& program, const std::vector<std::string>& argument
     }
 
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     ToolRun result;
     if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
@@ -113,7 +112,10 @@ ToolRun run(const std::string& program, const std::vector<std::string>& argument
 
 }  // namespace
 
-ToolRun runTool(const std::vector<std::string>& arguments, const RunOptions& options) { return run(FLICTOOL_PATH, arguments, options, {}); }
+ToolRun runTool(const std::vector<std::string>& arguments, const RunOptions& options)
+{
+    return run(FLICTOOL_PATH, arguments, options, {});
+}
 
 ToolRun runProgram(const std::string& program, const std::vector<std::string>& arguments, const RunOptions& options)
 {

@@ -1,8 +1,8 @@
 // The iterator's timeline on its own: which frame is due when, on the real clock's scale of
 // hours, with ticks early, late, missing or set back.
-#include <gtest/gtest.h>
-
 #include "desktop/gdk-pixbuf/playback_clock.h"
+
+#include <gtest/gtest.h>
 
 using flicpixbuf::ClockUnits;
 using flicpixbuf::PlaybackClock;

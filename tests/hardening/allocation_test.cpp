@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <iterator>
 
-#include "testkit/seed_files.h"
 #include "module/flic_reader.h"
-#include "tests/hardening/allocation_counter.h"
 #include "testkit/memory_stream.h"
-#include "tests/hardening/sweep_files.h"
+#include "testkit/seed_files.h"
 #include "testkit/shared_files.h"
+#include "tests/hardening/allocation_counter.h"
+#include "tests/hardening/sweep_files.h"
 
 using namespace flicmodule;
 
@@ -50,8 +50,8 @@ std::vector<std::string> filesWithoutStamp()
     std::vector<std::string> files;
     for (const auto& seed : flicfuzz::seedFiles())
         if (seed.name.find("stamp") == std::string::npos) files.push_back(seed.name);
-    for (const char* name : {"ANN2.FLI", "SUN.CEL", "UNTITLED.F", "a.fli", "hopper.fli", "hopper_palette_chunk_second.fli",
-                             "lena.fli", "flc.hexpat.flc"})
+    for (const char* name :
+         {"ANN2.FLI", "SUN.CEL", "UNTITLED.F", "a.fli", "hopper.fli", "hopper_palette_chunk_second.fli", "lena.fli", "flc.hexpat.flc"})
         files.push_back(std::string("real/") + name);
     return files;
 }

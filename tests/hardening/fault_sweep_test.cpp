@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "testkit/host_walk.h"
-#include "tests/hardening/sweep_files.h"
 #include "testkit/shared_files.h"
+#include "tests/hardening/sweep_files.h"
 
 using flicfuzz::hostWalk;
 using flicfuzz::WalkPlan;
@@ -147,7 +147,8 @@ TEST_P(FaultSweep, LyingAnswersAreTakenAsZero)
             const WalkResult result = walk(plan);
             ASSERT_EQ(result.violation, "") << "read " << call << " lying";
             EXPECT_EQ(result.openAnswer, golden.openAnswer) << "read " << call;
-            EXPECT_EQ(result.digest, golden.digest) << "read " << call << (lie == flictest::ReadLie::Negative ? " negative" : " above");
+            EXPECT_EQ(result.digest, golden.digest)
+                << "read " << call << (lie == flictest::ReadLie::Negative ? " negative" : " above");
         }
     }
 }

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "testkit/host_walk.h"
-#include "tests/hardening/sweep_files.h"
 #include "testkit/shared_files.h"
+#include "tests/hardening/sweep_files.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <ostream>
 
 #include "module/flic_reader.h"
-#include "tests/hardening/allocation_counter.h"
 #include "testkit/flic_writer.h"
 #include "testkit/memory_stream.h"
+#include "tests/hardening/allocation_counter.h"
 #ifdef FLIC_COUNT_WRITES
 #include "tests/hardening/write_counter.h"
 #endif
@@ -33,7 +33,10 @@ constexpr uint64_t MostPicturesWrittenPerStep = 2;
 constexpr uint64_t BytesWrittenPerFileByte = 2 * 256;
 constexpr int Steps = 6;
 
-Bytes deltaFliPixel(uint16_t row, uint8_t value) { return chunk(ChunkType::DeltaFli, {uint8_t(row), uint8_t(row >> 8), 1, 0, 1, 0, 1, value}); }
+Bytes deltaFliPixel(uint16_t row, uint8_t value)
+{
+    return chunk(ChunkType::DeltaFli, {uint8_t(row), uint8_t(row >> 8), 1, 0, 1, 0, 1, value});
+}
 
 FlicFile sized(uint16_t width, uint16_t height)
 {
@@ -110,76 +113,80 @@ TEST_P(ResourceSweep, WorkAndMemoryFollowTheFile)
 
 INSTANTIATE_TEST_SUITE_P(
     Crafted, ResourceSweep,
-    ::testing::Values(
-        ResourceCase{"HugeHeaderWithBlack",
-                     [] {
-                         FlicFile f = sized(65535, 65535);
-                         f.frames.push_back(Frame{{chunk(ChunkType::Black, {})}});
-                         return f.build();
-                     },
-                     false, 0},
-        ResourceCase{"BudgetPictureOfBlacks",
-                     [] {
-                         FlicFile f = sized(16384, 16384);
-                         for (int i = 0; i < 2; ++i) f.frames.push_back(Frame{std::vector<Bytes>(60, chunk(ChunkType::Black, {}))});
-                         return f.build();
-                     },
-                     true, 0},
-        ResourceCase{"BlacksBetweenPixelsAtBothEnds",
-                     [] {
-                         FlicFile f = sized(1024, 1024);
-                         Frame frame;
-                         for (int i = 0; i < 10; ++i) {
-                             frame.chunks.push_back(deltaFliPixel(0, 1));
-                             frame.chunks.push_back(deltaFliPixel(1023, 2));
-                             frame.chunks.push_back(chunk(ChunkType::Black, {}));
-                         }
-                         f.frames.push_back(frame);
-                         f.frames.push_back(frame);
-                         return f.build();
-                     },
-                     true, 1},
-        ResourceCase{"FrameOfSizeZero",
-                     [] {
-                         FlicFile f = sized(4096, 4096);
-                         f.frames.push_back(Frame{{deltaFliPixel(0, 1), deltaFliPixel(4095, 2)}});
-                         Frame empty{std::vector<Bytes>(16, chunk(ChunkType::Black, {}))};
-                         empty.sizeOverride = 0;
-                         f.frames.push_back(empty);
-                         return f.build();
-                     },
-                     true, 0},
-        ResourceCase{"ManyStampsOfThePicturesSize",
-                     [] {
-                         FlicFile f = sized(2048, 2048);
-                         f.frames.push_back(Frame{std::vector<Bytes>(30, chunk(ChunkType::PStamp, stampPayload(2048, 2048, 18, Bytes(4, 1))))});
-                         f.frames.push_back(Frame{{deltaFliPixel(7, 3)}});
-                         return f.build();
-                     },
-                     true, 1},
-        ResourceCase{"HugeStampOnATinyPicture",
-                     [] {
-                         FlicFile f = sized(1, 1);
-                         f.frames.push_back(Frame{{chunk(ChunkType::PStamp, stampPayload(65535, 65535, 18, Bytes(4, 1)))}});
-                         return f.build();
-                     },
-                     true, 0},
-        ResourceCase{"StampsOfGrowingSize",
-                     [] {
-                         FlicFile f = sized(1024, 1024);
-                         for (uint16_t side : {16, 256, 1024}) f.frames.push_back(Frame{{chunk(ChunkType::PStamp, stampPayload(side, side, 18, Bytes(4, 1)))}});
-                         return f.build();
-                     },
-                     true, 0},
-        ResourceCase{"ChunksOfSizeZero",
-                     [] {
-                         FlicFile f = sized(4096, 4096);
-                         Frame frame{{chunk(ChunkType::Black, {}, 0)}};
-                         frame.chunkCountOverride = 0xFFFF;
-                         f.frames.push_back(frame);
-                         return f.build();
-                     },
-                     true, 0}),
+    ::testing::Values(ResourceCase{"HugeHeaderWithBlack",
+                                   [] {
+                                       FlicFile f = sized(65535, 65535);
+                                       f.frames.push_back(Frame{{chunk(ChunkType::Black, {})}});
+                                       return f.build();
+                                   },
+                                   false, 0},
+                      ResourceCase{"BudgetPictureOfBlacks",
+                                   [] {
+                                       FlicFile f = sized(16384, 16384);
+                                       for (int i = 0; i < 2; ++i)
+                                           f.frames.push_back(Frame{std::vector<Bytes>(60, chunk(ChunkType::Black, {}))});
+                                       return f.build();
+                                   },
+                                   true, 0},
+                      ResourceCase{"BlacksBetweenPixelsAtBothEnds",
+                                   [] {
+                                       FlicFile f = sized(1024, 1024);
+                                       Frame frame;
+                                       for (int i = 0; i < 10; ++i) {
+                                           frame.chunks.push_back(deltaFliPixel(0, 1));
+                                           frame.chunks.push_back(deltaFliPixel(1023, 2));
+                                           frame.chunks.push_back(chunk(ChunkType::Black, {}));
+                                       }
+                                       f.frames.push_back(frame);
+                                       f.frames.push_back(frame);
+                                       return f.build();
+                                   },
+                                   true, 1},
+                      ResourceCase{"FrameOfSizeZero",
+                                   [] {
+                                       FlicFile f = sized(4096, 4096);
+                                       f.frames.push_back(Frame{{deltaFliPixel(0, 1), deltaFliPixel(4095, 2)}});
+                                       Frame empty{std::vector<Bytes>(16, chunk(ChunkType::Black, {}))};
+                                       empty.sizeOverride = 0;
+                                       f.frames.push_back(empty);
+                                       return f.build();
+                                   },
+                                   true, 0},
+                      ResourceCase{"ManyStampsOfThePicturesSize",
+                                   [] {
+                                       FlicFile f = sized(2048, 2048);
+                                       f.frames.push_back(Frame{std::vector<Bytes>(
+                                           30, chunk(ChunkType::PStamp, stampPayload(2048, 2048, 18, Bytes(4, 1))))});
+                                       f.frames.push_back(Frame{{deltaFliPixel(7, 3)}});
+                                       return f.build();
+                                   },
+                                   true, 1},
+                      ResourceCase{"HugeStampOnATinyPicture",
+                                   [] {
+                                       FlicFile f = sized(1, 1);
+                                       f.frames.push_back(
+                                           Frame{{chunk(ChunkType::PStamp, stampPayload(65535, 65535, 18, Bytes(4, 1)))}});
+                                       return f.build();
+                                   },
+                                   true, 0},
+                      ResourceCase{"StampsOfGrowingSize",
+                                   [] {
+                                       FlicFile f = sized(1024, 1024);
+                                       for (uint16_t side : {16, 256, 1024})
+                                           f.frames.push_back(
+                                               Frame{{chunk(ChunkType::PStamp, stampPayload(side, side, 18, Bytes(4, 1)))}});
+                                       return f.build();
+                                   },
+                                   true, 0},
+                      ResourceCase{"ChunksOfSizeZero",
+                                   [] {
+                                       FlicFile f = sized(4096, 4096);
+                                       Frame frame{{chunk(ChunkType::Black, {}, 0)}};
+                                       frame.chunkCountOverride = 0xFFFF;
+                                       f.frames.push_back(frame);
+                                       return f.build();
+                                   },
+                                   true, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Larger crafted files whose walk once cost far more than their bytes: bare frame headers

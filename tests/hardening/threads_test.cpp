@@ -7,12 +7,12 @@
 #include <memory>
 #include <thread>
 
-#include "testkit/seed_files.h"
 #include "host/nelo_attributes.h"
 #include "host/nelo_file_analyzer.h"
 #include "host/nelo_file_reader.h"
 #include "host/nelo_module.h"
 #include "testkit/memory_stream.h"
+#include "testkit/seed_files.h"
 #include "testkit/shared_files.h"
 
 using flictest::Bytes;
@@ -91,8 +91,7 @@ std::vector<std::string> playOnThreads(const std::vector<Subject>& all, unsigned
             start.arrive_and_wait();
             for (unsigned round = 0; round < rounds; ++round) {
                 const Subject& subject = all[pick(t, round)];
-                if (play(subject.file) != subject.alone)
-                    differences[t].push_back(subject.name + " on thread " + std::to_string(t));
+                if (play(subject.file) != subject.alone) differences[t].push_back(subject.name + " on thread " + std::to_string(t));
             }
         });
     for (auto& thread : running) thread.join();

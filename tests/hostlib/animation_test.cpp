@@ -1,10 +1,11 @@
 // The frame walk over a memory stream: the served frames in colour against the writer's
 // pictures, playing round through the ring frame, and each kind of failure.
+#include "hostlib/animation.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "hostlib/animation.h"
 #include "hostlib/memory_stream.h"
 #include "testkit/flic_writer.h"
 
@@ -55,8 +56,8 @@ protected:
     std::unique_ptr<flichost::Animation> open(const flictest::Bytes& bytes, const flichost::OpenLimits& limits = {})
     {
         bytes_ = bytes;
-        return std::make_unique<flichost::Animation>(
-            module_, std::make_unique<flichost::MemoryStream>(bytes_.data(), bytes_.size()), "test.flc", limits);
+        return std::make_unique<flichost::Animation>(module_, std::make_unique<flichost::MemoryStream>(bytes_.data(), bytes_.size()),
+                                                     "test.flc", limits);
     }
     HostError::Kind failureOf(const flictest::Bytes& bytes, const flichost::OpenLimits& limits = {})
     {
@@ -104,8 +105,7 @@ TEST(WriteColours, KeepsTheBytesBetweenRows)
     for (size_t i = 0; i < 12; ++i) frame.palette[i] = static_cast<uint8_t>(10 + i);
     std::vector<uint8_t> out(2 * 9, 0xEE);
     flichost::writeColours(frame, PixelLayout::Rgba, out.data(), 9);
-    const std::vector<uint8_t> expected = {10, 11, 12, 255, 13, 14, 15, 255, 0xEE,
-                                           16, 17, 18, 255, 19, 20, 21, 255, 0xEE};
+    const std::vector<uint8_t> expected = {10, 11, 12, 255, 13, 14, 15, 255, 0xEE, 16, 17, 18, 255, 19, 20, 21, 255, 0xEE};
     EXPECT_EQ(out, expected);
 }
 

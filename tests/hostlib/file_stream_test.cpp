@@ -1,11 +1,12 @@
 // The file stream over a real file: full reads, short reads at the end, reads after the end,
 // seeks, reopening after close, and refusals for what is not a readable file.
+#include "hostlib/file_stream.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <numeric>
 
-#include "hostlib/file_stream.h"
 #include "tests/flictool/tool_runner.h"
 
 using flichost::FileStream;

@@ -1,13 +1,14 @@
 // The container walk: its verdict on frame 1 for each kind of damage, the layouts writers
 // make (each checked against the frames the module serves through its exports), and the
 // sample files.
+#include "hostlib/flic_container.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 
 #include "hostlib/animation.h"
-#include "hostlib/flic_container.h"
 #include "hostlib/memory_stream.h"
 #include "testkit/flic_writer.h"
 #include "testkit/memory_stream.h"
@@ -168,8 +169,15 @@ std::vector<Layout> layouts()
 {
     const auto at128 = [] { return uint64_t{128}; };
     std::vector<Layout> all;
-    all.push_back({"plain FLC with a ring frame", [] { return buildAnimation(fourFrames()); }, {0, 1, 2, 3}, 4, at128,
-                   std::nullopt, 0, true, ""});
+    all.push_back({"plain FLC with a ring frame",
+                   [] { return buildAnimation(fourFrames()); },
+                   {0, 1, 2, 3},
+                   4,
+                   at128,
+                   std::nullopt,
+                   0,
+                   true,
+                   ""});
     // A prefix record with oframe1 0: frame 1 (and the loop's way back) is the record after it.
     all.push_back({"prefix with oframe1 0",
                    [] {
@@ -182,28 +190,52 @@ std::vector<Layout> layouts()
                        file.oframe1Override = 0;
                        return file.build();
                    },
-                   {0, 1, 2, 3}, 4, [] { return uint64_t{168}; }, 128, 0, false, ""});
+                   {0, 1, 2, 3},
+                   4,
+                   [] { return uint64_t{168}; },
+                   128,
+                   0,
+                   false,
+                   ""});
     all.push_back({"oframe1 past a gap",
                    [] {
                        FlicFile file = animationFile(fourFrames());
                        file.prefix = Bytes(52, 0xEE);
                        return file.build();
                    },
-                   {0, 1, 2, 3}, 4, [] { return uint64_t{180}; }, std::nullopt, 0, true, ""});
+                   {0, 1, 2, 3},
+                   4,
+                   [] { return uint64_t{180}; },
+                   std::nullopt,
+                   0,
+                   true,
+                   ""});
     all.push_back({"FLI with bytes where FLC keeps oframe1",
                    [] {
                        FlicFile file = animationFile(fourFrames(false));
                        file.oframe1Override = 0x12345;
                        return file.build();
                    },
-                   {0, 1, 2, 3}, 4, at128, std::nullopt, 0, true, ""});
+                   {0, 1, 2, 3},
+                   4,
+                   at128,
+                   std::nullopt,
+                   0,
+                   true,
+                   ""});
     all.push_back({"records past the header's count",
                    [] {
                        FlicFile file = animationFile(fourFrames(true, false));
                        file.frameCountOverride = 2;
                        return file.build();
                    },
-                   {0, 1}, 2, at128, std::nullopt, 2, false, ""});
+                   {0, 1},
+                   2,
+                   at128,
+                   std::nullopt,
+                   2,
+                   false,
+                   ""});
     all.push_back({"empty frames",
                    [] {
                        FlicFile file = animationFile(fourFrames());
@@ -211,7 +243,13 @@ std::vector<Layout> layouts()
                        file.frames.insert(file.frames.begin() + 3, Frame{});
                        return file.build();
                    },
-                   {0, 0, 1, 1, 2, 3}, 6, at128, std::nullopt, 0, true, ""});
+                   {0, 0, 1, 1, 2, 3},
+                   6,
+                   at128,
+                   std::nullopt,
+                   0,
+                   true,
+                   ""});
     all.push_back({"unknown and odd-sized chunks",
                    [] {
                        FlicFile file = animationFile(fourFrames());
@@ -220,7 +258,13 @@ std::vector<Layout> layouts()
                        chunks.push_back(chunk(260, Bytes(5, 0x99)));
                        return file.build();
                    },
-                   {0, 1, 2, 3}, 4, at128, std::nullopt, 0, true, ""});
+                   {0, 1, 2, 3},
+                   4,
+                   at128,
+                   std::nullopt,
+                   0,
+                   true,
+                   ""});
     all.push_back({"a flagged ring frame that is missing",
                    [] {
                        FlicFile file = animationFile(fourFrames());
@@ -228,20 +272,38 @@ std::vector<Layout> layouts()
                        file.flags = 3;
                        return file.build();
                    },
-                   {0, 1, 2, 3}, 4, at128, std::nullopt, 0, false, "the ring frame is cut short"});
+                   {0, 1, 2, 3},
+                   4,
+                   at128,
+                   std::nullopt,
+                   0,
+                   false,
+                   "the ring frame is cut short"});
     all.push_back({"the last frame's pad byte missing",
                    [] {
                        FlicFile file = animationFile(fourFrames(true, false));
                        file.frames[3].sizeOverride = file.frames[3].byteSize() + 1;
                        return file.build();
                    },
-                   {0, 1, 2, 3}, 4, at128, std::nullopt, 0, false, ""});
+                   {0, 1, 2, 3},
+                   4,
+                   at128,
+                   std::nullopt,
+                   0,
+                   false,
+                   ""});
     all.push_back({"a cut inside frame 3",
                    [] {
                        const FlicFile file = animationFile(fourFrames());
                        return cut(file.build(), file.frameOffset(2) + 20);
                    },
-                   {0, 1}, 2, at128, std::nullopt, 0, false, "chunk 1 of frame 3 is cut short"});
+                   {0, 1},
+                   2,
+                   at128,
+                   std::nullopt,
+                   0,
+                   false,
+                   "chunk 1 of frame 3 is cut short"});
     return all;
 }
 

@@ -113,7 +113,9 @@ TEST_F(HostChecks, AModuleAnsweringAnotherFrameNumberIsAModuleFault)
 TEST_F(HostChecks, ALibraryOfAnotherKindIsNoReader)
 {
     fake.kind = "NELO Image File Writer";
-    EXPECT_NE(failure([] { flichost::LoadedModule module(fakeIdentify, fakeNewAnalyzer, "other.so"); }).find("other.so: cannot load the FLIC module: it is not a file reader module"),
+    EXPECT_NE(failure([] {
+                  flichost::LoadedModule module(fakeIdentify, fakeNewAnalyzer, "other.so");
+              }).find("other.so: cannot load the FLIC module: it is not a file reader module"),
               std::string::npos);
     fake.kind = "NELO Image File Reader and more";
     EXPECT_NE(failure([] { flichost::LoadedModule module(fakeIdentify, fakeNewAnalyzer, "other.so"); }).find("not a file reader"),
@@ -127,7 +129,9 @@ TEST_F(HostChecks, ALibraryOfAnotherKindIsNoReader)
 class FailingStream final : public flichost::BorrowedStream {
 public:
     FailingStream(const Bytes& bytes, size_t failFrom, bool* failing = nullptr)
-        : inner_(bytes.data(), bytes.size()), failFrom_(failFrom), failing_(failing) {}
+        : inner_(bytes.data(), bytes.size()), failFrom_(failFrom), failing_(failing)
+    {
+    }
     int32_t open(int32_t mode) override
     {
         position_ = 0;
@@ -174,7 +178,8 @@ TEST_F(HostChecks, AfterAStepFailsTheNextStartsAgainFromFrameOne)
     const auto animation = open(*fake.real, bytes, std::make_unique<FailingStream>(bytes, file.frameOffset(2) + 20, &failing));
     animation->advance(1);
     failing = true;  // half-way through frame 3
-    EXPECT_EQ(failure([&] { animation->advance(1); }), std::to_string(static_cast<int>(HostError::Kind::Io)) + " t.flc: read: Input/output error");
+    EXPECT_EQ(failure([&] { animation->advance(1); }),
+              std::to_string(static_cast<int>(HostError::Kind::Io)) + " t.flc: read: Input/output error");
     EXPECT_EQ(animation->currentFrame(), 2u);
     failing = false;
     animation->advance(1);

@@ -1,11 +1,11 @@
 // The memory stream: reads from the first byte after open, short reads at the end, seeks from
 // every origin, positions past the end, and refusals before the first byte.
+#include "hostlib/memory_stream.h"
+
 #include <gtest/gtest.h>
 
 #include <numeric>
 #include <vector>
-
-#include "hostlib/memory_stream.h"
 
 using flichost::MemoryStream;
 

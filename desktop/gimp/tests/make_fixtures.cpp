@@ -1,14 +1,14 @@
 // Writes the FLIC files that the GIMP tests need and the sample files lack, each with a
 // sidecar NAME.md5 that lists, one per line, the RGB24 MD5 of every frame GIMP should make of
 // it, taken from the pictures and palettes the file was written from.
+#include <openssl/evp.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <openssl/evp.h>
 
 #include "testkit/flic_writer.h"
 

@@ -2,6 +2,8 @@
 // it with the file's frame 1 (or its postage stamp) read through libflic, both scaled to the
 // thumbnail's size. Prints one line per file; exits 1 when a file has no such thumbnail.
 //   kde_preview_check [--measure] FILE...    (--measure: report only, always exit 0)
+#include <KIO/PreviewJob>
+
 #include <KFileItem>
 #include <QApplication>
 #include <QFile>
@@ -15,8 +17,6 @@
 #include <cstdio>
 #include <map>
 #include <vector>
-
-#include <KIO/PreviewJob>
 
 #include "flic.h"
 

@@ -8,7 +8,6 @@
 #include <QJsonArray>
 #include <QPluginLoader>
 #include <QTemporaryDir>
-
 #include <climits>
 
 #include "desktop/qt/tests/qt_test_kit.h"

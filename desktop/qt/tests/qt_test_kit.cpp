@@ -5,7 +5,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
 #include <algorithm>
 #include <cstring>
 
@@ -70,8 +69,7 @@ qint64 SequentialDevice::readData(char* destination, qint64 count)
     return n;
 }
 
-HugeDevice::HugeDevice(QByteArray head, qint64 size, bool sequential)
-    : head_(std::move(head)), size_(size), sequential_(sequential)
+HugeDevice::HugeDevice(QByteArray head, qint64 size, bool sequential) : head_(std::move(head)), size_(size), sequential_(sequential)
 {
     // Unbuffered, so that the bytes counted are those the plug-in asked for.
     open(QIODevice::ReadOnly | QIODevice::Unbuffered);

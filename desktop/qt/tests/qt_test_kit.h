@@ -8,7 +8,6 @@
 #include <QImageReader>
 #include <QString>
 #include <QStringList>
-
 #include <filesystem>
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 // Runs the plug-in tests inside a headless Qt application (QMovie needs one), with Qt's
 // plug-in path at the build's plug-in and the build's module, unless told otherwise.
-#include <QGuiApplication>
-
 #include <gtest/gtest.h>
+
+#include <QGuiApplication>
 
 // Qt 5's offscreen platform never frees the screen and cursor it makes at start; the leak
 // checker of the sanitizer build is told so. (Without that build nothing calls this.)

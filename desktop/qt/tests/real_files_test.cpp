@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QMovie>
 #include <QTemporaryDir>
-
 #include <algorithm>
 #include <cmath>
 
@@ -18,10 +17,7 @@ using namespace qtflic;
 
 namespace {
 
-QString realFile(const std::string& name)
-{
-    return QString::fromStdString((flictest::sharedFlicDir() / "real" / name).string());
-}
+QString realFile(const std::string& name) { return QString::fromStdString((flictest::sharedFlicDir() / "real" / name).string()); }
 
 std::string lower(std::string text)
 {

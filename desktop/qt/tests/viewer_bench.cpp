@@ -3,15 +3,14 @@
 // reading frame 1 from a pipe costs.
 //   viewer_bench movie FILE [SECONDS]   plays FILE as QMovie does, waiting each frame's delay
 //   viewer_bench pipe < FILE            reads frame 1 from standard input, as a pipe
+#include <sys/resource.h>
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMovie>
 #include <QThread>
-
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -38,8 +37,8 @@ int playMovie(const char* path, double seconds)
         ++steps;
         QThread::msleep(static_cast<unsigned long>(std::max(0, movie.nextFrameDelay())));
     }
-    std::printf("%s: %lld frames; longest step %.1f ms; %.2f s of %.2f s inside the steps\n", path,
-                static_cast<long long>(steps), longest / 1e6, inside / 1e9, clock.elapsed() / 1e3);
+    std::printf("%s: %lld frames; longest step %.1f ms; %.2f s of %.2f s inside the steps\n", path, static_cast<long long>(steps),
+                longest / 1e6, inside / 1e9, clock.elapsed() / 1e3);
     return 0;
 }
 
@@ -51,8 +50,7 @@ int readFirstFrameFromPipe()
     const QImage frame = reader.read();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("frame 1 from a pipe: %s; peak %ld MiB resident\n",
-                frame.isNull() ? "not read" : "read", usage.ru_maxrss / 1024);
+    std::printf("frame 1 from a pipe: %s; peak %ld MiB resident\n", frame.isNull() ? "not read" : "read", usage.ru_maxrss / 1024);
     return frame.isNull() ? 1 : 0;
 }
 
