@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: a GCC build, a Clang build under AddressSanitizer and
-# UndefinedBehaviorSanitizer, a ThreadSanitizer build of the thread tests, a bounded fuzzing
-# run, one short pass of the benchmarks, a GCC Release build with the tests off, the Debian
-# packages, and the packages again in a clean Debian 12 system. Warnings are errors in all of
-# them. Every stage's script must be there: a missing one fails the run.
+# Sets up, builds and runs every test: the formatting check; a GCC build and its tests, with the
+# desktop hosts in real programs under Xvfb (Eye of GNOME, GIMP, Gwenview); a Clang build under
+# AddressSanitizer and UndefinedBehaviorSanitizer with the module's invariants checked; the
+# Python package on both; ThreadSanitizer; bounded fuzzing of the module and of libflic; one
+# short pass of the benchmarks; a GCC Release build with the tests off; the browser build in
+# headless Chromium; the Debian packages, and the packages again in a clean Debian 12 system.
+# Warnings are errors in all of them. Every stage's script must be there: a missing one fails
+# the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -15,6 +18,9 @@ stage() { printf '\n==== %s ====\n' "$*"; }
 # FLIC_WITH_DESKTOP=0: no desktop plug-ins (their packages are not installed either).
 desktop=()
 if [[ "${FLIC_WITH_DESKTOP:-1}" == 0 ]]; then desktop=(-DFLIC_BUILD_GDK_PIXBUF=OFF -DFLIC_BUILD_QT_PLUGINS=OFF -DFLIC_BUILD_GIMP=OFF); fi
+
+stage "Formatting: clang-format 14 over the C and C++ sources"
+bash scripts/check_format.sh
 
 stage "GCC build"
 cmake -S . -B build/gcc -G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DFLIC_WERROR=ON -DFLIC_BUILD_BENCH=ON "${desktop[@]}" >/dev/null
