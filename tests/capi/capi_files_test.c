@@ -12,6 +12,7 @@
 #include <string.h>
 
 #include "flic.h"
+#include "testkit/read_whole_file.h"
 
 static int failures = 0;
 
@@ -26,28 +27,6 @@ static int failures = 0;
     } while (0)
 
 static const char* modulePath;
-
-static unsigned char* readWhole(const char* path, size_t* size)
-{
-    FILE* file = fopen(path, "rb");
-    if (file == NULL) return NULL;
-    unsigned char* bytes = NULL;
-    size_t used = 0, capacity = 0;
-    for (;;) {
-        if (used == capacity) {
-            capacity = capacity ? capacity * 2 : 65536;
-            unsigned char* grown = realloc(bytes, capacity);
-            if (grown == NULL) break;
-            bytes = grown;
-        }
-        const size_t got = fread(bytes + used, 1, capacity - used, file);
-        used += got;
-        if (got == 0) break;
-    }
-    fclose(file);
-    *size = used;
-    return bytes;
-}
 
 /* MD5 of the frame as RGB24, in lower-case hex; the RGBA copy must agree with the indices. */
 static void frameMd5(const flic_animation* animation, char hex[33])
@@ -91,7 +70,7 @@ static void realFile(const char* directory, const char* name, json_t* info)
     flic_animation* fromFile = NULL;
     flic_animation* fromMemory = NULL;
     size_t size = 0;
-    unsigned char* bytes = readWhole(path, &size);
+    unsigned char* bytes = readWholeFile(path, &size);
     CHECK(bytes != NULL, "%s cannot be read", path);
     if (bytes == NULL) return;
     CHECK(flic_open_file(path, &options, &fromFile) == FLIC_OK, "%s opens", name);
@@ -158,7 +137,7 @@ static void cutFile(const char* directory, const char* name, json_t* info)
     char path[4096];
     snprintf(path, sizeof path, "%s/real/%s", directory, name);
     size_t size = 0;
-    unsigned char* bytes = readWhole(path, &size);
+    unsigned char* bytes = readWholeFile(path, &size);
     if (bytes == NULL) return;
     json_t* sums = json_object_get(info, "rgb24_md5");
     const uint32_t frames = (uint32_t)json_integer_value(json_object_get(info, "frames"));

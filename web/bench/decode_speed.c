@@ -12,6 +12,7 @@
 #include <time.h>
 
 #include "flic.h"
+#include "testkit/read_whole_file.h"
 
 #ifdef __EMSCRIPTEN__
 /* The browser build's start (linked_module.cpp): hands the linked-in module to the C API. */
@@ -23,28 +24,6 @@ static double seconds(void)
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return (double)now.tv_sec + (double)now.tv_nsec / 1e9;
-}
-
-static unsigned char* readWhole(const char* path, size_t* size)
-{
-    FILE* file = fopen(path, "rb");
-    if (file == NULL) return NULL;
-    unsigned char* bytes = NULL;
-    size_t used = 0, capacity = 0;
-    for (;;) {
-        if (used == capacity) {
-            capacity = capacity ? capacity * 2 : 65536;
-            unsigned char* grown = realloc(bytes, capacity);
-            if (grown == NULL) break;
-            bytes = grown;
-        }
-        const size_t got = fread(bytes + used, 1, capacity - used, file);
-        used += got;
-        if (got == 0) break;
-    }
-    fclose(file);
-    *size = used;
-    return bytes;
 }
 
 static int compare(const void* a, const void* b)
@@ -87,7 +66,7 @@ int main(int argc, char** argv)
     }
     for (int i = first; i < argc; ++i) {
         size_t size = 0;
-        unsigned char* bytes = readWhole(argv[i], &size);
+        unsigned char* bytes = readWholeFile(argv[i], &size);
         const char* name = strrchr(argv[i], '/') ? strrchr(argv[i], '/') + 1 : argv[i];
         flic_animation* animation = NULL;
         if (bytes == NULL || flic_open_memory(bytes, size, name, NULL, &animation) != FLIC_OK) {

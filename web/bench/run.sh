@@ -23,7 +23,7 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cc -O2 -std=c11 -D_POSIX_C_SOURCE=200809L -I"$root/capi" "$bench/decode_speed.c" -o "$work/decode_speed" \
+cc -O2 -std=c11 -D_POSIX_C_SOURCE=200809L -I"$root/capi" -I"$root" "$bench/decode_speed.c" -o "$work/decode_speed" \
   -L"$native/capi" -lflic -Wl,-rpath,"$native/capi"
 cmake --build "$build" --target flic_decode_speed >/dev/null
 
