@@ -367,6 +367,13 @@ Bytes Frame::build() const
     return out;
 }
 
+Bytes emptyPrefixRecord()
+{
+    Frame prefix;
+    prefix.type = PrefixType;
+    return prefix.build();
+}
+
 uint16_t FlicFile::writtenFlags() const { return (ring && flags == 0) ? RingFlags : flags; }
 
 uint32_t FlicFile::frameOffset(size_t index) const

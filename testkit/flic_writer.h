@@ -26,6 +26,7 @@ constexpr uint16_t PStamp = 18;
 constexpr uint16_t FliMagic = 0xAF11;
 constexpr uint16_t FlcMagic = 0xAF12;
 constexpr uint16_t FrameMagic = 0xF1FA;
+constexpr uint16_t PrefixType = 0xF100;  // a record some writers put before frame 1
 constexpr uint16_t RingFlags = 3;
 constexpr size_t FlicHeaderSize = 128;
 constexpr size_t FrameHeaderSize = 16;
@@ -91,6 +92,9 @@ struct Frame {
     uint32_t byteSize() const;  // bytes actually written, whatever sizeOverride says
     Bytes build() const;
 };
+
+// A prefix record of no chunks (16 bytes), as some writers put before frame 1.
+Bytes emptyPrefixRecord();
 
 struct FlicFile {
     bool flc = true;

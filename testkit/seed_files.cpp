@@ -101,7 +101,7 @@ Bytes everyFullFrameKind(bool flc)
 Bytes withPrefix()
 {
     FlicFile file = flictest::animationFile(Animation{true, 7, 5, pictures(7, 5, 3), palette(), true, std::nullopt, 40, false});
-    file.prefix = chunk(0xF100, Bytes(20, 0x33));
+    file.prefix = chunk(flictest::PrefixType, Bytes(20, 0x33));
     return file.build();
 }
 

@@ -150,7 +150,7 @@ TEST(FrameDecode, UnknownChunkTypesAreSkippedBySize)
 TEST(FrameDecode, ARecordThatIsNotAFrameFailsAndChangesNothing)
 {
     FlicFile file = framesOfSizes({30, 30, 30}, std::nullopt);
-    file.frames[1].type = 0xF100;
+    file.frames[1].type = PrefixType;
     ReaderSession s(file.build());
     ASSERT_EQ(s.r().open(0), 1);
     for (int attempt = 0; attempt < 2; ++attempt) {

@@ -125,7 +125,7 @@ TEST(Open, FrameOnePositionByKind)
 TEST(Open, APrefixRecordWhereOframe1IsZeroIsSteppedOver)
 {
     FlicFile file = numberedFrames(3);
-    file.prefix = chunk(0xF100, Bytes(20, 0x55));
+    file.prefix = chunk(PrefixType, Bytes(20, 0x55));
     file.oframe1Override = 0;
     ReaderSession s(file.build());
     ASSERT_EQ(s.r().open(0), 1);

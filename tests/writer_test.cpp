@@ -102,7 +102,7 @@ TEST(FlicWriterLayout, FliHeaderSaysFrameOneAt128AndOverridesWin)
 TEST(FlicWriterLayout, FrameOffsetsPointAtEachFrameHeader)
 {
     FlicFile file;
-    file.prefix = chunk(0xF100, Bytes(10, 0x55));
+    file.prefix = chunk(PrefixType, Bytes(10, 0x55));
     file.frames.push_back(Frame{{chunk(ChunkType::Black, {})}});
     file.frames.push_back(Frame{{chunk(ChunkType::FliCopy, Bytes(64, 1)), chunk(0x0003, {1, 2, 3})}});
     file.frames.push_back(Frame{});

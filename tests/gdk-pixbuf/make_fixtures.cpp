@@ -69,9 +69,7 @@ int main(int argc, char** argv)
     cutInFrame3.resize(animationFile(threeFrames(40)).frameOffset(2) + 20);
     writeFixture(out / "cut-in-frame-3.flc", cutInFrame3);
     FlicFile prefixed = animationFile(threeFrames(40));
-    put32(prefixed.prefix, 16);  // a prefix record of no chunks, type 0xF100
-    put16(prefixed.prefix, 0xF100);
-    prefixed.prefix.resize(16);
+    prefixed.prefix = emptyPrefixRecord();
     prefixed.oframe1Override = 0;
     writeFixture(out / "prefix-oframe1-0.flc", prefixed.build());
     FlicFile noRing = animationFile(threeFrames(40));

@@ -184,7 +184,7 @@ std::vector<Layout> layouts()
                        FlicFile file = animationFile(fourFrames(true, false));
                        Bytes prefix;
                        put32(prefix, 40);
-                       put16(prefix, 0xF100);
+                       put16(prefix, PrefixType);
                        prefix.resize(40, 0x55);
                        file.prefix = prefix;
                        file.oframe1Override = 0;

@@ -227,9 +227,7 @@ TEST(Handler, ContainerLayoutsServeTheWholeFramesOnly)
 {
     const flictest::Animation animation = fourFrames();
     flictest::FlicFile prefixed = flictest::animationFile(animation);
-    flictest::put32(prefixed.prefix, 16);  // a prefix record of no chunks, type 0xF100
-    flictest::put16(prefixed.prefix, 0xF100);
-    prefixed.prefix.resize(16);
+    prefixed.prefix = flictest::emptyPrefixRecord();
     prefixed.oframe1Override = 0;
     flictest::FlicFile noRing = flictest::animationFile(animation);
     noRing.ring.reset();
