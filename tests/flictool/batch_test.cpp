@@ -15,6 +15,7 @@
 #include "flictool/progress.h"
 #include "testkit/flic_writer.h"
 #include "tests/flictool/image_readback.h"
+#include "tests/flictool/solid_frames.h"
 #include "tests/flictool/tool_runner.h"
 
 using namespace flictest;
@@ -24,13 +25,9 @@ namespace {
 
 Bytes frames(uint8_t count, uint8_t shade)
 {
-    Animation animation;
-    animation.width = 6;
-    animation.height = 4;
-    animation.speed = 60;
-    animation.palette768 = Bytes(768, shade);
-    for (uint8_t k = 0; k < count; ++k) animation.pictures.push_back(Bytes(24, static_cast<uint8_t>(k * 3)));
-    return buildAnimation(animation);
+    std::vector<uint8_t> shades;
+    for (uint8_t k = 0; k < count; ++k) shades.push_back(static_cast<uint8_t>(k * 3));
+    return buildAnimation(solidFrames(6, 4, shades, shade, 60));
 }
 
 std::vector<std::string> lines(const std::string& text)

@@ -9,6 +9,7 @@
 #include "testkit/flic_writer.h"
 #include "testkit/shared_files.h"
 #include "tests/flictool/image_readback.h"
+#include "tests/flictool/solid_frames.h"
 #include "tests/flictool/tool_runner.h"
 
 using namespace flictest;
@@ -18,39 +19,18 @@ namespace {
 
 Bytes threeFrames(bool withStamp)
 {
-    Animation animation;
-    animation.width = 8;
-    animation.height = 4;
-    animation.speed = 100;
-    animation.palette768 = Bytes(768, 90);
-    for (uint8_t k = 0; k < 3; ++k) animation.pictures.push_back(Bytes(32, k));
+    Animation animation = solidFrames(8, 4, {0, 1, 2}, 90, 100);
     if (withStamp) animation.stampChunk = chunk(ChunkType::PStamp, stampCopyPayload(Bytes(4, 7), 2, 2));
     return buildAnimation(animation);
 }
 
 // Says it has five frames but holds two: the third cannot be decoded.
-Bytes cutAfterTwoFrames()
-{
-    Animation animation;
-    animation.width = 8;
-    animation.height = 4;
-    animation.ringFrame = false;
-    animation.palette768 = Bytes(768, 90);
-    animation.pictures = {Bytes(32, 1), Bytes(32, 2)};
-    FlicFile file = animationFile(animation);
-    file.frameCountOverride = 5;
-    return file.build();
-}
+Bytes cutAfterTwoFrames() { return solidFramesCountingMore(8, 4, {1, 2}, 90, 5); }
 
 // One frame, cut inside it: nothing fails to step, yet the picture is not the file's.
 Bytes oneFrameCutShort()
 {
-    Animation animation;
-    animation.width = 8;
-    animation.height = 4;
-    animation.palette768 = Bytes(768, 90);
-    animation.pictures = {Bytes(32, 1)};
-    const FlicFile file = animationFile(animation);
+    const FlicFile file = animationFile(solidFrames(8, 4, {1}, 90));
     Bytes bytes = file.build();
     bytes.resize(file.frameOffset(0) + 24);
     return bytes;
@@ -222,12 +202,7 @@ TEST(Edges, FoldersForceStampsAndWording)
 TEST(Edges, InfoSaysWhatTheFieldsMean)
 {
     const ScratchDirectory scratch;
-    Animation animation;
-    animation.width = 8;
-    animation.height = 4;
-    animation.palette768 = Bytes(768, 90);
-    animation.pictures = {Bytes(32, 1)};
-    FlicFile file = animationFile(animation);
+    FlicFile file = animationFile(solidFrames(8, 4, {1}, 90));
     file.aspectX = 0;
     file.aspectY = 0;
     writeBytes(scratch / "plain.flc", file.build());

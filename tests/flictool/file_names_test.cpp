@@ -9,6 +9,7 @@
 #include <string>
 
 #include "testkit/flic_writer.h"
+#include "tests/flictool/solid_frames.h"
 #include "tests/flictool/tool_runner.h"
 
 using namespace flictest;
@@ -16,16 +17,7 @@ using namespace flictooltest;
 
 namespace {
 
-Bytes twoFrames(uint8_t shade)
-{
-    Animation animation;
-    animation.width = 6;
-    animation.height = 4;
-    animation.speed = 40;
-    animation.palette768 = Bytes(768, shade);
-    animation.pictures = {Bytes(24, 1), Bytes(24, 2)};
-    return buildAnimation(animation);
-}
+Bytes twoFrames(uint8_t shade) { return buildAnimation(solidFrames(6, 4, {1, 2}, shade, 40)); }
 
 std::string slurp(const std::filesystem::path& path)
 {

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "testkit/flic_writer.h"
+#include "tests/flictool/solid_frames.h"
 #include "tests/flictool/tool_runner.h"
 
 using namespace flictest;
@@ -25,16 +26,7 @@ using namespace flictooltest;
 
 namespace {
 
-Bytes smallAnimation()
-{
-    Animation animation;
-    animation.width = 8;
-    animation.height = 4;
-    animation.speed = 100;
-    animation.palette768 = Bytes(768, 70);
-    for (uint8_t k = 0; k < 3; ++k) animation.pictures.push_back(Bytes(32, static_cast<uint8_t>(k * 40)));
-    return buildAnimation(animation);
-}
+Bytes smallAnimation() { return buildAnimation(solidFrames(8, 4, {0, 40, 80}, 70, 100)); }
 
 std::string slurp(const std::filesystem::path& path)
 {
@@ -196,18 +188,7 @@ TEST(OutputTargetFifo, IsWrittenStraightThrough)
 namespace {
 
 // Says it has three frames, holds two: an export of it fails at frame 3.
-Bytes failsAtFrame3()
-{
-    Animation animation;
-    animation.width = 8;
-    animation.height = 4;
-    animation.ringFrame = false;
-    animation.palette768 = Bytes(768, 70);
-    animation.pictures = {Bytes(32, 1), Bytes(32, 2)};
-    FlicFile file = animationFile(animation);
-    file.frameCountOverride = 3;
-    return file.build();
-}
+Bytes failsAtFrame3() { return solidFramesCountingMore(8, 4, {1, 2}, 70, 3); }
 
 // An output is replaced, never written in place: a failed export leaves the old file whole, a
 // shorter one leaves none of its tail, and another name of the old file keeps the old bytes.
@@ -267,11 +248,7 @@ namespace {
 TEST(InputFile, IsOpenedOncePerExport)
 {
     const ScratchDirectory scratch;
-    Animation animation;
-    animation.width = 8;
-    animation.height = 4;
-    animation.palette768 = Bytes(768, 70);
-    for (uint8_t k = 0; k < 3; ++k) animation.pictures.push_back(Bytes(32, static_cast<uint8_t>(k * 40)));
+    Animation animation = solidFrames(8, 4, {0, 40, 80}, 70);
     animation.stampChunk = chunk(ChunkType::PStamp, stampCopyPayload(Bytes(4, 7), 2, 2));
     const auto input = scratch / "in.flc";
     writeBytes(input, buildAnimation(animation));
