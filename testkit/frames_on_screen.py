@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Tells which frames of an animation a screenshot shows, pixel for pixel.
 
-Usage: screen_frames.py FRAMES_DIR SHOT.png...
+Usage: frames_on_screen.py FRAMES_DIR SHOT.png...
 FRAMES_DIR holds frame-0001.png ... as flictool writes them. For each screenshot, prints the
 numbers of the frames whose picture appears in it unscaled (frames can be identical), or
 nothing when none does. Uses ImageMagick's convert for the pixels.

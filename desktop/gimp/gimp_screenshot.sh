@@ -23,16 +23,8 @@ for needed in "$plugin/file-flic" "$build/libflicreader.so" "$build/flictool/fli
   [[ -e $needed ]] || { echo "gimp_screenshot: $needed is missing" >&2; exit 2; }
 done
 
-work=$(mktemp -d)
-xvfb=
-gimp=
-cleanup() {
-  [[ -n $gimp ]] && kill "$gimp" 2>/dev/null || true
-  [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$root/testkit/screen_session.sh"
+screen_begin gimp_screenshot 1280x800x24
 
 # GIMP draws the layer's boundary over its outer pixels: the frames are compared within it.
 "$build/flictool/flictool" png "$file" "$work/whole" >/dev/null
@@ -41,24 +33,16 @@ for picture in "$work"/whole/frame-*.png; do convert "$picture" -shave 1x1 "$wor
 frames=$(find "$work/frames" -name 'frame-*.png' | wc -l)
 last=$(printf 'frame-%04d.png' "$frames")
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-[[ -s $work/display ]] || { echo "gimp_screenshot: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=:$(cat "$work/display")
-
 # A private profile in a fresh home with the built plug-in, in one window so that the layers
 # are in the picture.
 profile=$work/profile
-mkdir -p "$work/home" "$work/runtime" "$profile/plug-ins"
-chmod 700 "$work/runtime"
+mkdir -p "$profile/plug-ins"
 ln -s "$plugin" "$profile/plug-ins/file-flic"
 sed -e 's/(position 200 100)/(position 0 0)/' -e 's/(size 1024 768)/(size 1280 800)/' -e 's/(position 336)/(position 160)/' -e 's/"205"/"330"/' \
   /etc/gimp/2.0/sessionrc >"$profile/sessionrc"
 echo '(single-window-mode yes)' >>"$profile/sessionrc"
-HOME=$work/home XDG_RUNTIME_DIR=$work/runtime GIMP2_DIRECTORY=$profile FLIC_READER_MODULE=$build/libflicreader.so \
-  gimp-2.10 --no-splash --no-fonts "$file" >"$work/gimp.log" 2>&1 &
-gimp=$!
+GIMP2_DIRECTORY=$profile FLIC_READER_MODULE=$build/libflicreader.so \
+  screen_start "$work/gimp.log" gimp-2.10 --no-splash --no-fonts "$file"
 
 # GIMP's title names the image's layers once it is open.
 title=
@@ -74,8 +58,7 @@ done
 shown=
 for _ in $(seq 20); do
   sleep 0.5
-  import -window root "$work/shot.png"
-  shown=$(python3 "$root/desktop/qt/screen_frames.py" "$work/frames" "$work/shot.png" | cut -d' ' -f2-)
+  shown=$(screen_shows "$work/frames" "$work/shot.png")
   [[ " $shown " == *" $frames "* ]] && break
 done
 [[ -z $keep ]] || cp "$work/shot.png" "$keep"

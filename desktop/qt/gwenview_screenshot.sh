@@ -24,47 +24,26 @@ for needed in "$plugins/imageformats/libflic.so" "$build/libflicreader.so" "$bui
   [[ -e $needed ]] || { echo "gwenview_screenshot: $needed is missing" >&2; exit 2; }
 done
 
-work=$(mktemp -d)
-xvfb=
-viewer=
-cleanup() {
-  [[ -n $viewer ]] && kill "$viewer" 2>/dev/null || true
-  [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$root/testkit/screen_session.sh"
+screen_begin gwenview_screenshot 1024x768x24
 
 "$build/flictool/flictool" png "$file" "$work/frames" >/dev/null
 
-# Xvfb picks a free display itself and writes its number.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-[[ -s $work/display ]] || { echo "gwenview_screenshot: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=:$(cat "$work/display")
-
-# A fresh home, so no earlier settings (zoom, last folder) play a part.
-mkdir -p "$work/home" "$work/runtime"
-chmod 700 "$work/runtime"
-HOME=$work/home XDG_RUNTIME_DIR=$work/runtime QT_QPA_PLATFORM=xcb QT_PLUGIN_PATH=$plugins \
-  FLIC_READER_MODULE=$build/libflicreader.so gwenview "$file" >"$work/gwenview.log" 2>&1 &
-viewer=$!
-
-shoot() { import -window root "$1"; python3 "$here/screen_frames.py" "$work/frames" "$1" | cut -d' ' -f2-; }
+QT_QPA_PLATFORM=xcb QT_PLUGIN_PATH=$plugins FLIC_READER_MODULE=$build/libflicreader.so \
+  screen_start "$work/gwenview.log" gwenview "$file"
 
 # Wait for the first frame on screen, then for a different one a moment later.
 first=
 for _ in $(seq 60); do
   sleep 0.5
-  first=$(shoot "$work/first.png")
+  first=$(screen_shows "$work/frames" "$work/first.png")
   [[ -n $first ]] && break
 done
 [[ -n $first ]] || { echo "gwenview_screenshot: no frame of $file appeared on screen" >&2; tail -5 "$work/gwenview.log" >&2; exit 1; }
 second=
 for _ in $(seq 5); do
   sleep 0.4
-  second=$(shoot "$work/second.png")
+  second=$(screen_shows "$work/frames" "$work/second.png")
   [[ -n $second && " $second " != *" ${first%% *} "* ]] && break
 done
 echo "gwenview_screenshot: first screenshot shows frame(s) $first, the second frame(s) ${second:-none}"
