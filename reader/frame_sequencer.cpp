@@ -14,7 +14,6 @@ namespace {
 // frame a fill takes no more than its chunk holds, so that a frame of thousands of tiny
 // chunks reads its bytes about once instead of 4 KB for each.
 constexpr uint32_t ChunksReadAheadPerFrame = 16;
-constexpr uint16_t PrefixType = flicformat::PrefixType;
 }  // namespace
 
 void FrameSequencer::start(uint32_t firstFrameOffset)
@@ -45,8 +44,7 @@ int32_t FrameSequencer::decodeFrame(const FlicFacts& facts, InputBuffer& input, 
     if (frameBytesRead == 0 && facts.frameCount == 1 && secondFrameOffset_ != 0) return 1;
     // Writers that leave oframe1 at 0 may still put a prefix record before frame 1; frame 1
     // is the record after it.
-    if (frame.type == PrefixType && secondFrameOffset_ == 0 && frame.size >= FrameHeader::Size &&
-        framePosition + frame.size > framePosition) {
+    if (secondFrameOffset_ == 0 && flicformat::isPrefixBeforeFirstFrame(frame.type, frame.size, framePosition)) {
         framePosition += frame.size;
         readFrameHeader(input, framePosition, frame);
         if (frame.type == FrameType) firstFrameOffset_ = framePosition;
