@@ -68,8 +68,11 @@ void Animation::start(const LoadedModule& module, const OpenLimits& limits)
 
 void Animation::openReader()
 {
-    reader_.reset(analyzer_->createReader(stream_.get()));
-    if (reader_ == nullptr) fail(HostError::Kind::Module, "the module made no reader for it");
+    std::unique_ptr<NeloFileReader> reader(analyzer_->createReader(stream_.get()));
+    if (reader == nullptr) fail(HostError::Kind::Module, "the module made no reader for it");
+    // Only now does the reader before go (its pictures before the new one allocates its own):
+    // a restart that fails leaves a reader to close and to ask, never none.
+    reader_ = std::move(reader);
     if (reader_->open(0) == 0) {
         checkStream();
         fail(HostError::Kind::BadInput, "the FLIC reader cannot open it (damaged or cut-short header)");
@@ -84,7 +87,6 @@ void Animation::restart()
     // Until the new reader stands on frame 1, nothing the module holds is to be trusted.
     stale_ = true;
     reader_->close();
-    reader_.reset();
     openReader();
 }
 

@@ -1,7 +1,8 @@
 // What the host library must notice about the module and the input, each case the smallest
 // that fails when the check is left out: a fake module wrapped round the real one (wrong frame
-// numbers, another kind of library), a stream that fails while frame 1 decodes, a picture 0
-// wide, going back to an earlier frame, and where a bare module name is looked for.
+// numbers, another kind of library, no reader on a restart), a stream that fails while frame 1
+// decodes, a picture 0 wide, going back to an earlier frame, and where a bare module name is
+// looked for.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -25,6 +26,8 @@ struct FakeModule {
     int32_t frameAnswerOffset = 0;
     // Steps of more frames than this are refused, as a host waiting for them would hang.
     int32_t longestStep = 1000;
+    // The analyzer makes no reader, as a module out of memory would.
+    bool noReader = false;
 };
 FakeModule fake;
 
@@ -52,7 +55,10 @@ private:
 class FakeAnalyzer final : public NeloFileAnalyzer {
 public:
     int32_t identify(NeloStream* stream, const char* name) override { return real_->identify(stream, name); }
-    NeloFileReader* createReader(NeloStream* stream) override { return new FakeReader(real_->createReader(stream)); }
+    NeloFileReader* createReader(NeloStream* stream) override
+    {
+        return fake.noReader ? nullptr : new FakeReader(real_->createReader(stream));
+    }
     const char* formatName() override { return real_->formatName(); }
 
 private:
@@ -187,6 +193,26 @@ TEST_F(HostChecks, AfterAStepFailsTheNextStartsAgainFromFrameOne)
     flichost::FramePicture frame;
     animation->readFrame(frame);
     EXPECT_EQ(frame.pixels, source.pictures[2]);
+}
+
+TEST_F(HostChecks, ARestartThatGetsNoReaderLeavesTheAnimationUsable)
+{
+    const flictest::Animation source = threeFrames();
+    const flichost::LoadedModule module(fakeIdentify, fakeNewAnalyzer, "fake");
+    const auto animation = open(module, buildAnimation(source));
+    fake.frameAnswerOffset = 1;  // the step fails: the next one starts again from frame 1
+    EXPECT_NE(failure([&] { animation->advance(1); }), "no failure");
+    fake.frameAnswerOffset = 0;
+    fake.noReader = true;
+    EXPECT_EQ(failure([&] { animation->advance(1); }),
+              std::to_string(static_cast<int>(HostError::Kind::Module)) + " t.flc: the module made no reader for it");
+    EXPECT_EQ(animation->currentFrame(), 1u);
+    fake.noReader = false;
+    animation->advance(1);
+    EXPECT_EQ(animation->currentFrame(), 2u);
+    flichost::FramePicture frame;
+    animation->readFrame(frame);
+    EXPECT_EQ(frame.pixels, source.pictures[1]);
 }
 
 TEST_F(HostChecks, APictureNoneWideHasNoStamp)
