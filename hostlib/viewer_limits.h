@@ -3,6 +3,8 @@
 // as for every host.
 #pragma once
 
+#include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,5 +21,15 @@ inline std::string fileTooLargeReason() { return "the file is larger than " + st
 // would keep a viewer redrawing as fast as the processor goes); frames shorter than this are
 // stepped over (GDK-Pixbuf) or merged (Qt), so that the animation keeps the file's pace.
 inline constexpr uint32_t MinimumDelayMs = 10;
+
+// One frame's time as a viewer plays it, in ticks of 1/7000 s (FlicContainer::delayTicks): the
+// file's own, MinimumDelayMs when it gives none, and never longer than an int of milliseconds,
+// which both toolkits' delays are.
+inline uint64_t shownFrameTicks(uint64_t frameTicks)
+{
+    constexpr uint64_t TicksPerMs = 7;
+    if (frameTicks == 0) return uint64_t{MinimumDelayMs} * TicksPerMs;
+    return std::min<uint64_t>(frameTicks, uint64_t{INT_MAX} * TicksPerMs);
+}
 
 }  // namespace flichost

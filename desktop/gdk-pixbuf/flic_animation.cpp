@@ -251,9 +251,7 @@ namespace {
 // shortest.
 ClockUnits frameLength(const FlicPlayer& player)
 {
-    const uint64_t longest = uint64_t{INT_MAX} * 7;
-    const uint64_t ticks = player.frameTicks() == 0 ? flichost::MinimumDelayMs * 7 : std::min(player.frameTicks(), longest);
-    return static_cast<ClockUnits>(ticks) * (UnitsPerMillisecond / 7);
+    return static_cast<ClockUnits>(flichost::shownFrameTicks(player.frameTicks())) * (UnitsPerMillisecond / 7);
 }
 
 // Frame 1 from player, and the animation around it: a still picture for a file of one frame.

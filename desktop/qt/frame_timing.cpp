@@ -10,8 +10,7 @@ constexpr uint64_t TicksPerMs = 7;
 constexpr uint64_t ShortestTicks = uint64_t{flichost::MinimumDelayMs} * TicksPerMs;
 }  // namespace
 
-FrameTiming::FrameTiming(uint64_t frameTicks, uint32_t frames)
-    : ticks_(frameTicks == 0 ? ShortestTicks : std::min<uint64_t>(frameTicks, uint64_t{INT_MAX} * TicksPerMs)), frames_(frames)
+FrameTiming::FrameTiming(uint64_t frameTicks, uint32_t frames) : ticks_(flichost::shownFrameTicks(frameTicks)), frames_(frames)
 {
     group_ = static_cast<uint32_t>(std::min<uint64_t>((ShortestTicks + ticks_ - 1) / ticks_, std::max(frames, 1u)));
     served_ = frames / group_;
