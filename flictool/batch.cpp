@@ -50,7 +50,7 @@ Outcome runOne(const LoadedModule& module, const Job& job, bool oneOfMany, Progr
         stopIfInterrupted();
         if (!job.refusal.empty()) throw ToolError(ExitUsageOrIo, job.refusal);
         if (!job.folder.empty())
-            for (const auto& made : makeFolders(job.folder)) context.report("made folder " + displayName(made));
+            if (const auto made = makeFolders(job.folder)) context.report("made folder " + displayName(*made));
         work(context);
         outcome.status = context.partial ? ExitPartial : ExitOk;
     } catch (const ToolError& error) {

@@ -75,7 +75,7 @@ std::filesystem::path followLinks(std::filesystem::path path, int& error)
 
 }  // namespace
 
-std::vector<std::filesystem::path> makeFolders(const std::filesystem::path& folder)
+std::optional<std::filesystem::path> makeFolders(const std::filesystem::path& folder)
 {
     // One job at a time, so that the folder a batch needs is made, and told of, once.
     static std::mutex making;
@@ -88,12 +88,12 @@ std::vector<std::filesystem::path> makeFolders(const std::filesystem::path& fold
         topmost = at;
         if (at == at.parent_path()) break;
     }
-    if (topmost.empty()) return {};
+    if (topmost.empty()) return std::nullopt;
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     // Another job may have made it meanwhile; that one tells of it.
     if (error) throw ToolError(ExitUsageOrIo, displayName(folder) + ": cannot make the folder: " + error.message());
-    return {topmost};
+    return topmost;
 }
 
 OutputFile::OutputFile(std::filesystem::path target, const std::filesystem::path& input, Publish publish, bool force)

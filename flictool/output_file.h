@@ -11,13 +11,12 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace flictool {
 
 // Makes `folder` and the folders above it that are missing; answers the topmost one made (none
 // when all were there). Throws ToolError (I/O) naming the folder when it cannot.
-std::vector<std::filesystem::path> makeFolders(const std::filesystem::path& folder);
+std::optional<std::filesystem::path> makeFolders(const std::filesystem::path& folder);
 
 class OutputFile {
 public:
