@@ -2,18 +2,21 @@
 
 #include <cstring>
 
+#include "format/flic_format.h"
+
 namespace flictool {
 
 namespace {
 
-constexpr size_t FramesOffset = 6;
-constexpr size_t FlagsOffset = 14;
+constexpr size_t FramesOffset = flicformat::FramesOffset;
+constexpr size_t FlagsOffset = flicformat::FlagsOffset;
 
 }  // namespace
 
 AllRecordsStream::AllRecordsStream(std::unique_ptr<flichost::FileStream> file, uint64_t fileSize, uint16_t frames)
     : file_(std::move(file)), fileSize_(fileSize)
 {
+    static_assert(FramesOffset + 2 <= sizeof header_ && FlagsOffset + 2 <= sizeof header_);
     std::memset(header_, 0, sizeof header_);
     header_[FramesOffset] = static_cast<uint8_t>(frames);
     header_[FramesOffset + 1] = static_cast<uint8_t>(frames >> 8);
