@@ -175,12 +175,14 @@ flic_status openAnimation(flic_animation** out, const std::string& name, const f
 }
 
 // Moves the animation on (or to frame `target`) and copies the frame out; on a failure the
-// copy is still the frame before, and so is the frame number.
+// copy is still the frame before, and so is the frame number. The copy's memory is taken
+// before the animation moves: running out of it afterwards would part the two.
 template <typename Step>
 void step(flic_animation& handle, Step&& move)
 {
-    move(*handle.animation);
     FramePicture next;
+    next.pixels.reserve(handle.frame.pixels.size());
+    move(*handle.animation);
     handle.animation->readFrame(next);
     handle.frame = std::move(next);
 }

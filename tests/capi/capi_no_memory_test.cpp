@@ -1,7 +1,8 @@
 // libflic when memory runs out: every allocation from the n-th on fails, for each n until a
 // whole session (open, step, seek, copy out, close) needs fewer. No exception may reach the C
-// caller (the test would end in std::terminate), every failure leaves a text, and the next
-// session, with memory back, plays as if nothing had happened.
+// caller (the test would end in std::terminate), every failure leaves a text, the frame served
+// is always the one the frame number names, and the next session, with memory back, plays as
+// if nothing had happened.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -72,15 +73,26 @@ TEST(CapiOutOfMemory, EveryFailureIsAStatusWithATextAndLeavesNothingBehind)
     for (; n < 100000 && !sessionFitted; ++n) {
         std::vector<Answer> answers;
         answers.reserve(8);
+        // After each step, whether the frame served is the frame the number names.
+        std::vector<bool> served;
+        served.reserve(8);
+        const auto servesItsNumber = [&](flic_animation* a) {
+            const uint32_t number = flic_current_frame(a);
+            return number >= 1 && number <= 3 && std::memcmp(flic_frame_indices(a), source.pictures[number - 1].data(), 64 * 40) == 0;
+        };
         refused = false;
         allocationsLeft = n;
         flic_animation* animation = nullptr;
         answers.push_back(
             answer(flic_open_memory(bytes.data(), bytes.size(), "a name long enough to be allocated.flc", &options, &animation)));
         if (animation != nullptr) {
+            served.push_back(servesItsNumber(animation));
             answers.push_back(answer(flic_advance(animation)));
+            served.push_back(servesItsNumber(animation));
             answers.push_back(answer(flic_seek(animation, 3)));
+            served.push_back(servesItsNumber(animation));
             answers.push_back(answer(flic_seek(animation, 1)));
+            served.push_back(servesItsNumber(animation));
             answers.push_back(answer(flic_frame_rgba(animation, rgba.data(), rgba.size())));
         }
         // Failures that build their texts from the file's name.
@@ -93,6 +105,7 @@ TEST(CapiOutOfMemory, EveryFailureIsAStatusWithATextAndLeavesNothingBehind)
         SCOPED_TRACE("allocations fail from number " + std::to_string(n));
         EXPECT_EQ(answers.front().status == FLIC_OK, animation != nullptr);
         for (const Answer& each : answers) EXPECT_EQ(each.texted, each.status != FLIC_OK) << "status " << each.status;
+        for (size_t k = 0; k < served.size(); ++k) EXPECT_TRUE(served[k]) << "after call " << k << ", the frame is not its number's";
         if (sessionFitted) {
             EXPECT_EQ(answers.front().status, FLIC_OK);
         }
