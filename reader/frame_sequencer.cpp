@@ -14,6 +14,9 @@ namespace {
 // frame a fill takes no more than its chunk holds, so that a frame of thousands of tiny
 // chunks reads its bytes about once instead of 4 KB for each.
 constexpr uint32_t ChunksReadAheadPerFrame = 16;
+// Positions are the stream's 32-bit ones; a frame's end is kept at 64 bits so that it cannot
+// wrap round to an earlier frame, which would play the same bytes as frame after frame.
+constexpr uint64_t FourGb = uint64_t{1} << 32;
 }  // namespace
 
 void FrameSequencer::start(uint32_t firstFrameOffset)
@@ -24,30 +27,36 @@ void FrameSequencer::start(uint32_t firstFrameOffset)
     nextFrameOffset_ = firstFrameOffset_;
 }
 
-uint32_t FrameSequencer::readFrameHeader(InputBuffer& input, uint32_t position, FrameHeader& frame)
+uint32_t FrameSequencer::readFrameHeader(InputBuffer& input, uint64_t position, FrameHeader& frame)
 {
-    input.seek(position);
-    // A short read leaves zeros: a short frame header is then no frame.
-    uint8_t bytes[FrameHeader::Size];
-    const uint32_t delivered = input.readRecord(bytes);
+    // A short read leaves zeros: a short frame header is then no frame. A stream seeks only
+    // below 4 GB, so past it nothing is read: the end of any file.
+    uint8_t bytes[FrameHeader::Size] = {};
+    uint32_t delivered = 0;
+    if (position < FourGb) {
+        input.seek(static_cast<uint32_t>(position));
+        delivered = input.readRecord(bytes);
+    }
     frame = FrameHeader::parse(bytes);
     return delivered;
 }
 
 int32_t FrameSequencer::decodeFrame(const FlicFacts& facts, InputBuffer& input, ServedPictures& pictures)
 {
-    uint32_t framePosition = nextFrameOffset_;
+    uint64_t framePosition = nextFrameOffset_;
     FrameHeader frame;
     const uint32_t frameBytesRead = readFrameHeader(input, framePosition, frame);
     // A one-frame file that ends after frame 1 has nothing more to show: the picture stays
     // frame 1's, as it would if a record stood there.
     if (frameBytesRead == 0 && facts.frameCount == 1 && secondFrameOffset_ != 0) return 1;
     // Writers that leave oframe1 at 0 may still put a prefix record before frame 1; frame 1
-    // is the record after it.
-    if (secondFrameOffset_ == 0 && flicformat::isPrefixBeforeFirstFrame(frame.type, frame.size, framePosition)) {
+    // is the record after it. Until frame 2 is known, the position is frame 1's, a 32-bit one.
+    if (secondFrameOffset_ == 0 &&
+        flicformat::isPrefixBeforeFirstFrame(frame.type, frame.size, static_cast<uint32_t>(framePosition))) {
         framePosition += frame.size;
         readFrameHeader(input, framePosition, frame);
-        if (frame.type == FrameType) firstFrameOffset_ = framePosition;
+        // Only read below 4 GB can it be a frame.
+        if (frame.type == FrameType) firstFrameOffset_ = static_cast<uint32_t>(framePosition);
     }
     // Smaller than its own header it cannot be a frame, and taken literally a size of 0 would
     // show the same frame for ever.
@@ -57,7 +66,7 @@ int32_t FrameSequencer::decodeFrame(const FlicFacts& facts, InputBuffer& input, 
     if (nextFrame_ > facts.frameCount) nextFrame_ = 1;
 
     if (secondFrameOffset_ == 0) {
-        secondFrameOffset_ = firstFrameOffset_ + frame.size;
+        secondFrameOffset_ = uint64_t{firstFrameOffset_} + frame.size;
         nextFrameOffset_ = secondFrameOffset_;
     } else if (facts.frameCount == 1) {
         return 1;
@@ -72,7 +81,7 @@ int32_t FrameSequencer::decodeFrame(const FlicFacts& facts, InputBuffer& input, 
     // A frame's chunks lie within the frame (and positions within the 4 GB a stream can seek
     // to): the walk ends at the frame's end whatever the chunk count says. Walking on, a frame
     // would read the frames after it as its chunks, and each of them would do the same.
-    const uint64_t frameEnd = std::min<uint64_t>(uint64_t{framePosition} + frame.size, uint64_t{1} << 32);
+    const uint64_t frameEnd = std::min(framePosition + frame.size, FourGb);
     uint64_t chunkPosition = framePosition + FrameHeader::Size;
     FrameChunks chunks(pictures.picture(), pictures.palette(), pictures);
     for (uint32_t index = 0; index != frame.chunks && chunkPosition + ChunkHeader::Size <= frameEnd; ++index) {
@@ -91,7 +100,7 @@ int32_t FrameSequencer::decodeFrame(const FlicFacts& facts, InputBuffer& input, 
 
         chunkPosition += size;
         // The 4 GB mark is the frame's end: a seek there would wrap back to the file's start.
-        if (chunkPosition == frameEnd && frameEnd == uint64_t{1} << 32) break;
+        if (chunkPosition == frameEnd && frameEnd == FourGb) break;
         input.seek(static_cast<uint32_t>(chunkPosition));
     }
     return 1;

@@ -24,19 +24,20 @@ public:
     uint32_t nextFrame() const { return nextFrame_; }
     // Where frame 1 lies: where the header says, or past a prefix record standing there.
     uint32_t firstFrameOffset() const { return firstFrameOffset_; }
-    uint32_t secondFrameOffset() const { return secondFrameOffset_; }
-    uint32_t nextFrameOffset() const { return nextFrameOffset_; }
+    // At or past 4 GB where the frame before ends there: no frame stands there.
+    uint64_t secondFrameOffset() const { return secondFrameOffset_; }
+    uint64_t nextFrameOffset() const { return nextFrameOffset_; }
     // The number of the frame the last decode produced.
     uint32_t frameShown(const FlicFacts& facts) const { return nextFrame_ == 1 ? facts.frameCount : nextFrame_ - 1; }
 
 private:
     // Reads the frame header at position; answers the bytes the stream delivered.
-    static uint32_t readFrameHeader(InputBuffer& input, uint32_t position, FrameHeader& frame);
+    static uint32_t readFrameHeader(InputBuffer& input, uint64_t position, FrameHeader& frame);
 
     uint32_t nextFrame_ = 1;
     uint32_t firstFrameOffset_ = 0;
-    uint32_t secondFrameOffset_ = 0;
-    uint32_t nextFrameOffset_ = 0;
+    uint64_t secondFrameOffset_ = 0;
+    uint64_t nextFrameOffset_ = 0;
 };
 
 }  // namespace flicmodule

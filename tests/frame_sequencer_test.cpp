@@ -181,6 +181,54 @@ TEST(FrameDecode, FrameSmallerThanItsHeaderIsNotAFrame)
     EXPECT_EQ(s.r().advance(1), 0);
 }
 
+// Frame positions wrapped at 4 GB: after a 30-byte frame 1, a frame 2 of 4 GB - 30 bytes
+// led back to frame 1, and a 188-byte file played as 65535 frames, each past the second a
+// decode of the first two's bytes again. No frame follows one that ends at or past 4 GB, as
+// none follows one that ends past the file.
+struct EndPast4GbCase {
+    const char* name;
+    std::function<FlicFile()> file;
+    std::vector<int32_t> answers;  // of advance(1), one after another from frame 1
+};
+
+TEST(FrameDecode, NoFrameFollowsOneEndingPast4Gb)
+{
+    constexpr uint64_t FourGb = uint64_t{1} << 32;
+    const EndPast4GbCase cases[] = {
+        {"SecondFrameEndingBackAtTheFirst",
+         [] {
+             FlicFile f = framesOfSizes({30, 30}, std::nullopt);
+             f.frames[1].sizeOverride = static_cast<uint32_t>(FourGb - 30);
+             f.frameCountOverride = 0xFFFF;
+             return f;
+         },
+         {2, 0, 0}},
+        // A one-frame file whose frame ends past the file keeps showing it; past 4 GB is no
+        // different, though the wrapped end would land inside the file's header.
+        {"OnlyFrameEndingPastTheFile",
+         [] {
+             FlicFile f = framesOfSizes({30}, std::nullopt);
+             f.frames[0].sizeOverride = 0x7FFFFFFF;
+             return f;
+         },
+         {1, 1}},
+        {"OnlyFrameEndingPast4Gb",
+         [] {
+             FlicFile f = framesOfSizes({30}, std::nullopt);
+             f.frames[0].sizeOverride = static_cast<uint32_t>(FourGb - 128 + 16);
+             return f;
+         },
+         {1, 1}},
+    };
+    for (const EndPast4GbCase& c : cases) {
+        ReaderSession s(c.file().build());
+        ASSERT_EQ(s.r().open(0), 1) << c.name;
+        std::vector<int32_t> answers;
+        for (size_t i = 0; i < c.answers.size(); ++i) answers.push_back(s.r().advance(1));
+        EXPECT_EQ(answers, c.answers) << c.name;
+    }
+}
+
 // Once a size below the chunk header's own 6 bytes made a frame decode the same chunk
 // thousands of times; such a chunk now ends the frame.
 TEST(FrameDecode, ChunkSmallerThanItsHeaderEndsTheFrame)
