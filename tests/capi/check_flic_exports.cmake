@@ -1,10 +1,7 @@
 # libflic's dynamic symbol table must define exactly the functions its headers declare, and its
 # SONAME must be libflic.so.1.
-execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "nm failed on ${LIBRARY}")
-endif()
-string(REGEX MATCHALL "[0-9a-f]+ [A-Za-z] [^\n]+" lines "${symbols}")
+include(${CMAKE_CURRENT_LIST_DIR}/../defined_symbols.cmake)
+defined_symbols(${LIBRARY} -D lines)
 set(names "")
 foreach(line IN LISTS lines)
   string(REGEX REPLACE "^[0-9a-f]+ ([A-Za-z]) ([^@]+).*$" "\\1 \\2" entry "${line}")
