@@ -42,9 +42,9 @@ int gravity(int status)
     }
 }
 
-Outcome runOne(const LoadedModule& module, const Job& job, bool oneOfMany, Progress& progress, const JobFunction& work)
+Outcome runOne(const LoadedModule& module, const Job& job, const std::vector<Job>& run, Progress& progress, const JobFunction& work)
 {
-    JobContext context{module, job, progress, {}, {}, false, oneOfMany};
+    JobContext context{module, job, run, progress, {}, {}, false, run.size() > 1};
     Outcome outcome;
     try {
         stopIfInterrupted();
@@ -93,7 +93,7 @@ int runJobs(const LoadedModule& module, const std::string& label, const std::vec
     auto worker = [&] {
         for (size_t index; (index = next++) < jobs.size();) {
             if (wasInterrupted()) break;
-            Outcome outcome = runOne(module, jobs[index], jobs.size() > 1, progress, work);
+            Outcome outcome = runOne(module, jobs[index], jobs, progress, work);
             progress.fileDone();
             const std::lock_guard<std::mutex> lock(mutex);
             outcomes[index] = std::move(outcome);

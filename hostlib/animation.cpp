@@ -257,6 +257,8 @@ void Animation::stepModule(uint32_t count)
         const uint32_t step = left > 0x40000000u ? 0x40000000u : left;
         answer = reader_->advance(static_cast<int32_t>(step));
         checkStream();
+        // The frame was decoded from bytes of two files, or from fewer than the walk found.
+        if (stream_->changedSinceOpen()) fail(HostError::Kind::Io, "the file changed since it was opened; open it again");
         if (answer == 0)
             fail(HostError::Kind::BadInput,
                  "frame " + std::to_string(expected) + " of " + std::to_string(info_.frameCount) + " cannot be decoded");

@@ -177,7 +177,11 @@ def _error(lib: ctypes.CDLL, status: int, fallback: str) -> FlicError:
 
 
 def _encode_path(path: Union[str, "os.PathLike[str]"]) -> bytes:
-    return os.fsencode(os.fspath(path))
+    encoded = os.fsencode(os.fspath(path))
+    # C would stop at the NUL and open another file than the one named, as os.open refuses to.
+    if b"\0" in encoded:
+        raise ValueError("embedded null byte")
+    return encoded
 
 
 class _Picture:

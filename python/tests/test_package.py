@@ -3,6 +3,8 @@ says about itself, the ways to give a file, and the errors."""
 
 import io
 import math
+import os
+import threading
 
 import pytest
 
@@ -138,6 +140,35 @@ def test_a_missing_file_names_it(tmp_path):
         flic.open(missing)
     assert caught.value.status == "io"
     assert str(missing) in str(caught.value)
+
+
+def test_a_fifo_is_refused_at_once(tmp_path):
+    fifo = tmp_path / "pipe.flc"
+    os.mkfifo(fifo)
+    caught = []
+
+    def attempt():
+        try:
+            flic.open(fifo)
+        except flic.FlicError as error:
+            caught.append(error)
+
+    opening = threading.Thread(target=attempt, daemon=True)
+    opening.start()
+    opening.join(timeout=5)
+    if opening.is_alive():
+        # The open waits for a writer: give it one so that the thread ends.
+        os.close(os.open(fifo, os.O_WRONLY | os.O_NONBLOCK))
+        pytest.fail("opening a FIFO waited for a writer")
+    assert caught and caught[0].status == "io"
+    assert "not a regular file" in str(caught[0])
+
+
+def test_a_name_with_a_nul_opens_no_other_file(tmp_path):
+    real = tmp_path / "h.flc"
+    real.write_bytes(fixture("flc-speed-40.flc").read_bytes())
+    with pytest.raises(ValueError, match="embedded null byte"):
+        flic.open(str(real) + "\0x")
 
 
 def test_wrong_arguments():

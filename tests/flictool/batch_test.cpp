@@ -14,6 +14,7 @@
 
 #include "flictool/progress.h"
 #include "testkit/flic_writer.h"
+#include "testkit/shared_files.h"
 #include "tests/flictool/image_readback.h"
 #include "tests/flictool/solid_frames.h"
 #include "tests/flictool/tool_runner.h"
@@ -147,6 +148,32 @@ TEST_F(Batch, PngReplacesAnEarlierExportWhole)
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(scratch_.entries("out/frames"), (std::vector<std::string>{"frame-0001.png", "frame-0002.png", "notes.txt"}));
     EXPECT_NE(run.out.find("removed 2 frames of an earlier export"), std::string::npos) << run.out;
+}
+
+// The clean-up of frames of an earlier export never removes a file the run reads: the job's
+// own input, or a later job's input lying in an earlier job's folder.
+TEST_F(Batch, PngLeavesEveryInputOfTheRun)
+{
+    struct Case {
+        std::string name;
+        std::vector<std::string> arguments;
+        std::string input;
+    };
+    std::filesystem::create_directories(scratch_ / "out" / "one");
+    writeBytes(scratch_ / "out" / "frame-0009.png", frames(3, 40));
+    writeBytes(scratch_ / "out" / "one" / "frame-0005.png", frames(3, 50));
+    for (const Case& c : {Case{"ItsOwnInput", {"png", path("out/frame-0009.png"), path("out")}, "out/frame-0009.png"},
+                          Case{"ALaterJobsInput",
+                               {"png", path("one.flc"), path("out/one/frame-0005.png"), "-o", path("out/{name}"), "-j", "1"},
+                               "out/one/frame-0005.png"}}) {
+        SCOPED_TRACE(c.name);
+        const Bytes before = readFile(scratch_ / c.input);
+        const ToolRun run = runTool(c.arguments);
+        EXPECT_EQ(run.exitStatus, 0) << run.err;
+        ASSERT_TRUE(std::filesystem::exists(scratch_ / c.input)) << run.out;
+        EXPECT_EQ(readFile(scratch_ / c.input), before);
+        EXPECT_EQ(run.out.find("removed"), std::string::npos) << run.out;
+    }
 }
 
 // Ctrl-C while the second file waits for the reader of its FIFO: the first file's output is

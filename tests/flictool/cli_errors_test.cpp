@@ -65,6 +65,7 @@ protected:
         writeBytes(scratch_ / "text.flc", Bytes{'h', 'e', 'l', 'l', 'o', ',', ' ', 'n', 'o', 't', ' ', 'F', 'L', 'I', 'C', '\n'});
         writeBytes(scratch_ / "header.flc", Bytes{0, 0, 0, 0, 0x12, 0xAF, 1, 2, 3});
         std::filesystem::create_directory(scratch_ / "existing");
+        ASSERT_EQ(::mkfifo((scratch_ / "pipe.flc").c_str(), 0600), 0);
         writeBytes(scratch_ / "locked.gif", Bytes{'o', 'l', 'd'});
         std::filesystem::permissions(scratch_ / "locked.gif", std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
     }
@@ -96,6 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Bad input: 1.
         Case{"MissingFile", {"info", "{dir}/absent.flc"}, 1, "{dir}/absent.flc", "No such file"},
         Case{"DirectoryAsInput", {"gif", "{dir}/existing", "{dir}/out.gif"}, 1, "{dir}/existing", "Is a directory"},
+        // Refused at once, not waited on for a writer that never comes.
+        Case{"FifoAsInput", {"info", "{dir}/pipe.flc"}, 1, "{dir}/pipe.flc", "not a regular file"},
+        Case{"FifoAsInputOfThumb", {"thumb", "{dir}/pipe.flc", "{dir}/t.png"}, 1, "{dir}/pipe.flc", "not a regular file"},
         Case{"NotFlic", {"gif", "{dir}/text.flc", "{dir}/out.gif"}, 1, "{dir}/text.flc", "not a FLIC animation"},
         Case{"HeaderCutShort", {"png", "{dir}/header.flc", "{dir}/frames"}, 1, "{dir}/header.flc", "cannot open"},
         Case{"FrameMissingMidGif", {"gif", "{dir}/cut.flc", "{dir}/out.gif"}, 1, "{dir}/cut.flc", "frame 3 of 5"},
