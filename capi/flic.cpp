@@ -146,14 +146,7 @@ void finishOpen(flic_animation& handle)
 {
     handle.animation->requireExportable();
     handle.animation->readFrame(handle.frame);
-    if (handle.animation->info().stamp) {
-        try {
-            handle.stamp = handle.animation->readStamp();
-        } catch (const HostError& error) {
-            // A stamp of a size no picture can have is no stamp; the animation is fine.
-            if (error.kind() != HostError::Kind::BadInput) throw;
-        }
-    }
+    if (handle.animation->info().stamp) handle.stamp = handle.animation->readUsableStamp();
 }
 
 flic_status openAnimation(flic_animation** out, const std::string& name, const flic_open_options* options, const void* bytes,

@@ -290,4 +290,14 @@ std::optional<FramePicture> Animation::readStamp() const
     return stamp;
 }
 
+std::optional<FramePicture> Animation::readUsableStamp() const
+{
+    try {
+        return readStamp();
+    } catch (const HostError& error) {
+        if (error.kind() != HostError::Kind::BadInput) throw;
+        return std::nullopt;
+    }
+}
+
 }  // namespace flichost
