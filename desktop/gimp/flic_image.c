@@ -107,8 +107,8 @@ static gboolean build_layers(image_build* build, const gchar* filename, GError**
         return FALSE;
     }
     if (frames > FLIC_GIMP_MAX_LAYERS) {
-        g_set_error(error, G_FILE_ERROR, G_FILE_ERROR_FAILED, "'%s' holds %u frames: more than %u layers", gimp_filename_to_utf8(filename),
-                    frames, FLIC_GIMP_MAX_LAYERS);
+        g_set_error(error, G_FILE_ERROR, G_FILE_ERROR_FAILED, "'%s' holds %u frames: more than %u layers",
+                    gimp_filename_to_utf8(filename), frames, FLIC_GIMP_MAX_LAYERS);
         return FALSE;
     }
     if ((guint64)build->width * build->height * frames > FLIC_GIMP_LAYER_PIXEL_BUDGET) {

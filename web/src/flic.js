@@ -218,11 +218,11 @@ export async function openFlic(bytes, options = {}) {
   const core = await loadCore();
   const name = options.name ?? '';
   const encodedName = new TextEncoder().encode(`${name}\0`);
-  const block = allocate(core, data.length + encodedName.length + 32, name || 'the FLIC file');
-  const out = block;                        // the animation pointer the open writes
-  const optionsAt = block + 8;              // flic_open_options: module path, two 64-bit limits
-  const nameAt = block + 32;
-  const dataAt = nameAt + encodedName.length;
+  const optionsBlock = allocate(core, encodedName.length + 32, name || 'the FLIC file');
+  const out = optionsBlock;                 // the animation pointer the open writes
+  const optionsAt = optionsBlock + 8;       // flic_open_options: module path, two 64-bit limits
+  const nameAt = optionsBlock + 32;
+  let dataAt = 0;
   try {
     const view = new DataView(core.HEAPU8.buffer);
     view.setUint32(out, 0, true);
@@ -230,12 +230,17 @@ export async function openFlic(bytes, options = {}) {
     view.setBigUint64(optionsAt + 8, BigInt(options.maxPixels ?? 0), true);
     view.setBigUint64(optionsAt + 16, BigInt(options.maxFileBytes ?? 0), true);
     core.HEAPU8.set(encodedName, nameAt);
+    // Refused by size before the copy: wasm memory grown for it would never be given back.
+    const refusal = core._flic_web_refuse_size(data.length, nameAt, optionsAt);
+    if (refusal !== 0) throw failure(core, refusal);
+    dataAt = allocate(core, data.length, name || 'the FLIC file');
     core.HEAPU8.set(data, dataAt);
     const status = core._flic_open_memory(dataAt, data.length, nameAt, optionsAt, out);
     if (status !== 0) throw failure(core, status);
     const handle = new DataView(core.HEAPU8.buffer).getUint32(out, true);
     return new FlicAnimation(core, handle, name || '(memory)');
   } finally {
-    core._free(block);
+    core._free(dataAt);
+    core._free(optionsBlock);
   }
 }
