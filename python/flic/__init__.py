@@ -410,6 +410,9 @@ class Animation:
 def _options(module, max_pixels, max_file_bytes) -> _OpenOptions:
     if (max_pixels or 0) < 0 or (max_file_bytes or 0) < 0:
         raise ValueError(f"limits cannot be negative (max_pixels={max_pixels}, max_file_bytes={max_file_bytes})")
+    # ctypes would keep such a number modulo 2**64: 2**64 + 1 would become a limit of 1.
+    if (max_pixels or 0) >= 1 << 64 or (max_file_bytes or 0) >= 1 << 64:
+        raise ValueError(f"limits must be below 2**64 (max_pixels={max_pixels}, max_file_bytes={max_file_bytes})")
     return _OpenOptions(_encode_path(module) if module else None, max_pixels or 0, max_file_bytes or 0)
 
 

@@ -122,6 +122,9 @@ def test_refused_files_raise_flic_error_naming_the_file(source, status, words):
 def test_limits():
     with pytest.raises(ValueError, match="negative"):
         flic.open(fixture("flc-speed-40.flc"), max_file_bytes=-1)
+    for limits in ({"max_pixels": 1 << 64}, {"max_pixels": (1 << 64) + 12 * 9 - 1}, {"max_file_bytes": (1 << 64) + 1}):
+        with pytest.raises(ValueError, match="below 2\\*\\*64"):
+            flic.open(fixture("flc-speed-40.flc"), **limits)
     with pytest.raises(flic.FlicError, match="too large"):
         flic.open(fixture("flc-speed-40.flc"), max_pixels=12 * 9 - 1)
     with flic.open(fixture("flc-speed-40.flc"), max_pixels=12 * 9) as animation:

@@ -211,6 +211,14 @@ function asBytes(bytes) {
   throw new TypeError('openFlic takes the file as a Uint8Array, another view of bytes or an ArrayBuffer');
 }
 
+// A limit as the C API takes it; setBigUint64 would keep any other number modulo 2^64, so
+// that -1 would lift the limit and 2^64 + 1 make it 1.
+function limit(value, what) {
+  if (value === undefined || value === null) return 0n;
+  if (!Number.isSafeInteger(value) || value < 0) throw new RangeError(`openFlic: ${what} must be a whole number from 0, not ${value}`);
+  return BigInt(value);
+}
+
 // Opens a FLIC animation from its bytes (copied) and decodes frame 1. options.name starts
 // the error texts; options.maxPixels and options.maxFileBytes lower the limits.
 export async function openFlic(bytes, options = {}) {
@@ -227,8 +235,8 @@ export async function openFlic(bytes, options = {}) {
     const view = new DataView(core.HEAPU8.buffer);
     view.setUint32(out, 0, true);
     view.setUint32(optionsAt, 0, true);
-    view.setBigUint64(optionsAt + 8, BigInt(options.maxPixels ?? 0), true);
-    view.setBigUint64(optionsAt + 16, BigInt(options.maxFileBytes ?? 0), true);
+    view.setBigUint64(optionsAt + 8, limit(options.maxPixels, 'maxPixels'), true);
+    view.setBigUint64(optionsAt + 16, limit(options.maxFileBytes, 'maxFileBytes'), true);
     core.HEAPU8.set(encodedName, nameAt);
     // Refused by size before the copy: wasm memory grown for it would never be given back.
     const refusal = core._flic_web_refuse_size(data.length, nameAt, optionsAt);

@@ -215,6 +215,11 @@ test('errors are Errors with the file name and a code', { skip }, async (t) => {
         (error) => error instanceof Error && error.code === code && error.message.startsWith('x.fli: '));
     });
   }
+  await t.test('limits that are not whole numbers from 0 are refused, not wrapped', async () => {
+    for (const options of [{ maxPixels: -1 }, { maxPixels: 2 ** 64 }, { maxFileBytes: 1.5 }, { maxFileBytes: NaN }]) {
+      await assert.rejects(openFlic(aFli, { name: 'a.fli', ...options }), RangeError, JSON.stringify(options));
+    }
+  });
   await t.test('data over the size limit are refused before wasm memory is asked for them', async () => {
     // 2 GiB and a byte cannot be copied into wasm memory at all: refused by the limit, not as
     // out of memory. A refusal leaves the next open as it would be.
