@@ -193,6 +193,20 @@ TEST_F(Batch, AnInterruptKeepsTheFinishedFilesAndNothingElse)
     EXPECT_NE(run.errLines().back().find("interrupted"), std::string::npos) << run.err;
 }
 
+// The folders that a run made for outputs it did not write are removed again, also when the
+// run is interrupted: here the one of a job that failed; the one that holds an output stays.
+TEST_F(Batch, FoldersMadeForNoOutputAreRemovedAgain)
+{
+    std::filesystem::create_directories(scratch_ / "out" / "two");
+    ASSERT_EQ(::mkfifo((scratch_ / "out" / "two" / "x.gif").c_str(), 0600), 0);
+    const ToolRun run =
+        runToolAndSignal({"gif", path("one.flc"), path("bad.flc"), path("two.flc"), "-o", path("out/{name}/x.gif"), "-j", "1"},
+                         "wait_for_partner", SIGINT);
+    EXPECT_EQ(run.exitStatus, 130) << run.err;
+    EXPECT_EQ(scratch_.entries("out"), (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(scratch_.entries("out/one"), (std::vector<std::string>{"x.gif"}));
+}
+
 // The estimate of the time left, at the pace so far.
 TEST(Progress, TellsTheTimeLeft)
 {
