@@ -65,6 +65,17 @@ function applyScale() {
   canvas.style.height = `${state.anim.height * scale}px`;
 }
 
+// Why the frame after the whole ones cannot be shown (cut short or malformed), in the reader's
+// words: the step into it is refused before anything is decoded or moved.
+function whyNotWhole(anim, name) {
+  try {
+    anim.seek(anim.wholeFrames + 1);
+  } catch (error) {
+    return error.message;
+  }
+  return `${name}: frame ${anim.wholeFrames + 1} cannot be shown`;
+}
+
 // Frame 1 after the last whole frame: a file cut short loops over what it has.
 function stepForward() {
   const anim = state.anim;
@@ -162,7 +173,7 @@ async function show(bytes, name, frame) {
   $('player').hidden = false;
   document.body.dataset.state = 'ready';
   if (anim.wholeFrames < anim.frameCount) {
-    showError(`${name}: the file is cut short; only frames 1 to ${anim.wholeFrames} of ${anim.frameCount} can be shown`);
+    showError(`${whyNotWhole(anim, name)}; only frames 1 to ${anim.wholeFrames} of ${anim.frameCount} can be shown`);
   }
   const wanted = frame === undefined ? 1 : Number(frame);
   if (!Number.isInteger(wanted) || wanted < 1) {
