@@ -26,6 +26,7 @@ import os
 import sys
 import sysconfig
 import threading
+from collections import OrderedDict
 from pathlib import Path
 from typing import IO, TYPE_CHECKING, Iterator, Optional, Tuple, Union
 
@@ -248,6 +249,11 @@ def _numpy():
     return numpy
 
 
+# The frames kept when indexing goes backwards: every step back otherwise decodes again from
+# frame 0, so that reading 8000 frames last to first took 43 s.
+_FRAMES_KEPT_BYTES = 64 << 20
+
+
 class Animation:
     """An open FLIC animation, positioned on one frame (frame 0 after the open).
 
@@ -278,6 +284,9 @@ class Animation:
         self.kind: str = "FLC" if lib.flic_is_flc(handle) else "FLI"
         #: Whether the file carries a postage stamp.
         self.has_stamp: bool = bool(lib.flic_has_stamp(handle))
+        # Frames decoded on the way to one asked for behind the current frame, newest last.
+        self._kept: "OrderedDict[int, Frame]" = OrderedDict()
+        self._kept_most = max(1, _FRAMES_KEPT_BYTES // (self.width * self.height + 768))
 
     # -- lifetime ------------------------------------------------------------------------
     def close(self) -> None:
@@ -378,10 +387,34 @@ class Animation:
             return out.raw
 
     def __getitem__(self, index: int) -> Frame:
+        """Frame ``index`` (negative: from the end). Going backwards, the frames decoded on the
+        way to it are kept (up to 64 MiB of them) and later ones asked for are served from
+        there, which leaves the animation on the frame it stands on."""
         if index < 0:
             index += self.whole_frames
-        self.seek(index)
-        return self.frame()
+        kept = self._kept.get(index)
+        if kept is not None:
+            self._kept.move_to_end(index)
+            return kept
+        if self._kept_most == 1 or not 0 <= index < self.whole_frames or index >= self.tell():
+            self.seek(index)
+            return self.frame()
+        # Back to frame 0 anyway: on the way, the frames just before the one asked for.
+        first = max(0, index - self._kept_most + 1)
+        self.seek(first)
+        frame = self.frame()
+        self._keep(frame)
+        while frame.index < index:
+            self.advance()
+            frame = self.frame()
+            self._keep(frame)
+        return frame
+
+    def _keep(self, frame: Frame) -> None:
+        self._kept[frame.index] = frame
+        self._kept.move_to_end(frame.index)
+        while len(self._kept) > self._kept_most:
+            self._kept.popitem(last=False)
 
     def __iter__(self) -> Iterator[Frame]:
         """Every whole frame once, from frame 0; the animation is left on the last."""

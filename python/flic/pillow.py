@@ -93,6 +93,7 @@ class FlicImageFile(ImageFile.ImageFile):
         self._size = (self._animation.width, self._animation.height)
         self.tile = []  # load() below decodes; there is nothing for Pillow's decoders
         self._frame = 0
+        self._picture = None
         self._loaded_frame = -1
         self.info["loop"] = 0  # FLIC animations play round and round
         self.info["duration"] = _shown_ms(self._animation.delay_ms, 0)
@@ -118,7 +119,9 @@ class FlicImageFile(ImageFile.ImageFile):
     def seek(self, frame: int) -> None:
         if not self._seek_check(frame):
             return
-        self._animation.seek(frame)  # a frame that cannot be decoded raises FlicError here
+        # A frame that cannot be decoded raises FlicError here; indexing keeps the frames met
+        # going backwards, so that seeking back frame by frame is not decoding from 0 each time.
+        self._picture = self._animation[frame]
         self._frame = frame
         self.info["duration"] = _shown_ms(self._animation.delay_ms, frame)
 
@@ -126,8 +129,7 @@ class FlicImageFile(ImageFile.ImageFile):
         if self._loaded_frame != self._frame and self.tile is not None:
             if self._animation.closed:
                 raise ValueError("Operation on closed image")
-            self._animation.seek(self._frame)
-            frame = self._animation.frame()
+            frame = self._picture if self._picture is not None and self._picture.index == self._frame else self._animation[self._frame]
             self.im = Image.core.new("P", self.size)
             self.frombytes(frame.indices)
             self.palette = ImagePalette.raw("RGB", frame.palette)

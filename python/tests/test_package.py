@@ -38,6 +38,41 @@ def test_seeking_back_and_forth_gives_the_frames_of_a_straight_walk():
         assert animation.tell() == 383
 
 
+class _CountingLibrary:
+    """libflic with the frames it decodes counted: a step back decodes again from frame 1."""
+
+    def __init__(self, lib):
+        self._lib = lib
+        self.decoded = 0
+
+    def flic_seek(self, handle, frame):
+        current = self._lib.flic_current_frame(handle)
+        self.decoded += frame - 1 if frame < current else frame - current
+        return self._lib.flic_seek(handle, frame)
+
+    def flic_advance(self, handle):
+        self.decoded += 1
+        return self._lib.flic_advance(handle)
+
+    def __getattr__(self, name):
+        return getattr(self._lib, name)
+
+
+def test_frames_read_last_to_first_cost_about_a_walk_each():
+    require_shared()
+    expected = golden()["a.fli"]["rgb24_md5"]
+    with flic.open(SHARED / "real" / "a.fli") as animation:
+        counting = _CountingLibrary(animation._lib)
+        animation._lib = counting
+        backwards = [md5(animation[index].rgb()) for index in reversed(range(len(animation)))]
+        assert backwards == expected[::-1]
+        # 384 frames: one walk to the last and one back to frame 1, not 384 walks.
+        assert counting.decoded <= 3 * len(animation), counting.decoded
+        # Kept frames and decoded ones agree, whichever way the indexing goes next.
+        mixed = [md5(animation[i].rgb()) for i in (383, 200, 199, 0, 1)]
+        assert mixed == [expected[i] for i in (383, 200, 199, 0, 1)]
+
+
 @pytest.mark.parametrize("name, fli, frames, delay_ms", [
     ("fli-speed-3.fli", True, 7, 3000 / 70),
     ("flc-speed-40.flc", False, 3, 40.0),
