@@ -1,8 +1,8 @@
-"""The README's folder-to-GIF lines, run as written, and the GIFs shown by a real browser.
+"""The Python manual's folder-to-GIF lines, run as written, and the GIFs shown by a real browser.
 
     python3 -P python/tests/screenshot_check.py SHARED_DIR OUT_DIR
 
-Links to sample files go into OUT_DIR/animations; the README's code turns them into GIFs
+Links to sample files go into OUT_DIR/animations; the manual's code turns them into GIFs
 there; headless Chromium shows each GIF on a page and takes a screenshot, whose picture must
 be one of the file's own frames, pixel for pixel, as the package decodes them. The
 screenshots stay in OUT_DIR.
@@ -18,11 +18,11 @@ from PIL import Image
 import flic
 
 SAMPLES = ["ANN2.FLI", "2422.flc", "flc.hexpat.flc"]
-README = Path(__file__).resolve().parent.parent / "README.md"
+README = Path(__file__).resolve().parents[2] / "docs" / "python.md"
 
 
 def readme_conversion() -> str:
-    """The Python block of the README that converts a folder of FLIC files to GIF."""
+    """The Python block of the manual that converts a folder of FLIC files to GIF."""
     blocks = re.findall(r"```python\n(.*?)```", README.read_text(), re.S)
     for block in blocks:
         if ".gif" in block and "register()" in block:
