@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "flictool/frame_shape.h"
 #include "flictool/host_library.h"
+#include "flictool/pictures/frame_shape.h"
 #include "flictool/tool_error.h"
 
 namespace flictool {
