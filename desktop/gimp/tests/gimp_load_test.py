@@ -126,6 +126,9 @@ def setUpModule():
     for name in ["steady-palette.flc", "palette-in-frame-2.flc", "aspect-6-5.flc", "aspect-1-65535.flc",
                  "cut-in-frame-3.flc", "many-empty-frames.flc", "many-small-frames.flc", "not-flic.fli"]:
         cases.append(("auto", fixture(name)))
+    # A FIFO nobody writes to: the plug-in must not wait in the open for a writer.
+    os.mkfifo(os.path.join(work, "pipe.flc"))
+    cases.append((LOAD_PROC, os.path.join(work, "pipe.flc")))
     results = run_gimp(cases)
 
 
@@ -199,6 +202,13 @@ class Fixtures(unittest.TestCase):
                 self.assertEqual(result["layers"], [])
                 self.assertIn(name, result["error"])
                 self.assertRegex(result["error"], reason)
+
+
+    def test_a_fifo_is_refused_at_once(self):
+        result = results[(LOAD_PROC, os.path.join(work, "pipe.flc"))]
+        self.assertEqual(result["layers"], [])
+        self.assertIn("pipe.flc", result["error"])
+        self.assertIn("not a regular file", result["error"])
 
 
 class HostileFiles(unittest.TestCase):
