@@ -226,10 +226,10 @@ export async function openFlic(bytes, options = {}) {
   const core = await loadCore();
   const name = options.name ?? '';
   const encodedName = new TextEncoder().encode(`${name}\0`);
-  const optionsBlock = allocate(core, encodedName.length + 32, name || 'the FLIC file');
-  const out = optionsBlock;                 // the animation pointer the open writes
-  const optionsAt = optionsBlock + 8;       // flic_open_options: module path, two 64-bit limits
-  const nameAt = optionsBlock + 32;
+  const block = allocate(core, encodedName.length + 32, name || 'the FLIC file');
+  const out = block;                        // the animation pointer the open writes
+  const optionsAt = block + 8;              // flic_open_options: module path, two 64-bit limits
+  const nameAt = block + 32;
   let dataAt = 0;
   try {
     const view = new DataView(core.HEAPU8.buffer);
@@ -249,6 +249,6 @@ export async function openFlic(bytes, options = {}) {
     return new FlicAnimation(core, handle, name || '(memory)');
   } finally {
     core._free(dataAt);
-    core._free(optionsBlock);
+    core._free(block);
   }
 }
