@@ -18,6 +18,9 @@ WebAssembly.instantiate = async (...args) => {
   return made;
 };
 
+// Only close() may free an animation here: the collector's finalizers run late or never.
+delete globalThis.FinalizationRegistry;
+
 const { openFlic } = await import(pathToFileURL(path.join(builtDir, 'package', 'flic.js')).href);
 const files = samples();
 const skip = files.skip ?? false;
