@@ -114,7 +114,8 @@ TEST_F(Conversions, SpeedDividesTheDelays)
         EXPECT_EQ(runTool({"gif", flc, path("x.gif"), "--speed", wrong}).exitStatus, 2) << wrong;
 }
 
-// Lossless by default (every pixel exact); --quality Q makes a lossy WebP, close but smaller.
+// Lossless by default (every pixel exact); --quality Q makes a lossy WebP, close but smaller,
+// and smaller still at quality 0.
 TEST_F(Conversions, WebpQualityIsLossy)
 {
     const Bytes example = readFile(FLIC_EXAMPLE_PATH);
@@ -136,6 +137,14 @@ TEST_F(Conversions, WebpQualityIsLossy)
     double error = 0;
     for (size_t i = 0; i < module.frames[0].size(); ++i) error += std::abs(int{lossy.frames[0].canvas[i]} - int{module.frames[0][i]});
     EXPECT_LT(error / static_cast<double>(module.frames[0].size()), 8.0) << "mean error per sample";
+    // Quality 0 is the lowest lossy quality, not "unset".
+    const ToolRun lowest = runTool({"webp", path("example.flc"), path("q0.webp"), "--quality", "0"});
+    ASSERT_EQ(lowest.exitStatus, 0) << lowest.err;
+    EXPECT_NE(lowest.out.find(", lossy at quality 0\n"), std::string::npos) << lowest.out;
+    const std::string lowestBytes = slurp(path("q0.webp"));
+    EXPECT_EQ(lowestBytes.find("VP8L"), std::string::npos);
+    EXPECT_NE(lowestBytes.find("VP8 "), std::string::npos);
+    EXPECT_LT(lowestBytes.size(), lossyBytes.size());
     EXPECT_EQ(runTool({"webp", path("example.flc"), path("x.webp"), "--quality", "101"}).exitStatus, 2);
 }
 
