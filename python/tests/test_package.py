@@ -124,6 +124,9 @@ def test_limits():
         flic.open(fixture("flc-speed-40.flc"), max_pixels=12 * 9 - 1)
     with flic.open(fixture("flc-speed-40.flc"), max_pixels=12 * 9) as animation:
         assert animation.width == 12
+    # A limit above the most any host takes is that most, and the refusal still says so.
+    with pytest.raises(flic.FlicError, match=r"too large \(60000 x 50000; at most 16777216 pixels\)"):
+        flic.open(fixture("too-large.flc"), max_pixels=1 << 40)
     data = fixture("flc-speed-40.flc").read_bytes()
     for source in (data, io.BytesIO(data)):
         with pytest.raises(flic.FlicError, match="larger than"):
