@@ -97,6 +97,10 @@ def test_only_whole_frames_are_served(name):
         assert name in str(caught.value)
         assert animation.tell() == 1
         assert animation.frame().indices == expected_indices(1)
+        # Counted from the end, as a sequence is: -1 is the last whole frame.
+        assert [animation[k].indices for k in (-2, -1)] == [expected_indices(0), expected_indices(1)]
+        with pytest.raises(IndexError):
+            animation[-3]
 
 
 @pytest.mark.parametrize("source, status, words", [
