@@ -63,6 +63,10 @@ int main(int argc, char** argv)
 
     writeFixture(out / "costly-frames-4096.flc", costlyFrames(400).build());
 
+    // 640 x 480 of counting pixels: frame 1 is a BYTE_RUN chunk of about 300 KB, far more than
+    // a loader is handed at once.
+    writeFixture(out / "large-frame-1.flc", buildAnimation(countingAnimation(2, 40, true, 640, 480)));
+
     // Container layouts: the same three frames cut inside frame 3, behind a prefix record
     // with oframe1 0, with the flagged ring frame missing, and with a record past the count.
     Bytes cutInFrame3 = buildAnimation(threeFrames(40));

@@ -94,6 +94,15 @@ def played(animation, steps, start_ms=1_000_000):
     return sums, delays
 
 
+def counting_md5(width, height, frame=0):
+    """MD5 of frame `frame` of a counting animation (testkit/fixture_files.h) as RGB24: pixel i
+    holds (i + 40 * frame) & 255, and palette byte j is (7 * j) & 255."""
+    colours = bytes((7 * j) & 255 for j in range(768))
+    cycle = b"".join(colours[((i + 40 * frame) & 255) * 3:][:3] for i in range(256))
+    pixels = width * height
+    return hashlib.md5((cycle * (pixels // 256 + 1))[:pixels * 3]).hexdigest()
+
+
 def real_files():
     return sorted(p for p in (SHARED / "real").iterdir() if p.is_file())
 
@@ -284,6 +293,13 @@ class Playback(unittest.TestCase):
         self.assertEqual(shown, [good[0], good[1], good[1], good[1], good[1]])
         self.assertEqual(delays, [40, 40, -1, -1, -1], "frame 2 then stays for ever")
 
+
+    def test_a_frame_1_larger_than_one_read_is_the_picture(self):
+        # 640 x 480 whose frame 1 is about 300 KB: GdkPixbuf hands the loader 64 KiB at a time.
+        path = FIXTURES / "large-frame-1.flc"
+        self.assertEqual(rgb_md5(GdkPixbuf.Pixbuf.new_from_file(str(path))), counting_md5(640, 480))
+        animation = GdkPixbuf.PixbufAnimation.new_from_file(str(path))
+        self.assertEqual(rgb_md5(animation.get_static_image()), counting_md5(640, 480))
 
     def test_container_layouts_give_whole_frames_only(self):
         good, _ = played(GdkPixbuf.PixbufAnimation.new_from_file(str(FIXTURES / "speed-40.flc")), 3)
