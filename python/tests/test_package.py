@@ -188,6 +188,12 @@ def test_the_postage_stamp(name, stamped):
         assert len(set(stamp.rgb()[i:i + 3] for i in range(0, len(stamp.indices) * 3, 3))) > 1
 
 
+def test_a_stamp_of_no_pixels_is_no_stamp():
+    with flic.open(fixture("stamp-0x0.flc")) as animation:
+        assert (animation.has_stamp, animation.stamp) == (False, None)
+        assert [frame.indices for frame in animation] == [expected_indices(k) for k in range(4)]
+
+
 def test_numpy_arrays_share_the_frame():
     numpy = pytest.importorskip("numpy")
     with flic.open(fixture("fli-speed-3.fli")) as animation:

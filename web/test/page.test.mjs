@@ -247,6 +247,18 @@ test('a file cut short plays its whole frames round and round, and says so', opt
   assert.match(await alertText(), /cut short/);
 });
 
+test('a file whose postage stamp has no pixels opens as the file it is', options, async () => {
+  // LOGO.CEL with its stamp's height and width (frame 1's first chunk) made 0.
+  const bytes = Buffer.from(files.real('LOGO.CEL'));
+  const stampAt = bytes.readUInt32LE(80) + 16;
+  assert.equal(bytes.readUInt16LE(stampAt + 4), 18, 'frame 1 starts with its stamp');
+  bytes.writeUInt32LE(0, stampAt + 6);
+  writeFileSync(path.join(made, 'no-stamp-pixels.cel'), bytes);
+  await open('?src=made/no-stamp-pixels.cel');
+  assert.equal(await alertText(), '');
+  assert.equal((await picture()).md5, files.golden['LOGO.CEL'].rgb24_md5[0]);
+});
+
 // Each refresh shows the frame whose slot on the file's timeline holds the refresh's time:
 // frame 2 one delay after Play, each frame in the first refresh at or after its due time,
 // frames shorter than a refresh passed over, and after a long-hidden tab the frame due then.

@@ -123,7 +123,7 @@ def setUpModule():
         cases += [("auto", path), ("auto", extensionless(path))]
     for path in hostile_files():
         cases += [(LOAD_PROC, path), ("auto", path)]
-    for name in ["steady-palette.flc", "palette-in-frame-2.flc", "aspect-6-5.flc", "aspect-1-65535.flc",
+    for name in ["steady-palette.flc", "palette-in-frame-2.flc", "stamp-0x0.flc", "aspect-6-5.flc", "aspect-1-65535.flc",
                  "cut-in-frame-3.flc", "many-empty-frames.flc", "not-flic.fli"]:
         cases.append(("auto", fixture(name)))
     results = run_gimp(cases)
@@ -167,7 +167,8 @@ class RealFiles(unittest.TestCase):
 
 class Fixtures(unittest.TestCase):
     def test_image_type_follows_the_palette(self):
-        for name, base in [("steady-palette.flc", "indexed"), ("palette-in-frame-2.flc", "rgb")]:
+        for name, base in [("steady-palette.flc", "indexed"), ("palette-in-frame-2.flc", "rgb"),
+                           ("stamp-0x0.flc", "indexed")]:
             with self.subTest(file=name):
                 result = results[("auto", fixture(name))]
                 self.assertEqual(result["base"], base)
