@@ -72,6 +72,10 @@ int main(int argc, char** argv)
     Bytes cutInFrame3 = buildAnimation(threeFrames(40));
     cutInFrame3.resize(animationFile(threeFrames(40)).frameOffset(2) + 20);
     writeFixture(out / "cut-in-frame-3.flc", cutInFrame3);
+    // Frames of 5 ms, under the viewers' shortest delay, cut inside frame 5.
+    Bytes shortCut = buildAnimation(countingAnimation(5, 5));
+    shortCut.resize(animationFile(countingAnimation(5, 5)).frameOffset(4) + 20);
+    writeFixture(out / "cut-in-frame-5-speed-5.flc", shortCut);
     FlicFile prefixed = animationFile(threeFrames(40));
     prefixed.prefix = emptyPrefixRecord();
     prefixed.oframe1Override = 0;

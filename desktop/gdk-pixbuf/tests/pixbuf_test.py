@@ -294,6 +294,12 @@ class Playback(unittest.TestCase):
         self.assertEqual(delays, [40, 40, -1, -1, -1], "frame 2 then stays for ever")
 
 
+    def test_a_cut_file_of_short_frames_plays_to_its_last_whole_frame(self):
+        # Two frames of 5 ms each 10 ms: frames 3 and then 4, the last whole one, where it stays.
+        frames = [counting_md5(12, 9, k) for k in range(4)]
+        animation = GdkPixbuf.PixbufAnimation.new_from_file(str(FIXTURES / "cut-in-frame-5-speed-5.flc"))
+        self.assertEqual(played(animation, 4), ([frames[0], frames[2], frames[3], frames[3]], [10, 10, -1, -1]))
+
     def test_a_frame_1_larger_than_one_read_is_the_picture(self):
         # 640 x 480 whose frame 1 is about 300 KB: GdkPixbuf hands the loader 64 KiB at a time.
         path = FIXTURES / "large-frame-1.flc"
