@@ -26,10 +26,10 @@ struct IterState {
     std::unique_ptr<FlicPlayer> player;    // opened on the first step
     GdkPixbuf* shown = nullptr;
     std::optional<PlaybackClock> clock;
-    ClockUnits lastTime = 0;   // the latest time the viewer gave
+    ClockUnits lastTime = 0;     // the latest time the viewer gave
     DecodeBudget budget{40000};  // microseconds of the real clock an advance() may start decoding in
-    gint64 lagWorkUs = 0;      // the last advance()'s work when it fell behind, else 0
-    bool stopped = false;      // a frame could not be decoded: the last good one stays
+    gint64 lagWorkUs = 0;        // the last advance()'s work when it fell behind, else 0
+    bool stopped = false;        // a frame could not be decoded: the last good one stays
 };
 
 ClockUnits clockUnits(const GTimeVal* time)
