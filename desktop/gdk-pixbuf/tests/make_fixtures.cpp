@@ -29,6 +29,22 @@ FlicFile costlyFrames(uint16_t frames)
     return file;
 }
 
+// The same dear frames, of 5 ms each, 250 of them, each numbered in its first pixels: a
+// viewer far behind must show them one after another, not leap to the one due.
+FlicFile costlyNumberedFrames()
+{
+    FlicFile file = costlyFrames(250);
+    file.speed = 5;
+    Bytes greys(768);
+    for (size_t i = 0; i < greys.size(); ++i) greys[i] = static_cast<uint8_t>(i / 3);
+    file.frames[0].chunks.insert(file.frames[0].chunks.begin(), chunk(ChunkType::Color256, fullPalettePayload(greys)));
+    for (size_t k = 0; k < file.frames.size(); ++k) {
+        const auto number = static_cast<uint8_t>(k + 1);
+        file.frames[k].chunks.push_back(chunk(ChunkType::DeltaFlc, deltaFlcPayload({0, 0}, {number, number}, 2, 1)));
+    }
+    return file;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -62,6 +78,7 @@ int main(int argc, char** argv)
     writeFixture(out / "header-only.flc", headerOnly);
 
     writeFixture(out / "costly-frames-4096.flc", costlyFrames(400).build());
+    writeFixture(out / "costly-numbered-frames-4096.flc", costlyNumberedFrames().build());
 
     // 640 x 480 of counting pixels: frame 1 is a BYTE_RUN chunk of about 300 KB, far more than
     // a loader is handed at once.

@@ -294,6 +294,22 @@ class Playback(unittest.TestCase):
         self.assertEqual(delays, [40, 40, -1, -1, -1], "frame 2 then stays for ever")
 
 
+    def test_frames_dearer_than_their_time_slow_down_and_leave_the_viewer_time(self):
+        # Each frame costs tens of ms to decode; the clock is a second further at each advance
+        # (200 frames due). Each advance shows the next frame or so, not the one due, and asks
+        # for as long as it worked before the next: more than the shortest delay, as a frame and
+        # its 48 MB picture take longer than that.
+        animation = GdkPixbuf.PixbufAnimation.new_from_file(str(FIXTURES / "costly-numbered-frames-4096.flc"))
+        it = animation.get_iter(time_val(0))
+        it.advance(time_val(1000))  # opens the file too
+        shown = it.get_pixbuf().get_pixels()[0]
+        for step in range(2, 6):
+            self.assertTrue(it.advance(time_val(step * 1000)))
+            number = it.get_pixbuf().get_pixels()[0]
+            self.assertIn(number - shown, (1, 2), f"advance {step}: frame {shown} to {number}")
+            self.assertGreater(it.get_delay_time(), MINIMUM_DELAY_MS, f"advance {step}")
+            shown = number
+
     def test_a_cut_file_of_short_frames_plays_to_its_last_whole_frame(self):
         # Two frames of 5 ms each 10 ms: frames 3 and then 4, the last whole one, where it stays.
         frames = [counting_md5(12, 9, k) for k in range(4)]
