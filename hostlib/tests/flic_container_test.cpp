@@ -185,6 +185,19 @@ struct Layout {
     const char* missing;  // part of the reason the first frame that is not whole is not; "" when all are
 };
 
+// The four frames with oframe1 0, behind a record of the prefix's type and `size` bytes.
+Bytes behindAPrefixRecord(uint32_t size)
+{
+    FlicFile file = animationFile(fourFrames(true, false));
+    Bytes prefix;
+    put32(prefix, size);
+    put16(prefix, PrefixType);
+    prefix.resize(size, 0x55);
+    file.prefix = prefix;
+    file.oframe1Override = 0;
+    return file.build();
+}
+
 std::vector<Layout> layouts()
 {
     const auto at128 = [] { return uint64_t{128}; };
@@ -200,16 +213,7 @@ std::vector<Layout> layouts()
                    ""});
     // A prefix record with oframe1 0: frame 1 (and the loop's way back) is the record after it.
     all.push_back({"prefix with oframe1 0",
-                   [] {
-                       FlicFile file = animationFile(fourFrames(true, false));
-                       Bytes prefix;
-                       put32(prefix, 40);
-                       put16(prefix, PrefixType);
-                       prefix.resize(40, 0x55);
-                       file.prefix = prefix;
-                       file.oframe1Override = 0;
-                       return file.build();
-                   },
+                   [] { return behindAPrefixRecord(40); },
                    {0, 1, 2, 3},
                    4,
                    [] { return uint64_t{168}; },
@@ -219,16 +223,7 @@ std::vector<Layout> layouts()
                    ""});
     // Smaller than a record header, a prefix record is not stepped over: frame 1 is no frame.
     all.push_back({"a prefix record of 15 bytes",
-                   [] {
-                       FlicFile file = animationFile(fourFrames(true, false));
-                       Bytes prefix;
-                       put32(prefix, 15);
-                       put16(prefix, PrefixType);
-                       prefix.resize(15, 0x55);
-                       file.prefix = prefix;
-                       file.oframe1Override = 0;
-                       return file.build();
-                   },
+                   [] { return behindAPrefixRecord(15); },
                    {},
                    0,
                    at128,
