@@ -203,6 +203,14 @@ TEST(FrameDecode, NoFrameFollowsOneEndingPast4Gb)
              return f;
          },
          {2, 0, 0}},
+        {"ThirdFrameEndingBackAtTheFirst",
+         [] {
+             FlicFile f = framesOfSizes({30, 30, 30}, std::nullopt);
+             f.frames[2].sizeOverride = static_cast<uint32_t>(FourGb - 60);
+             f.frameCountOverride = 0xFFFF;
+             return f;
+         },
+         {2, 3, 0, 0}},
         // A one-frame file whose frame ends past the file keeps showing it; past 4 GB is no
         // different, though the wrapped end would land inside the file's header.
         {"OnlyFrameEndingPastTheFile",
