@@ -63,9 +63,28 @@ tree="$system/build/flic-reader"
 mkdir -p "$tree"
 tar -C "$root" --exclude=./build --exclude=./out --exclude=./.git --exclude='./obj-*' -cf - . | tar -C "$tree" -xf -
 
+step update in_system apt-get update -q
+
+# scripts/main.sh's set-up on a fresh minbase Debian 12, simulated here: apt plans the install
+# against a package database holding only what debootstrap's minbase installs.
+main_limit=120
+minbase=$(debootstrap --print-debs --variant=minbase "$suite" "$out/minbase" ${mirror:+"$mirror"} 2>"$out/minbase.log") ||
+  { tail -n 20 "$out/minbase.log"; fail "debootstrap --print-debs failed (log: $out/minbase.log)"; }
+rm -rf --one-file-system "$out/minbase"
+awk 'NR == FNR { for (i = 1; i <= NF; ++i) keep[$i] = 1; next }
+     /^Package: / { package = $2 } { paragraph = paragraph $0 "\n" }
+     /^$/ { if (package in keep) printf "%s", paragraph; paragraph = ""; package = "" }
+     END { if (package in keep) printf "%s\n", paragraph }' <(printf '%s\n' "$minbase") "$system/var/lib/dpkg/status" \
+  >"$system/build/minbase-status"
+mapfile -t main_packages < <(bash "$root/scripts/setup.sh" --main --list)
+step main-setup in_system apt-get -s -o Dir::State::status=/build/minbase-status install --no-install-recommends \
+  "${main_packages[@]}"
+main_count=$(grep -c '^Inst ' "$out/main-setup.log" || true)
+echo "scripts/main.sh installs $main_count packages on a fresh minbase Debian 12 (at most $main_limit)"
+((main_count > 0 && main_count <= main_limit)) || fail "scripts/main.sh's set-up would install $main_count packages"
+
 # apt-get build-dep reads Build-Depends (and -Arch, -Indep) from the tree's debian/control.
-step build-dep in_system sh -c 'apt-get update -q && cd /build/flic-reader &&
-  apt-get build-dep -y -q --no-install-recommends ./'
+step build-dep in_system sh -c 'cd /build/flic-reader && apt-get build-dep -y -q --no-install-recommends ./'
 
 # Each package that debian/control names must be read by the build: before it, the access
 # time of every file the packages brought (as package_files lists them) is set to the epoch, and
