@@ -79,7 +79,7 @@ awk 'NR == FNR { for (i = 1; i <= NF; ++i) keep[$i] = 1; next }
 mapfile -t main_packages < <(bash "$root/scripts/setup.sh" --main --list)
 step main-setup in_system apt-get -s -o Dir::State::status=/build/minbase-status install --no-install-recommends \
   "${main_packages[@]}"
-main_count=$(grep -c '^Inst ' "$out/main-setup.log" || true)
+main_count=$(grep -c '^Inst [^ ]* (' "$out/main-setup.log" || true)
 echo "scripts/main.sh installs $main_count packages on a fresh minbase Debian 12 (at most $main_limit)"
 ((main_count > 0 && main_count <= main_limit)) || fail "scripts/main.sh's set-up would install $main_count packages"
 
