@@ -276,9 +276,8 @@ flic_status flic_advance(flic_animation* a)
     if (a == nullptr) return failWith(FLIC_ERROR_ARGUMENT, "flic_advance: no animation");
     // After the last whole frame of a file cut short comes frame 1, as after a sound file's last.
     const bool cutEnd = a->animation->currentFrame() == flic_frame_count(a) && flic_frame_count(a) < flic_header_frame_count(a);
-    return guarded(a->animation->name(), [&] {
-        step(*a, [cutEnd](Animation& animation) { cutEnd ? animation.goToFrame(1) : animation.advance(1); });
-    });
+    return guarded(a->animation->name(),
+                   [&] { step(*a, [cutEnd](Animation& animation) { cutEnd ? animation.goToFrame(1) : animation.advance(1); }); });
 }
 
 flic_status flic_seek(flic_animation* a, uint32_t frame)

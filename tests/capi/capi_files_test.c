@@ -162,7 +162,8 @@ static void cutFile(const char* directory, const char* name, json_t* info)
         }
         /* Past the last whole frame the loop comes round to frame 1, whatever was cut. */
         const flic_status past = flic_advance(animation);
-        CHECK(past == FLIC_OK && flic_current_frame(animation) == 1, "%s cut to %zu bytes: the step past frame %u", name, cuts[c], whole);
+        CHECK(past == FLIC_OK && flic_current_frame(animation) == 1, "%s cut to %zu bytes: the step past frame %u", name, cuts[c],
+              whole);
         frameMd5(animation, hex);
         CHECK(strcmp(hex, json_string_value(json_array_get(sums, 0))) == 0, "%s cut to %zu bytes: frame 1 again", name, cuts[c]);
         CHECK(flic_frame_count(animation) == whole, "%s cut to %zu bytes: frame_count %u", name, cuts[c], flic_frame_count(animation));
