@@ -34,8 +34,10 @@ def test_every_frame_of_the_sample_files(name):
             durations.append(frame.info["duration"])
         assert sums == expected["rgb24_md5"]
         with flic.open(SHARED / "real" / name) as animation:
-            # Whole milliseconds a frame, the rounding carried: a loop lasts the file's loop.
-            assert abs(sum(durations) - animation.delay_ms * len(durations)) <= 0.5
+            # Whole hundredths a frame, as GIF keeps them, the rounding carried: a loop lasts the
+            # file's loop.
+            assert all(duration % 10 == 0 for duration in durations), durations
+            assert abs(sum(durations) - animation.delay_ms * len(durations)) <= 5
         with pytest.raises(EOFError):
             image.seek(image.n_frames)
         assert image.tell() == image.n_frames - 1
@@ -110,6 +112,37 @@ def test_saving_an_animation(format_name, options):
         assert again.format == format_name
         assert again.n_frames == len(ours)
         assert rgb_frames(again) == ours
+
+
+def readme_recipe() -> str:
+    """The README's folder-to-GIF lines, as the screenshot check runs them."""
+    import importlib.util
+    from pathlib import Path
+    path = Path(__file__).resolve().parent.parent / "screenshot_check.py"
+    spec = importlib.util.spec_from_file_location("screenshot_check", path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module.readme_conversion()
+
+
+def test_the_readme_recipe_makes_gifs_that_keep_each_files_loop(tmp_path):
+    require_shared()
+    folder = tmp_path / "animations"
+    folder.mkdir()
+    for name in sample_names():
+        (folder / name).symlink_to(SHARED / "real" / name)
+    run = run_python(readme_recipe(), cwd=tmp_path)
+    assert run.returncode == 0, run.stderr
+    # The recipe takes the files named .fli and .flc, in either case.
+    names = [name for name in sample_names() if (folder / name).with_suffix(".gif").exists()]
+    assert len(names) >= len(sample_names()) // 2, names
+    for name in names:
+        with flic.open(SHARED / "real" / name) as animation:
+            loop = animation.delay_ms * len(animation)
+        with Image.open((folder / name).with_suffix(".gif")) as gif:
+            # Pillow's GIF reader gives each frame's delay as the file stores it, in hundredths.
+            shown = sum(frame.info.get("duration", 0) for frame in ImageSequence.Iterator(gif))
+        assert abs(shown - loop) <= 10, f"{name}: the GIF loops in {shown} ms, the file in {loop:.1f} ms"
 
 
 def test_only_whole_frames_of_a_cut_file():
