@@ -9,6 +9,7 @@ from PIL import Image, ImageSequence
 
 import flic
 import flic.pillow
+from screenshot_check import readme_conversion
 from conftest import (SHARED, expected_indices, expected_palette, fixture, golden, md5, require_shared,
                       run_python, sample_names)
 
@@ -114,24 +115,13 @@ def test_saving_an_animation(format_name, options):
         assert rgb_frames(again) == ours
 
 
-def readme_recipe() -> str:
-    """The README's folder-to-GIF lines, as the screenshot check runs them."""
-    import importlib.util
-    from pathlib import Path
-    path = Path(__file__).resolve().parent.parent / "screenshot_check.py"
-    spec = importlib.util.spec_from_file_location("screenshot_check", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module.readme_conversion()
-
-
-def test_the_readme_recipe_makes_gifs_that_keep_each_files_loop(tmp_path):
+def test_the_manuals_recipe_makes_gifs_that_keep_each_files_loop(tmp_path):
     require_shared()
     folder = tmp_path / "animations"
     folder.mkdir()
     for name in sample_names():
         (folder / name).symlink_to(SHARED / "real" / name)
-    run = run_python(readme_recipe(), cwd=tmp_path)
+    run = run_python(readme_conversion(), cwd=tmp_path)
     assert run.returncode == 0, run.stderr
     # The recipe takes the files named .fli and .flc, in either case.
     names = [name for name in sample_names() if (folder / name).with_suffix(".gif").exists()]
