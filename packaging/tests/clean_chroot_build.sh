@@ -3,7 +3,9 @@
 # system (essential packages, build-essential and apt) under OUT_DIR, apt installs in it only
 # what debian/control's Build-Depends name, and dpkg-buildpackage builds the packages there.
 # A build that needs a package the control file does not list fails here. The built packages
-# are then installed in the same system and the tool is run on the bundled example.
+# are then installed in the same system and the tool is run on the bundled example. Before
+# the build, scripts/main.sh's set-up is simulated on a fresh minbase system and its package
+# count held to a limit; after it, scripts/main.sh runs there and makes the example's pictures.
 # Nothing is installed on this machine and nothing is written outside OUT_DIR. Needs root
 # (debootstrap, chroot and a mount namespace) and Debian's archive.
 #
@@ -184,6 +186,13 @@ for deb in "${debs[@]}"; do [[ $deb == *-dbgsym_* ]] || installable+=("/build/${
 step install in_system apt-get install -y -q --no-install-recommends "${installable[@]}"
 step run in_system flictool info /usr/share/flictool/examples/bouncing-ball.flc
 cat "$out/run.log"
+
+# The main command, as a newcomer runs it on this system: it sets up what it needs and makes the
+# example's pictures.
+step main in_system sh -c 'cd /build/flic-reader && FLIC_OUT_DIR=/build/main-out bash scripts/main.sh'
+for picture in bouncing-ball.gif bouncing-ball-sheet.png bouncing-ball-stamp.png; do
+  [[ -s $system/build/main-out/$picture ]] || fail "scripts/main.sh made no $picture (log: $out/main.log)"
+done
 
 # The system is large; the packages and the logs stay.
 rm -rf --one-file-system "$system"
