@@ -24,7 +24,7 @@ async function fetchWasm(imports) {
     }
   }
   const response = await fetch(wasmUrl, { credentials: 'same-origin' });
-  if (!response.ok) throw new Error(`cannot load ${wasmUrl.pathname}: ${response.status} ${response.statusText}`);
+  if (!response.ok) throw new FlicError(`cannot load ${wasmUrl.pathname}: ${response.status} ${response.statusText}`, 'module');
   return (await WebAssembly.instantiate(await response.arrayBuffer(), imports)).instance;
 }
 
@@ -37,7 +37,7 @@ function startCore() {
       },
     }).then((core) => {
       const status = core._flic_web_start();
-      if (status !== 0) reject(new Error(`the FLIC reader does not start: ${lastError(core)}`));
+      if (status !== 0) reject(new FlicError(`the FLIC reader does not start: ${lastError(core)}`, 'module'));
       else resolve(core);
     }, reject);
   });
