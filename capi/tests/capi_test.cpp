@@ -219,6 +219,19 @@ TEST_F(Capi, EveryEntryPointTakesNullAndMissingPieces)
     EXPECT_NE(error().find("huge.flc: the data are larger than the limit"), std::string::npos) << error();
     EXPECT_EQ(none, nullptr);
 
+    // The defaults that zeroed options stand for, as Python and the player page read them: one
+    // byte over the file limit is refused as with no options, before the data are read.
+    flic_open_options defaults{"stale", 1, 1};
+    flic_default_options(&defaults);
+    EXPECT_EQ(defaults.module_path, nullptr);
+    EXPECT_EQ(defaults.max_pixels, uint64_t{4096} * 4096);
+    EXPECT_EQ(defaults.max_file_bytes, uint64_t{256} << 20);
+    flic_default_options(nullptr);
+    for (const flic_open_options* options : std::vector<const flic_open_options*>{nullptr, &defaults}) {
+        EXPECT_EQ(flic_open_memory(&oneByte, defaults.max_file_bytes + 1, "over.flc", options, &none), FLIC_ERROR_BAD_INPUT);
+        EXPECT_NE(error().find("over.flc: the data are larger than the limit"), std::string::npos) << error();
+    }
+
     // The writer's file has no stamp.
     flic_animation* animation = open(buildAnimation(source_));
     ASSERT_NE(animation, nullptr) << error();
