@@ -191,8 +191,6 @@ void addLoop(CLI::App* command, Export& settings)
     numberOption(command, "--loop", settings.loop, "Play N times in all, 0 to 65535 (default 0: for ever)", 0u, 65535u);
 }
 
-// The word where the subcommand would be, when it names none: the first word that is no
-// option, --module's path left aside.
 // For a mistyped option ("--lop"), the subcommand's option nearest to it: "; did you mean
 // '--loop'?", or nothing.
 std::string nearestOption(const CLI::App& app)
@@ -213,6 +211,8 @@ std::string nearestOption(const CLI::App& app)
     return {};
 }
 
+// The word where the subcommand would be, when it names none: the first word that is no
+// option, --module's path left aside.
 std::optional<std::string> unknownSubcommand(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
