@@ -8,7 +8,6 @@
 #include "flic.h"
 #include "flic_static.h"
 #include "host/nelo_module.h"
-#include "hostlib/viewer_limits.h"
 
 extern "C" EMSCRIPTEN_KEEPALIVE flic_status flic_web_start(void)
 {
@@ -20,7 +19,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE flic_status flic_web_start(void)
 // flic_open_memory refuses such a size before it reads a byte, so one byte stands in for them.
 extern "C" EMSCRIPTEN_KEEPALIVE flic_status flic_web_refuse_size(double size, const char* name, const flic_open_options* options)
 {
-    const uint64_t limit = options != nullptr && options->max_file_bytes != 0 ? options->max_file_bytes : flichost::MaxFileBytes;
+    flic_open_options defaults{};
+    flic_default_options(&defaults);
+    const uint64_t limit = options != nullptr && options->max_file_bytes != 0 ? options->max_file_bytes : defaults.max_file_bytes;
     // A JavaScript length may pass what size_t holds; such data cannot be copied in anyway.
     const uint64_t bytes = size >= static_cast<double>(SIZE_MAX) ? SIZE_MAX : static_cast<uint64_t>(size);
     if (bytes <= limit) return FLIC_OK;
