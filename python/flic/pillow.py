@@ -94,7 +94,7 @@ class FlicImageFile(ImageFile.ImageFile):
         self._size = (self._animation.width, self._animation.height)
         self.tile: List[Any] = []  # load() below decodes; there is nothing for Pillow's decoders
         self._frame = 0
-        self._picture = None
+        self._picture: Optional[flic.Frame] = None
         self._loaded_frame = -1
         self.info["loop"] = 0  # FLIC animations play round and round
         self.info["duration"] = _shown_ms(self._animation.delay_ms, 0)
