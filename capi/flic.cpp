@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -24,11 +25,15 @@ using flichost::HostError;
 using flichost::LoadedModule;
 
 struct flic_animation {
-    std::unique_ptr<LoadedModule> module;
+    std::shared_ptr<const LoadedModule> module;
     std::vector<uint8_t> bytes;  // a memory open's copy, read through the animation's stream
     std::unique_ptr<Animation> animation;
     FramePicture frame;
+    FramePicture spare;  // the frame before, its memory reused for the next step's copy
     std::optional<FramePicture> stamp;
+    // What the last flic_frame_rgba_into wrote, for FLIC_RGBA_UPDATE; a handle serves one
+    // thread at a time, so a const call may keep it.
+    mutable flichost::FrameConverter rgba{flichost::PixelLayout::Rgba};
 };
 
 namespace {
@@ -121,14 +126,35 @@ std::filesystem::path installedModule()
     return flichost::installedModulePath();
 }
 
-std::unique_ptr<LoadedModule> loadModule(const flic_open_options* options, const std::string& name)
+// Modules loaded by path stay loaded for the life of the process: a dlopen and dlclose on
+// every open cost far more than the open itself. Never destroyed, so that an animation still
+// open at exit keeps its code.
+std::mutex loadedLock;
+std::map<std::string, std::shared_ptr<const LoadedModule>>& loadedModules()
+{
+    static auto* modules = new std::map<std::string, std::shared_ptr<const LoadedModule>>();
+    return *modules;
+}
+
+std::shared_ptr<const LoadedModule> moduleAt(const std::filesystem::path& path)
+{
+    const std::lock_guard<std::mutex> lock(loadedLock);
+    auto& modules = loadedModules();
+    const auto found = modules.find(path.native());
+    if (found != modules.end()) return found->second;
+    auto module = std::make_shared<const LoadedModule>(path);  // a failure is not kept: the next open tries again
+    modules.emplace(path.native(), module);
+    return module;
+}
+
+std::shared_ptr<const LoadedModule> loadModule(const flic_open_options* options, const std::string& name)
 {
     const char* path = options != nullptr ? options->module_path : nullptr;
     const LinkedModule entryPoints = linked();
     try {
         if ((path == nullptr || *path == '\0') && entryPoints.identify != nullptr)
-            return std::make_unique<LoadedModule>(entryPoints.identify, entryPoints.newAnalyzer);
-        return std::make_unique<LoadedModule>(flichost::modulePath(path != nullptr ? path : "", installedModule()));
+            return std::make_shared<const LoadedModule>(entryPoints.identify, entryPoints.newAnalyzer);
+        return moduleAt(flichost::modulePath(path != nullptr ? path : "", installedModule()));
     } catch (const HostError& error) {
         throw HostError(error.kind(), name + ": " + error.what());
     }
@@ -180,11 +206,11 @@ flic_status openAnimation(flic_animation** out, const std::string& name, const f
 template <typename Step>
 void step(flic_animation& handle, Step&& move)
 {
-    FramePicture next;
+    FramePicture& next = handle.spare;
     next.pixels.reserve(handle.frame.pixels.size());
     move(*handle.animation);
     handle.animation->readFrame(next);
-    handle.frame = std::move(next);
+    std::swap(handle.frame, next);
 }
 
 }  // namespace
@@ -262,6 +288,26 @@ flic_status flic_frame_rgba(const flic_animation* a, uint8_t* rgba, size_t size)
         });
     flichost::writeColours(a->frame, flichost::PixelLayout::Rgba, rgba, size_t{a->frame.width} * 4);
     return succeed();
+}
+
+flic_status flic_frame_rgba_into(const flic_animation* a, uint8_t* rgba, size_t stride, size_t size, unsigned flags)
+{
+    if (a == nullptr || rgba == nullptr) return failWith(FLIC_ERROR_ARGUMENT, "flic_frame_rgba_into: no animation or no buffer");
+    const size_t rowBytes = size_t{a->frame.width} * 4;
+    if (stride < rowBytes)
+        return failWith(FLIC_ERROR_ARGUMENT, [&] {
+            return a->animation->name() + ": a stride of " + std::to_string(stride) + " bytes is shorter than a row of " +
+                   std::to_string(rowBytes);
+        });
+    // stride * (height - 1) + a row, computed so that no stride can wrap it.
+    const uint32_t height = a->frame.height;
+    const bool fits = height == 0 || (size >= rowBytes && (size - rowBytes) / stride >= height - 1);
+    if (!fits)
+        return failWith(FLIC_ERROR_ARGUMENT, [&] {
+            return a->animation->name() + ": the buffer holds " + std::to_string(size) + " bytes, too few for " +
+                   std::to_string(height) + " rows " + std::to_string(stride) + " bytes apart";
+        });
+    return guarded(a->animation->name(), [&] { a->rgba.write(a->frame, rgba, stride, (flags & FLIC_RGBA_UPDATE) != 0); });
 }
 
 flic_status flic_advance(flic_animation* a)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 namespace flictool {
@@ -211,13 +212,25 @@ int GifColourTable::bits(bool spareSlot) const { return bitsFor(colours_.size() 
 
 GifRectangle changedRectangle(const FramePicture& before, const FramePicture& after)
 {
+    // Under one palette equal index rows are equal colour rows, and most rows of a frame are
+    // unchanged; the rest compare colours, as two indices may share one.
+    const bool samePalette = before.palette == after.palette;
+    std::array<uint32_t, 256> colourBefore{}, colourAfter{};
+    for (size_t index = 0; index < 256; ++index) {
+        colourBefore[index] = paletteColour(before.palette, index);
+        colourAfter[index] = paletteColour(after.palette, index);
+    }
     uint32_t left = after.width, right = 0, top = after.height, bottom = 0;
     for (uint32_t y = 0; y < after.height; ++y) {
+        const uint8_t* was = before.row(y);
+        const uint8_t* is = after.row(y);
+        if (samePalette && std::memcmp(was, is, after.width) == 0) continue;
+        const auto same = [&](uint32_t x) { return colourBefore[was[x]] == colourAfter[is[x]]; };
         uint32_t x = 0;
-        while (x < after.width && before.colour(x, y) == after.colour(x, y)) ++x;
+        while (x < after.width && same(x)) ++x;
         if (x == after.width) continue;
         uint32_t lastX = after.width - 1;
-        while (before.colour(lastX, y) == after.colour(lastX, y)) --lastX;
+        while (same(lastX)) --lastX;
         left = std::min(left, x);
         right = std::max(right, lastX);
         top = std::min(top, y);

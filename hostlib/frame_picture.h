@@ -33,10 +33,47 @@ enum class PixelLayout {
 
 inline constexpr size_t bytesPerPixel(PixelLayout layout) { return layout == PixelLayout::Rgb ? 3 : 4; }
 
+// A palette as one 32-bit word an entry, its bytes in memory the pixel as the layout stores
+// it (for RGB the fourth byte is a spare the next pixel overwrites): one load and one store a
+// pixel, where looking up three bytes costs three of each.
+class ColourTable {
+public:
+    ColourTable(const Palette& palette, PixelLayout layout);
+    PixelLayout layout() const { return layout_; }
+    // Writes width indices as colours; out holds width * bytesPerPixel(layout) bytes.
+    void writeRow(const uint8_t* indices, uint32_t width, uint8_t* out) const;
+
+private:
+    PixelLayout layout_;
+    std::array<uint32_t, 256> entries_{};
+};
+
 // Writes each index looked up in the palette, rows `stride` bytes apart (at least width times
 // the layout's pixel size); bytes past a row's pixels are left as they are.
 void writeColours(const FramePicture& picture, PixelLayout layout, uint8_t* destination, size_t stride);
 // The same, rows back to back.
 std::vector<uint8_t> colours(const FramePicture& picture, PixelLayout layout);
+
+// Turns the frames of one animation into colours in one destination that keeps what was last
+// written to it (a viewer's picture, a caller's buffer): after the first frame only the rows
+// whose indices or colours changed are written again. An animation's frames mostly change a
+// few rows, and a palette change mostly a few entries.
+class FrameConverter {
+public:
+    explicit FrameConverter(PixelLayout layout) : layout_(layout) {}
+
+    // Writes picture to destination (rows stride bytes apart, as writeColours). When
+    // destinationHoldsLast, the caller vouches that destination still holds what the last
+    // write put there with the same stride; otherwise every row is written. Answers the
+    // number of rows written.
+    uint32_t write(const FramePicture& picture, uint8_t* destination, size_t stride, bool destinationHoldsLast);
+    // Nothing written is known any more: the next write writes every row.
+    void forget() { known_ = false; }
+
+private:
+    PixelLayout layout_;
+    bool known_ = false;  // last_ is what the destination holds
+    FramePicture last_;
+};
 
 }  // namespace flichost

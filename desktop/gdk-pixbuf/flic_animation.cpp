@@ -28,6 +28,7 @@ struct IterState {
     std::optional<PlaybackClock> clock;
     ClockUnits lastTime = 0;   // the latest time the viewer gave
     gint64 longestStepUs = 0;  // the dearest frame decoded so far, on the real clock
+    gint64 longestShowUs = 0;  // the dearest conversion of a decoded frame into the pixbuf
     gint64 lagWorkUs = 0;      // the last advance()'s work when it fell behind, else 0
     bool stopped = false;      // a frame could not be decoded: the last good one stays
 };
@@ -38,9 +39,10 @@ ClockUnits clockUnits(const GTimeVal* time)
     return (gint64{time->tv_sec} * 1000000 + time->tv_usec) * UnitsPerMicrosecond;
 }
 
-// The most decoding one advance() starts: a frame is begun only while the frames so far and
-// one more as dear as the dearest yet fit in it, so that a file whose frames cost more than
-// their time cannot freeze the viewer's main loop. The first frame due is always decoded.
+// The most work one advance() starts: a frame is begun only while the frames so far, one more
+// as dear as the dearest yet and the conversion of the frame shown at the end fit in it, so
+// that a file whose frames cost more than their time cannot freeze the viewer's main loop. The
+// first frame due is always decoded.
 constexpr gint64 DecodeBudgetUs = 40000;
 
 }  // namespace
@@ -152,7 +154,7 @@ Stepped stepTowardsDue(IterState& state, uint32_t steps, ClockUnits now)
     const gint64 begun = g_get_monotonic_time();
     for (; stepped.frames < steps; ++stepped.frames) {
         const gint64 before = g_get_monotonic_time();
-        if (stepped.frames > 0 && before - begun + state.longestStepUs > flicpixbuf::DecodeBudgetUs) {
+        if (stepped.frames > 0 && before - begun + state.longestStepUs + state.longestShowUs > flicpixbuf::DecodeBudgetUs) {
             state.clock->restartShownAt(now);
             stepped.fellBehind = true;
             break;
@@ -207,7 +209,9 @@ gboolean advance(GdkPixbufAnimationIter* iter, const GTimeVal* currentTime)
         const gint64 begun = g_get_monotonic_time();
         const Stepped stepped = stepTowardsDue(state, steps, now);
         if (stepped.failed || stepped.frames == 0) return FALSE;
+        const gint64 showBegun = g_get_monotonic_time();
         showServedFrame(state);
+        state.longestShowUs = std::max(state.longestShowUs, g_get_monotonic_time() - showBegun);
         if (stepped.fellBehind) state.lagWorkUs = g_get_monotonic_time() - begun;
         return TRUE;
     } catch (...) {
