@@ -72,17 +72,29 @@ struct AreaPixels {
     std::vector<uint8_t> unchanged;
 };
 
-AreaPixels areaPixels(const FramePicture* shown, const FramePicture& frame, const GifRectangle& area)
+// Each palette entry's colour as 0xRRGGBB: one load a pixel where colour() takes three.
+std::array<uint32_t, 256> colourWords(const Palette& palette)
+{
+    std::array<uint32_t, 256> words{};
+    for (size_t index = 0; index < words.size(); ++index) words[index] = paletteColour(palette, index);
+    return words;
+}
+
+AreaPixels areaPixels(const FramePicture& shown, const FramePicture& frame, const GifRectangle& area)
 {
     AreaPixels pixels;
     pixels.palette = &frame.palette;
-    pixels.indices.reserve(size_t{area.width} * area.height);
-    pixels.unchanged.reserve(size_t{area.width} * area.height);
-    for (uint32_t y = area.top; y < area.top + area.height; ++y) {
-        const uint8_t* row = frame.row(y);
-        pixels.indices.insert(pixels.indices.end(), row + area.left, row + area.left + area.width);
-        for (uint32_t x = area.left; x < area.left + area.width; ++x)
-            pixels.unchanged.push_back(shown != nullptr && shown->colour(x, y) == frame.colour(x, y));
+    const size_t count = size_t{area.width} * area.height;
+    pixels.indices.resize(count);
+    pixels.unchanged.resize(count);
+    const std::array<uint32_t, 256> shownColour = colourWords(shown.palette), frameColour = colourWords(frame.palette);
+    for (uint32_t y = 0; y < area.height; ++y) {
+        const uint8_t* row = frame.row(area.top + y) + area.left;
+        const uint8_t* onScreen = shown.row(area.top + y) + area.left;
+        uint8_t* indices = pixels.indices.data() + size_t{y} * area.width;
+        uint8_t* unchanged = pixels.unchanged.data() + size_t{y} * area.width;
+        std::memcpy(indices, row, area.width);
+        for (uint32_t x = 0; x < area.width; ++x) unchanged[x] = shownColour[onScreen[x]] == frameColour[row[x]] ? 1 : 0;
     }
     return pixels;
 }
@@ -145,7 +157,7 @@ std::optional<uint8_t> spareIndex(const AreaPixels& pixels, const std::array<int
 // taken without a trial.
 class Choice {
 public:
-    explicit Choice(const GifRectangle& area) { best_.area = area; }
+    Choice(const GifRectangle& area, ExportWork& work) : work_(work) { best_.area = area; }
 
     void consider(const AreaPixels& pixels, const GifColourTable& table, bool local, Strategy strategy, bool spareSlot)
     {
@@ -170,9 +182,15 @@ public:
             taken_ = true;
             return;
         }
-        if (!cost_)
+        const uint64_t trialPixels = uint64_t{best_.area.width} * best_.area.height;
+        if (!cost_) {
+            // Pricing the best so far pays only when the candidate can be tried as well.
+            if (!work_.affords(2 * trialPixels)) return;
+            work_.trial(trialPixels);
             cost_ = bestTableBytes_ + lzwBytes(best_.indices, best_.area.width, best_.area.height, best_.bits, SIZE_MAX).value();
+        }
         if (tableBytes >= *cost_) return;
+        if (!work_.trial(trialPixels)) return;
         const std::optional<size_t> lzw =
             lzwBytes(candidate.indices, best_.area.width, best_.area.height, bits, *cost_ - tableBytes - 1);
         if (!lzw) return;
@@ -183,6 +201,7 @@ public:
     GifFrameCoding take() { return std::move(best_); }
 
 private:
+    ExportWork& work_;
     GifFrameCoding best_;
     bool taken_ = false;
     size_t bestTableBytes_ = 0;
@@ -215,11 +234,7 @@ GifRectangle changedRectangle(const FramePicture& before, const FramePicture& af
     // Under one palette equal index rows are equal colour rows, and most rows of a frame are
     // unchanged; the rest compare colours, as two indices may share one.
     const bool samePalette = before.palette == after.palette;
-    std::array<uint32_t, 256> colourBefore{}, colourAfter{};
-    for (size_t index = 0; index < 256; ++index) {
-        colourBefore[index] = paletteColour(before.palette, index);
-        colourAfter[index] = paletteColour(after.palette, index);
-    }
+    const std::array<uint32_t, 256> colourBefore = colourWords(before.palette), colourAfter = colourWords(after.palette);
     uint32_t left = after.width, right = 0, top = after.height, bottom = 0;
     for (uint32_t y = 0; y < after.height; ++y) {
         const uint8_t* was = before.row(y);
@@ -270,10 +285,11 @@ GifFrameCoding codeFirstFrame(const FramePicture& frame, const GifColourTable& g
     return coding;
 }
 
-GifFrameCoding codeFrame(const FramePicture& shown, const FramePicture& frame, const GifRectangle& area, const GifColourTable& global)
+GifFrameCoding codeFrame(const FramePicture& shown, const FramePicture& frame, const GifRectangle& area, const GifColourTable& global,
+                         ExportWork& work)
 {
-    const AreaPixels pixels = areaPixels(&shown, frame, area);
-    Choice choice(area);
+    const AreaPixels pixels = areaPixels(shown, frame, area);
+    Choice choice(area, work);
     for (const Strategy strategy : {Strategy::Opaque, Strategy::Transparent, Strategy::LongerRuns})
         choice.consider(pixels, global, false, strategy, false);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "flictool/host_library.h"
+#include "flictool/writers/export_work.h"
 
 namespace flictool {
 
@@ -53,7 +54,10 @@ struct GifFrameCoding {
 
 // Frame 1, whole, through the global table.
 GifFrameCoding codeFirstFrame(const FramePicture& frame, const GifColourTable& global);
-// A later frame drawn over shown (the picture now on screen), for the given non-empty area.
-GifFrameCoding codeFrame(const FramePicture& shown, const FramePicture& frame, const GifRectangle& area, const GifColourTable& global);
+// A later frame drawn over shown (the picture now on screen), for the given non-empty area;
+// the trials that choose among its codings are taken from work, and when it allows none the
+// first coding that can draw the frame is kept.
+GifFrameCoding codeFrame(const FramePicture& shown, const FramePicture& frame, const GifRectangle& area, const GifColourTable& global,
+                         ExportWork& work);
 
 }  // namespace flictool
