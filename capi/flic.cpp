@@ -4,7 +4,9 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,6 +18,7 @@
 #include "flic_static.h"
 #include "hostlib/animation.h"
 #include "hostlib/display_name.h"
+#include "hostlib/file_stream.h"
 #include "hostlib/memory_stream.h"
 #include "hostlib/viewer_limits.h"
 
@@ -182,6 +185,39 @@ void finishOpen(flic_animation& handle)
     }
 }
 
+uint64_t fileLimit(const flic_open_options* options)
+{
+    return options != nullptr && options->max_file_bytes != 0 ? options->max_file_bytes : flichost::MaxFileBytes;
+}
+
+// The whole file into bytes; false when it holds more than limit (then nothing is kept).
+bool readWhole(flichost::FileStream& file, uint64_t limit, std::vector<uint8_t>& bytes)
+{
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(file.path(), error);
+    if (error || size > limit) return false;
+    bytes.resize(static_cast<size_t>(size) + 1);  // one more: a file that grew since is told
+    const auto failed = [&] {
+        return HostError(HostError::Kind::Io, flichost::displayName(file.path()) + ": cannot read it: " + file.error());
+    };
+    if (file.open(0) == 0) throw failed();
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const size_t ask = std::min<size_t>(bytes.size() - got, size_t{1} << 30);
+        const int32_t read = file.read(bytes.data() + got, static_cast<int32_t>(ask));
+        if (read <= 0) break;
+        got += static_cast<size_t>(read);
+    }
+    if (!file.error().empty()) throw failed();
+    if (got > size) {
+        bytes.clear();
+        file.open(0);
+        return false;
+    }
+    bytes.resize(got);
+    return true;
+}
+
 flic_status openAnimation(flic_animation** out, const std::string& name, const flic_open_options* options, const void* bytes,
                           size_t size, const char* path)
 {
@@ -189,7 +225,18 @@ flic_status openAnimation(flic_animation** out, const std::string& name, const f
     handle->module = loadModule(options, name);
     const flichost::OpenLimits limits{.maxPixels = maxPixels(options), .wholeFrames = true};
     if (path != nullptr) {
-        handle->animation = std::make_unique<Animation>(*handle->module, std::filesystem::path(path), limits);
+        auto file = std::make_unique<flichost::FileStream>(path);
+        if (!file->openFile()) throw HostError(HostError::Kind::Io, name + ": cannot read it: " + file->error());
+        // Read once into memory, so that the container walk and the module share one read and a
+        // file changed after the open cannot part them; a file larger than the memory limit is
+        // read where it lies instead.
+        if (readWhole(*file, fileLimit(options), handle->bytes)) {
+            handle->animation = std::make_unique<Animation>(
+                *handle->module, std::make_unique<flichost::MemoryStream>(handle->bytes.data(), handle->bytes.size()), name, limits);
+        } else {
+            handle->bytes = {};
+            handle->animation = std::make_unique<Animation>(*handle->module, std::move(file), name, limits);
+        }
     } else {
         handle->bytes.assign(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + size);
         handle->animation = std::make_unique<Animation>(
@@ -246,7 +293,7 @@ flic_status flic_open_memory(const void* bytes, size_t size, const char* name, c
     } catch (...) {
         return failWith(FLIC_ERROR_NO_MEMORY, "out of memory");
     }
-    const uint64_t limit = options != nullptr && options->max_file_bytes != 0 ? options->max_file_bytes : flichost::MaxFileBytes;
+    const uint64_t limit = fileLimit(options);
     if (size > limit)
         return failWith(FLIC_ERROR_BAD_INPUT,
                         [&] { return shown + ": the data are larger than the limit of " + std::to_string(limit) + " bytes"; });

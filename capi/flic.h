@@ -49,7 +49,8 @@ typedef struct flic_open_options {
     /* The largest picture, in pixels; 0: 4096 x 4096, as the desktop viewers take, which is
      * also the most any host copies out (a larger value counts as that). */
     uint64_t max_pixels;
-    /* The largest file held in memory, in bytes; 0: 256 MiB. */
+    /* The largest file held in memory, in bytes; 0: 256 MiB. A file opened by path within it
+     * is read once into memory; a larger one is read where it lies. */
     uint64_t max_file_bytes;
 } flic_open_options;
 

@@ -201,6 +201,15 @@ class _Picture:
             out[channel::3] = self.indices.translate(table)
         return bytes(out)
 
+    def __array__(self, dtype=None) -> "numpy.ndarray":
+        """numpy.asarray(picture): the indices of shape (height, width), without a copy."""
+        indices = self.array()
+        return indices if dtype is None else indices.astype(dtype)
+
+    def __buffer__(self, flags: int) -> memoryview:
+        """memoryview(picture): the indices, read-only, without a copy (Python 3.12 and later)."""
+        return memoryview(self.indices)
+
     def array(self) -> "numpy.ndarray":
         """The indices as a read-only NumPy array of shape (height, width), without a copy."""
         return _numpy().frombuffer(self.indices, dtype="uint8").reshape(self.height, self.width)
@@ -352,15 +361,29 @@ class Animation:
     def frame(self) -> Frame:
         """The frame now decoded, its indices and palette copied once."""
         with self._lock:
+            return self._frame_held(self._open_handle())
+
+    def _frame_held(self, handle: ctypes.c_void_p) -> Frame:
+        # The lock is held.
+        lib = self._lib
+        indices_pointer, palette_pointer = lib.flic_frame_indices(handle), lib.flic_frame_palette(handle)
+        if not indices_pointer or not palette_pointer:
+            raise FlicError(f"{self.name}: the library serves no picture", "module")
+        indices = ctypes.string_at(indices_pointer, self.width * self.height)
+        palette = ctypes.string_at(palette_pointer, 768)
+        return Frame(lib.flic_current_frame(handle) - 1, self.width, self.height, indices, palette, self.delay_ms)
+
+    def _read_into(self, destination: "ctypes.Array[ctypes.c_char]") -> bytes:
+        """Copies the frame's indices into destination (width * height bytes, e.g. over a
+        bytearray that an image maps) and answers its palette: one copy, no new buffer."""
+        with self._lock:
             handle = self._open_handle()
             lib = self._lib
             indices_pointer, palette_pointer = lib.flic_frame_indices(handle), lib.flic_frame_palette(handle)
             if not indices_pointer or not palette_pointer:
                 raise FlicError(f"{self.name}: the library serves no picture", "module")
-            indices = ctypes.string_at(indices_pointer, self.width * self.height)
-            palette = ctypes.string_at(palette_pointer, 768)
-            index = lib.flic_current_frame(handle) - 1
-        return Frame(index, self.width, self.height, indices, palette, self.delay_ms)
+            ctypes.memmove(destination, indices_pointer, self.width * self.height)
+            return ctypes.string_at(palette_pointer, 768)
 
     def rgba(self) -> bytes:
         """The frame now decoded as RGBA (alpha 255), rows back to back."""
@@ -382,8 +405,19 @@ class Animation:
     def __iter__(self) -> Iterator[Frame]:
         """Every whole frame once, from frame 0; the animation is left on the last."""
         for index in range(self.whole_frames):
-            self.seek(index)
-            yield self.frame()
+            # One turn of the lock a frame: the step and the copy together.
+            with self._lock:
+                handle = self._open_handle()
+                if index > 0:
+                    status = self._lib.flic_seek(handle, index + 1)
+                    if status:
+                        raise _error(self._lib, status, f"{self.name}: frame {index} cannot be decoded")
+                elif self._lib.flic_current_frame(handle) != 1:
+                    status = self._lib.flic_seek(handle, 1)
+                    if status:
+                        raise _error(self._lib, status, f"{self.name}: frame 0 cannot be decoded")
+                frame = self._frame_held(handle)
+            yield frame
 
     # -- the stamp -----------------------------------------------------------------------
     @property
