@@ -4,9 +4,7 @@
 
 #include <dlfcn.h>
 
-#include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -21,6 +19,7 @@
 #include "hostlib/file_stream.h"
 #include "hostlib/memory_stream.h"
 #include "hostlib/viewer_limits.h"
+#include "hostlib/whole_file.h"
 
 using flichost::Animation;
 using flichost::FramePicture;
@@ -190,34 +189,6 @@ uint64_t fileLimit(const flic_open_options* options)
     return options != nullptr && options->max_file_bytes != 0 ? options->max_file_bytes : flichost::MaxFileBytes;
 }
 
-// The whole file into bytes; false when it holds more than limit (then nothing is kept).
-bool readWhole(flichost::FileStream& file, uint64_t limit, std::vector<uint8_t>& bytes)
-{
-    std::error_code error;
-    const uintmax_t size = std::filesystem::file_size(file.path(), error);
-    if (error || size > limit) return false;
-    bytes.resize(static_cast<size_t>(size) + 1);  // one more: a file that grew since is told
-    const auto failed = [&] {
-        return HostError(HostError::Kind::Io, flichost::displayName(file.path()) + ": cannot read it: " + file.error());
-    };
-    if (file.open(0) == 0) throw failed();
-    size_t got = 0;
-    while (got < bytes.size()) {
-        const size_t ask = std::min<size_t>(bytes.size() - got, size_t{1} << 30);
-        const int32_t read = file.read(bytes.data() + got, static_cast<int32_t>(ask));
-        if (read <= 0) break;
-        got += static_cast<size_t>(read);
-    }
-    if (!file.error().empty()) throw failed();
-    if (got > size) {
-        bytes.clear();
-        file.open(0);
-        return false;
-    }
-    bytes.resize(got);
-    return true;
-}
-
 flic_status openAnimation(flic_animation** out, const std::string& name, const flic_open_options* options, const void* bytes,
                           size_t size, const char* path)
 {
@@ -230,7 +201,7 @@ flic_status openAnimation(flic_animation** out, const std::string& name, const f
         // Read once into memory, so that the container walk and the module share one read and a
         // file changed after the open cannot part them; a file larger than the memory limit is
         // read where it lies instead.
-        if (readWhole(*file, fileLimit(options), handle->bytes)) {
+        if (flichost::readWholeFile(*file, fileLimit(options), handle->bytes)) {
             handle->animation = std::make_unique<Animation>(
                 *handle->module, std::make_unique<flichost::MemoryStream>(handle->bytes.data(), handle->bytes.size()), name, limits);
         } else {
