@@ -33,9 +33,12 @@ struct flic_animation {
     FramePicture frame;
     FramePicture spare;  // the frame before, its memory reused for the next step's copy
     std::optional<FramePicture> stamp;
-    // What the last flic_frame_rgba_into wrote, for FLIC_RGBA_UPDATE; a handle serves one
-    // thread at a time, so a const call may keep it.
-    mutable flichost::FrameConverter rgba{flichost::PixelLayout::Rgba};
+    // Each frame served gets a number; spare's is 0 once a step has begun writing over it.
+    uint64_t frameSerial = 1;
+    uint64_t spareSerial = 0;
+    // The frame the last flic_frame_rgba_into wrote, for FLIC_RGBA_UPDATE; a handle serves
+    // one thread at a time, so a const call may keep it.
+    mutable uint64_t writtenSerial = 0;
 };
 
 namespace {
@@ -225,10 +228,12 @@ template <typename Step>
 void step(flic_animation& handle, Step&& move)
 {
     FramePicture& next = handle.spare;
+    handle.spareSerial = 0;
     next.pixels.reserve(handle.frame.pixels.size());
     move(*handle.animation);
     handle.animation->readFrame(next);
     std::swap(handle.frame, next);
+    handle.spareSerial = handle.frameSerial++;
 }
 
 }  // namespace
@@ -325,7 +330,17 @@ flic_status flic_frame_rgba_into(const flic_animation* a, uint8_t* rgba, size_t 
             return a->animation->name() + ": the buffer holds " + std::to_string(size) + " bytes, too few for " +
                    std::to_string(height) + " rows " + std::to_string(stride) + " bytes apart";
         });
-    return guarded(a->animation->name(), [&] { a->rgba.write(a->frame, rgba, stride, (flags & FLIC_RGBA_UPDATE) != 0); });
+    // The picture the buffer shows, when the caller says it holds what was written last and
+    // libflic still has that frame.
+    const FramePicture* shown = nullptr;
+    if ((flags & FLIC_RGBA_UPDATE) != 0 && a->writtenSerial != 0) {
+        if (a->writtenSerial == a->frameSerial) shown = &a->frame;
+        if (a->writtenSerial == a->spareSerial) shown = &a->spare;
+    }
+    a->writtenSerial = 0;
+    flichost::writeChangedColours(a->frame, flichost::PixelLayout::Rgba, rgba, stride, shown);
+    a->writtenSerial = a->frameSerial;
+    return succeed();
 }
 
 flic_status flic_advance(flic_animation* a)

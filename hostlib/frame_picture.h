@@ -54,26 +54,11 @@ void writeColours(const FramePicture& picture, PixelLayout layout, uint8_t* dest
 // The same, rows back to back.
 std::vector<uint8_t> colours(const FramePicture& picture, PixelLayout layout);
 
-// Turns the frames of one animation into colours in one destination that keeps what was last
-// written to it (a viewer's picture, a caller's buffer): after the first frame only the rows
-// whose indices or colours changed are written again. An animation's frames mostly change a
-// few rows, and a palette change mostly a few entries.
-class FrameConverter {
-public:
-    explicit FrameConverter(PixelLayout layout) : layout_(layout) {}
-
-    // Writes picture to destination (rows stride bytes apart, as writeColours). When
-    // destinationHoldsLast, the caller vouches that destination still holds what the last
-    // write put there with the same stride; otherwise every row is written. Answers the
-    // number of rows written.
-    uint32_t write(const FramePicture& picture, uint8_t* destination, size_t stride, bool destinationHoldsLast);
-    // Nothing written is known any more: the next write writes every row.
-    void forget() { known_ = false; }
-
-private:
-    PixelLayout layout_;
-    bool known_ = false;  // last_ is what the destination holds
-    FramePicture last_;
-};
+// Writes picture over a destination that shows `shown` (same size and stride), converting
+// only the rows whose indices changed; every row when the palette changed or there is no
+// shown picture (nullptr). An animation's frames mostly change a few rows. Answers the number
+// of rows written.
+uint32_t writeChangedColours(const FramePicture& picture, PixelLayout layout, uint8_t* destination, size_t stride,
+                             const FramePicture* shown);
 
 }  // namespace flichost

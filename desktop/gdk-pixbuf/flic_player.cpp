@@ -30,10 +30,12 @@ GdkPixbuf* FlicPlayer::newFramePixbuf()
 
 GdkPixbuf* FlicPlayer::writeFramePixbuf(GdkPixbuf* pixbuf)
 {
-    animation_.readFrame(picture_);
-    const bool holdsLast = pixbuf == lastWritten_;
+    const bool holdsShown = pixbuf == lastWritten_;
     lastWritten_ = nullptr;
-    converter_.write(picture_, gdk_pixbuf_get_pixels(pixbuf), static_cast<size_t>(gdk_pixbuf_get_rowstride(pixbuf)), holdsLast);
+    animation_.readFrame(picture_);
+    flichost::writeChangedColours(picture_, flichost::PixelLayout::Rgb, gdk_pixbuf_get_pixels(pixbuf),
+                                  static_cast<size_t>(gdk_pixbuf_get_rowstride(pixbuf)), holdsShown ? &shown_ : nullptr);
+    std::swap(picture_, shown_);
     lastWritten_ = pixbuf;
     return pixbuf;
 }

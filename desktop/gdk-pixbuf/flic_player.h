@@ -40,9 +40,9 @@ private:
     FileBytes bytes_;  // before animation_, which reads them
     flichost::Animation animation_;
     flichost::FramePicture picture_;
-    flichost::FrameConverter converter_{flichost::PixelLayout::Rgb};
-    // The pixbuf converter_ wrote last; alive while the iterator holds it, and only then
-    // written over again, so its address cannot stand for another's.
+    flichost::FramePicture shown_;  // what lastWritten_ shows
+    // The pixbuf written last; alive while the iterator holds it, and only then written over
+    // again, so its address cannot stand for another's.
     const GdkPixbuf* lastWritten_ = nullptr;
 };
 

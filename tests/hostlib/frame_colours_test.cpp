@@ -1,5 +1,5 @@
-// Colour conversion against a plain per-byte lookup, and the converter that writes only the
-// rows a frame changed: after every step the destination must equal a whole conversion.
+// Colour conversion against a plain per-byte lookup, and the write of only the rows a frame
+// changed: after it the destination must equal a whole conversion.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +9,6 @@
 
 #include "hostlib/frame_picture.h"
 
-using flichost::FrameConverter;
 using flichost::FramePicture;
 using flichost::PixelLayout;
 
@@ -66,70 +65,54 @@ TEST(WriteColours, MatchesAPlainLookupAndKeepsTheGaps)
             }
 }
 
-TEST(FrameConverter, WritesOnlyWhatChangedAndAlwaysEndsExact)
+// Over a destination that shows the frame before: only the rows whose indices changed are
+// written, every row when the palette changed, and the destination then equals a whole
+// conversion of the new frame.
+TEST(WriteChangedColours, WritesOnlyTheChangedRowsAndEndsExact)
 {
-    struct Step {
+    struct Case {
         const char* name;
         std::function<void(FramePicture&)> change;
-        bool holdsLast;
+        bool showsBefore;
         uint32_t rowsWritten;
     };
     const auto setPixel = [](uint32_t x, uint32_t y, uint8_t value) {
         return [=](FramePicture& p) { p.pixels[size_t{y} * p.width + x] = value; };
     };
-    const auto recolour = [](uint8_t entry) { return [=](FramePicture& p) { p.palette[size_t{entry} * 3 + 1] ^= 0x55; }; };
-    // Frame: 9 x 6, every row index 10 + y except the changes below.
-    const std::vector<Step> steps = {
-        {"the first frame", [](FramePicture&) {}, true, 6},
+    const std::vector<Case> cases = {
         {"the same frame", [](FramePicture&) {}, true, 0},
         {"one pixel of row 4", setPixel(8, 4, 200), true, 1},
-        {"two pixels in rows 0 and 5",
+        {"the first and the last row",
          [&](FramePicture& p) {
              setPixel(0, 0, 1)(p);
              setPixel(3, 5, 2)(p);
          },
          true, 2},
-        {"an entry row 2 shows", recolour(12), true, 1},
-        {"an entry the new pixel of row 4 shows", recolour(200), true, 1},
-        {"an entry no pixel shows", recolour(99), true, 0},
-        {"a destination that lost what was written", [](FramePicture&) {}, false, 6},
-        {"the palette and a row at once",
-         [&](FramePicture& p) {
-             recolour(13)(p);
-             setPixel(1, 1, 50)(p);
-         },
-         true, 2},
+        {"a palette change", [](FramePicture& p) { p.palette[700] ^= 1; }, true, 6},
+        {"nothing shown before", [](FramePicture&) {}, false, 6},
     };
-    for (const PixelLayout layout : {PixelLayout::Rgb, PixelLayout::Rgba}) {
-        FrameConverter converter(layout);
-        FramePicture frame = noise(9, 6, 3);
-        for (uint32_t y = 0; y < frame.height; ++y)
-            std::memset(frame.pixels.data() + size_t{y} * frame.width, static_cast<int>(10 + y), frame.width);
-        const size_t stride = 9 * flichost::bytesPerPixel(layout) + 2;
-        std::vector<uint8_t> shown(stride * frame.height, Untouched);
-        for (const Step& step : steps) {
-            step.change(frame);
-            if (!step.holdsLast) std::fill(shown.begin(), shown.end(), Untouched);
-            EXPECT_EQ(converter.write(frame, shown.data(), stride, step.holdsLast), step.rowsWritten)
-                << layoutName(layout) << ": " << step.name;
-            EXPECT_EQ(shown, plainColours(frame, layout, stride)) << layoutName(layout) << ": " << step.name;
+    for (const PixelLayout layout : {PixelLayout::Rgb, PixelLayout::Rgba})
+        for (const Case& c : cases) {
+            FramePicture before = noise(9, 6, 3);
+            const size_t stride = 9 * flichost::bytesPerPixel(layout) + 2;
+            std::vector<uint8_t> shown = plainColours(before, layout, stride);
+            FramePicture after = before;
+            c.change(after);
+            EXPECT_EQ(flichost::writeChangedColours(after, layout, shown.data(), stride, c.showsBefore ? &before : nullptr),
+                      c.rowsWritten)
+                << layoutName(layout) << ": " << c.name;
+            EXPECT_EQ(shown, plainColours(after, layout, stride)) << layoutName(layout) << ": " << c.name;
         }
-    }
 }
 
-TEST(FrameConverter, ANewSizeOrAForgottenDestinationIsWrittenWhole)
+TEST(WriteChangedColours, APictureOfAnotherSizeIsWrittenWhole)
 {
-    FrameConverter converter(PixelLayout::Rgba);
-    FramePicture small = noise(4, 2, 1);
-    std::vector<uint8_t> out(4 * 4 * 3);
-    EXPECT_EQ(converter.write(small, out.data(), 16, true), 2u);
-    // The same indices read with another width must not count as unchanged rows.
+    const FramePicture small = noise(4, 2, 1);
     FramePicture wide = small;
     wide.width = 8;
     wide.height = 1;
-    std::vector<uint8_t> wideOut(32);
-    EXPECT_EQ(converter.write(wide, wideOut.data(), 32, true), 1u);
-    EXPECT_EQ(wideOut, plainColours(wide, PixelLayout::Rgba, 32));
-    converter.forget();
-    EXPECT_EQ(converter.write(wide, wideOut.data(), 32, true), 1u);
+    std::vector<uint8_t> out(32);
+    // The same indices read with another width must not count as unchanged rows.
+    EXPECT_EQ(flichost::writeChangedColours(wide, PixelLayout::Rgba, out.data(), 32, &small), 1u);
+    EXPECT_EQ(out, plainColours(wide, PixelLayout::Rgba, 32));
 }

@@ -1,7 +1,7 @@
 """The Python door against the peer a user would pick: Pillow's own FLI reader.
 
     PYTHONPATH=build/gcc/python FLIC_READER_MODULE=build/gcc/libflicreader.so \
-        python3 bench/python/pillow_ratio.py ../shared/flic/real/*
+        python3 bench/doors/pillow_ratio.py ../shared/flic/real/*
 
 For each file Pillow's own reader can read: open, seek to every frame and load it, through our
 plug-in and through Pillow's reader, and convert('RGB') after each load; then iterating
