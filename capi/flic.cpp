@@ -143,6 +143,10 @@ std::map<std::string, std::shared_ptr<const LoadedModule>>& loadedModules()
 
 std::shared_ptr<const LoadedModule> moduleAt(const std::filesystem::path& path)
 {
+#if defined(__EMSCRIPTEN__)
+    // The browser build has its module linked in and loads none by path.
+    return std::make_shared<const LoadedModule>(path);
+#endif
     const std::lock_guard<std::mutex> lock(loadedLock);
     auto& modules = loadedModules();
     const auto found = modules.find(path.native());
@@ -187,6 +191,12 @@ void finishOpen(flic_animation& handle)
     }
 }
 
+#if defined(__EMSCRIPTEN__)
+constexpr bool isBrowserBuild = true;  // opens from memory only
+#else
+constexpr bool isBrowserBuild = false;
+#endif
+
 uint64_t fileLimit(const flic_open_options* options)
 {
     return options != nullptr && options->max_file_bytes != 0 ? options->max_file_bytes : flichost::MaxFileBytes;
@@ -204,7 +214,7 @@ flic_status openAnimation(flic_animation** out, const std::string& name, const f
         // Read once into memory, so that the container walk and the module share one read and a
         // file changed after the open cannot part them; a file larger than the memory limit is
         // read where it lies instead.
-        if (flichost::readWholeFile(*file, fileLimit(options), handle->bytes)) {
+        if (!isBrowserBuild && flichost::readWholeFile(*file, fileLimit(options), handle->bytes)) {
             handle->animation = std::make_unique<Animation>(
                 *handle->module, std::make_unique<flichost::MemoryStream>(handle->bytes.data(), handle->bytes.size()), name, limits);
         } else {
