@@ -3,6 +3,7 @@
 // right colour become transparent. Every choice is judged by the bytes giflib writes for it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
@@ -20,6 +21,10 @@ struct GifRectangle {
 // The smallest rectangle holding every pixel whose colour differs between the two pictures
 // (same size); width 0 when none does.
 GifRectangle changedRectangle(const FramePicture& before, const FramePicture& after);
+
+// The bytes of the indices' LZW data in a GIF image at that code size (code size byte, blocks
+// and terminator), as giflib writes them; nothing when more than limit.
+std::optional<size_t> gifLzwBytes(const std::vector<uint8_t>& indices, int bits, size_t limit = SIZE_MAX);
 
 // A GIF colour table: at most 256 distinct colours (0xRRGGBB), stored as 2^bits entries.
 class GifColourTable {
