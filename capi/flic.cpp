@@ -334,18 +334,13 @@ flic_status flic_frame_rgba_into(const flic_animation* a, uint8_t* rgba, size_t 
 {
     if (a == nullptr || rgba == nullptr) return failWith(FLIC_ERROR_ARGUMENT, "flic_frame_rgba_into: no animation or no buffer");
     const size_t rowBytes = size_t{a->frame.width} * 4;
-    if (stride < rowBytes)
-        return failWith(FLIC_ERROR_ARGUMENT, [&] {
-            return a->animation->name() + ": a stride of " + std::to_string(stride) + " bytes is shorter than a row of " +
-                   std::to_string(rowBytes);
-        });
     // stride * (height - 1) + a row, computed so that no stride can wrap it.
     const uint32_t height = a->frame.height;
-    const bool fits = height == 0 || (size >= rowBytes && (size - rowBytes) / stride >= height - 1);
+    const bool fits = stride >= rowBytes && (height == 0 || (size >= rowBytes && (size - rowBytes) / stride >= height - 1));
     if (!fits)
         return failWith(FLIC_ERROR_ARGUMENT, [&] {
-            return a->animation->name() + ": the buffer holds " + std::to_string(size) + " bytes, too few for " +
-                   std::to_string(height) + " rows " + std::to_string(stride) + " bytes apart";
+            return a->animation->name() + ": a buffer of " + std::to_string(size) + " bytes with rows " + std::to_string(stride) +
+                   " bytes apart cannot hold " + std::to_string(height) + " rows of " + std::to_string(rowBytes);
         });
     // The picture the buffer shows, when the caller says it holds what was written last and
     // libflic still has that frame.

@@ -388,7 +388,7 @@ TEST_F(Capi, RgbaIntoACallersPictureWithUpdates)
         ASSERT_EQ(flic_advance(animation), FLIC_OK) << error();
     }
     EXPECT_EQ(flic_frame_rgba_into(animation, picture.data(), Row - 1, Size, 0), FLIC_ERROR_ARGUMENT);
-    EXPECT_NE(error().find("shorter than a row of 40"), std::string::npos) << error();
+    EXPECT_NE(error().find("rows 39 bytes apart cannot hold 4 rows of 40"), std::string::npos) << error();
     EXPECT_EQ(flic_frame_rgba_into(animation, picture.data(), Stride, Size - 1, 0), FLIC_ERROR_ARGUMENT);
     EXPECT_EQ(flic_frame_rgba_into(animation, picture.data(), SIZE_MAX / 2, Size, 0), FLIC_ERROR_ARGUMENT) << "no wrap";
     EXPECT_EQ(flic_frame_rgba_into(animation, nullptr, Stride, Size, 0), FLIC_ERROR_ARGUMENT);

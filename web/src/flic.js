@@ -153,18 +153,14 @@ export class FlicAnimation {
   frameInto(target) {
     const core = this.#core;
     const handle = this.#live();
-    const size = this.width * this.height * 4;
-    const data = typeof ImageData === 'function' && target instanceof ImageData ? target.data : target;
-    const fits = (data instanceof Uint8ClampedArray || data instanceof Uint8Array) && data.length === size &&
-      (data === target || (target.width === this.width && target.height === this.height));
-    if (!fits) {
-      const error = new TypeError(`${this.#name}: frameInto takes an ImageData of ${this.width} x ${this.height} ` +
-        `or ${size} bytes of RGBA`);
-      error.code = 'argument';
-      throw error;
+    const data = target?.data ?? target;
+    if (!(data instanceof Uint8ClampedArray || data instanceof Uint8Array) || data.length !== this.width * this.height * 4 ||
+      (data !== target && target.width !== this.width)) {
+      throw Object.assign(new TypeError(`${this.#name}: frameInto takes an ImageData or RGBA bytes of the picture's size`),
+        { code: 'argument' });
     }
     this.#convert(handle);
-    data.set(core.HEAPU8.subarray(this.#owned.rgba, this.#owned.rgba + size));
+    data.set(core.HEAPU8.subarray(this.#owned.rgba, this.#owned.rgba + data.length));
     return core._flic_current_frame(handle);
   }
 
