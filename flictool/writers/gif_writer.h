@@ -56,6 +56,7 @@ private:
     std::optional<PendingFrame> first_;
     FramePicture previous_;
     GifColourTable global_;
+    ExportWork work_;
 };
 
 }  // namespace flictool
