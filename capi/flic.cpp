@@ -202,12 +202,14 @@ flic_status openAnimation(flic_animation** out, const std::string& name, const f
     handle->module = loadModule(options, name);
     const flichost::OpenLimits limits{.maxPixels = maxPixels(options), .wholeFrames = true};
     if (path != nullptr) {
+        // Nothing of the file code goes into the browser build, which opens from memory only.
+        if (isBrowserBuild) throw HostError(HostError::Kind::Io, name + ": cannot read it: only data in memory can be opened here");
         auto file = std::make_unique<flichost::FileStream>(path);
         if (!file->openFile()) throw HostError(HostError::Kind::Io, name + ": cannot read it: " + file->error());
         // Read once into memory, so that the container walk and the module share one read and a
         // file changed after the open cannot part them; a file larger than the memory limit is
         // read where it lies instead.
-        if (!isBrowserBuild && flichost::readWholeFile(*file, fileLimit(options), handle->bytes)) {
+        if (flichost::readWholeFile(*file, fileLimit(options), handle->bytes)) {
             handle->animation = std::make_unique<Animation>(
                 *handle->module, std::make_unique<flichost::MemoryStream>(handle->bytes.data(), handle->bytes.size()), name, limits);
         } else {
