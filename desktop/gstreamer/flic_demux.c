@@ -326,6 +326,7 @@ static gboolean do_seek(FlicDemux* self, GstEvent* event)
         gst_pad_push_event(self->srcpad, flush_stop);
     }
     if (ok) {
+        GST_INFO_OBJECT(self, "seek to frame %u at %" GST_TIME_FORMAT, frame + 1, GST_TIME_ARGS(segment.position));
         self->next = frame;
         self->segment_due = TRUE;
         self->discont = TRUE;
