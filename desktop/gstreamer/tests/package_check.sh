@@ -44,9 +44,9 @@ gst() { env -u GST_PLUGIN_PATH -u GST_PLUGIN_SYSTEM_PATH -u FLIC_READER_MODULE H
 rank() { gst gst-inspect-1.0 "$1" | awk '$1 == "Rank" { print $NF }' | tr -d '()'; }
 ours=$(rank flicdemux) stock=$(rank flxdec)
 ((ours > stock)) || { echo "gstreamer package: flicdemux ranks ${ours:-nothing}, flxdec $stock" >&2; exit 1; }
-output=$(gst gst-launch-1.0 -v filesrc location="$sample" ! decodebin ! fakesink silent=false 2>&1) ||
+output=$(gst GST_DEBUG=GST_ELEMENT_FACTORY:4 GST_DEBUG_NO_COLOR=1 gst-launch-1.0 -v filesrc location="$sample" ! decodebin ! fakesink silent=false 2>&1) ||
   { printf '%s\n' "$output" | tail -n 20; echo "gstreamer package: decodebin did not play $sample" >&2; exit 1; }
-grep -q "FlicDemux:flicdemux" <<<"$output" || { echo "gstreamer package: decodebin did not take flicdemux" >&2; exit 1; }
+grep -q 'creating element "flicdemux"' <<<"$output" || { echo "gstreamer package: decodebin did not take flicdemux" >&2; exit 1; }
 played=$(grep -c "last-message = chain" <<<"$output" || true)
 ((played == frames)) || { echo "gstreamer package: $played frames of ${sample##*/} played, not $frames" >&2; exit 1; }
 echo "gstreamer package: installed, flicdemux ranks $ours over flxdec's $stock, decodebin played ${sample##*/}'s $frames frames"
