@@ -259,6 +259,23 @@ def test_seeks_land_on_the_frame_due_at_the_time_asked(mode):
         assert [rgb for _, _, rgb in rest] == [counting_rgb(f, fli=True) for f in range(2, 7)]
 
 
+def test_a_segment_seek_plays_to_its_stop_and_ends_with_segment_done():
+    path = FIXTURES / "counting-fli-speed-5.fli"
+    with Run("decodebin", path) as run:
+        run.preroll()
+        flags = Gst.SeekFlags.FLUSH | Gst.SeekFlags.ACCURATE | Gst.SeekFlags.SEGMENT
+        assert run.pipeline.seek(1.0, Gst.Format.TIME, flags, Gst.SeekType.SET, round(2 * STEP), Gst.SeekType.SET,
+                                 round(4.5 * STEP))
+        run.pipeline.get_state(5 * Gst.SECOND)
+        run.pipeline.set_state(Gst.State.PLAYING)
+        done = run.bus.timed_pop_filtered(5 * Gst.SECOND, Gst.MessageType.SEGMENT_DONE | Gst.MessageType.ERROR)
+        assert done is not None and done.type == Gst.MessageType.SEGMENT_DONE
+        frames = []
+        while (sample := run.sink.emit("try-pull-sample", 0)) is not None:
+            frames.append(rgb_of(sample))
+    assert frames == [counting_rgb(f, fli=True) for f in (2, 3, 4)]
+
+
 def test_a_seek_in_a_sample_file_shows_the_goldens_frame():
     golden = shared_or_skip()["a.fli"]
     path = SHARED / "real" / "a.fli"
@@ -336,12 +353,20 @@ def test_no_hostile_file_hangs_or_crashes_the_pipeline(route):
 ERROR_CASES = [
     ("too-large.flc", "8192 x 4096"),
     ("not-flic.fli", ""),  # typefinding refuses it before the element sees it
+    ("larger-than-256-MiB.flc", "larger than the limit of 268435456 bytes"),
 ]
 
 
 @pytest.mark.parametrize("name,words", ERROR_CASES, ids=[case[0] for case in ERROR_CASES])
-def test_bad_files_end_with_a_clear_error_on_the_bus(name, words):
-    with Run("decodebin", FIXTURES / name) as run:
+def test_bad_files_end_with_a_clear_error_on_the_bus(name, words, tmp_path):
+    path = FIXTURES / name
+    if name == "larger-than-256-MiB.flc":
+        # Sparse: refused from its size before a byte past the header is read.
+        path = tmp_path / name
+        with open(path, "wb") as out:
+            out.write((FIXTURES / "counting-flc-aspect-6-5.flc").read_bytes())
+            out.truncate((256 << 20) + 1)
+    with Run("decodebin", path) as run:
         run.pipeline.set_state(Gst.State.PAUSED)
         message = run.bus.timed_pop_filtered(5 * Gst.SECOND, Gst.MessageType.ERROR | Gst.MessageType.ASYNC_DONE)
     assert message is not None and message.type == Gst.MessageType.ERROR
