@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # CI stage of the GStreamer plug-in: its tests in the real GStreamer (decodebin, playbin,
 # playbin3 and push mode over every sample file, seeks, queries, gst-discoverer-1.0 and the
-# video thumbnailer, headless), against the GCC build; then the hostile files again against the
+# video thumbnailer, headless), against the GCC build, and GNOME Videos playing a file under
+# Xvfb; then the hostile files again against the
 # sanitizer build, with the sanitizers' runtime preloaded into the unsanitized GStreamer tools.
 # The plug-in is found through GST_PLUGIN_PATH with a registry of this run's own, so the
 # user's registry is never touched.
@@ -41,6 +42,22 @@ run_tests() {
 echo "-- against $gcc_build"
 pytest_args=()
 run_tests "$gcc_build"
+
+echo "-- GNOME Videos under Xvfb"
+sample="${FLIC_SHARED_DIR:-$root/../shared/flic}/real/PRAX4.FLI"
+if [[ ! -f $sample ]]; then
+  [[ ${CI:-} != true ]] || fail "sample file missing at $sample"
+  echo "gstreamer: sample file missing at $sample; the GNOME Videos check is skipped"
+else
+  status=0
+  bash "$here/totem_screenshot.sh" "$gcc_build" "$sample" || status=$?
+  if ((status == 2)); then
+    [[ ${CI:-} != true ]] || fail "the GNOME Videos check lacks what it needs"
+    echo "gstreamer: the GNOME Videos check is skipped"
+  elif ((status != 0)); then
+    exit "$status"
+  fi
+fi
 
 [[ -n $asan_build ]] || exit 0
 echo "-- the hostile files against $asan_build, under the sanitizers"
