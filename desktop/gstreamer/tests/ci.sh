@@ -43,6 +43,11 @@ echo "-- against $gcc_build"
 pytest_args=()
 run_tests "$gcc_build"
 
+echo "-- one short pass of the benchmark against flxdec (its figures mean little here)"
+(cd "$scratch" && env GST_PLUGIN_PATH="$gcc_build/desktop/gstreamer/plugins" GST_REGISTRY="$scratch/registry-bench.bin" \
+  FLIC_READER_MODULE="$gcc_build/libflicreader.so" "$python" "$here/versus_flxdec_bench.py" \
+  "${FLIC_SHARED_DIR:-$root/../shared/flic}" --rounds 1) || fail "the benchmark against flxdec did not run"
+
 echo "-- GNOME Videos under Xvfb"
 sample="${FLIC_SHARED_DIR:-$root/../shared/flic}/real/PRAX4.FLI"
 if [[ ! -f $sample ]]; then
