@@ -33,9 +33,5 @@ int main(int argc, char** argv)
     large.speed = 40;
     large.frames.assign(2, Frame{});
     writeFixture(out / "too-large.flc", large.build());
-
-    Bytes notFlic(500);
-    for (size_t i = 0; i < notFlic.size(); ++i) notFlic[i] = static_cast<uint8_t>(i * 31 + 7);
-    writeFixture(out / "not-flic.fli", notFlic);
     return 0;
 }

@@ -8,35 +8,13 @@ set -euo pipefail
 debs=${1:?usage: package_check.sh DEB_DIR SAMPLE EXPECTED_FRAMES} sample=${2:?} frames=${3:?}
 plugin=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/gstreamer-1.0/libgstflic.so
 
-skip() {
-  if [[ ${CI:-} == true ]]; then echo "gstreamer package: $1" >&2; exit 1; fi
-  echo "gstreamer package: $1; install check skipped"
-  exit 0
-}
-[[ $(id -u) == 0 ]] || skip "not root"
-command -v gst-inspect-1.0 >/dev/null || skip "gst-inspect-1.0 is missing (Debian package gstreamer1.0-tools)"
-gst-inspect-1.0 flxdec >/dev/null 2>&1 || skip "the stock FLI decoder is missing (Debian package gstreamer1.0-plugins-good)"
-# Only what this check installed is removed again: packages already there are left alone.
-wanted=(gstreamer1.0-flic libflic1 flic-reader-module)
-for package in "${wanted[@]}"; do
-  if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-    skip "$package is installed already"
-  fi
-done
-files=()
-for package in "${wanted[@]}"; do
-  found=("$debs/${package}_"*.deb)
-  [[ -f ${found[0]} ]] || { echo "gstreamer package: no $package package in $debs" >&2; exit 1; }
-  files+=("${found[0]}")
-done
-
-work=$(mktemp -d)
-remove() {
-  apt-get purge -y -qq -o DPkg::Lock::Timeout=600 "${wanted[@]}" >/dev/null
-  rm -rf "$work"
-}
-trap remove EXIT
-apt-get install -y -qq -o DPkg::Lock::Timeout=600 --no-install-recommends "${files[@]}" >/dev/null
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../../packaging/tests/package_install.sh"
+command -v gst-inspect-1.0 >/dev/null || package_skip "gstreamer package" "gst-inspect-1.0 is missing (Debian package gstreamer1.0-tools)"
+gst-inspect-1.0 flxdec >/dev/null 2>&1 ||
+  package_skip "gstreamer package" "the stock FLI decoder is missing (Debian package gstreamer1.0-plugins-good)"
+package_install "gstreamer package" "$debs" gstreamer1.0-flic libflic1 flic-reader-module
+work=$package_work
 [[ -f $plugin ]] || { echo "gstreamer package: $plugin is not installed" >&2; exit 1; }
 
 # As a user meets it: the system's plug-ins only, a registry made afresh.
@@ -51,13 +29,7 @@ played=$(grep -c "last-message = chain" <<<"$output" || true)
 ((played == frames)) || { echo "gstreamer package: $played frames of ${sample##*/} played, not $frames" >&2; exit 1; }
 echo "gstreamer package: installed, flicdemux ranks $ours over flxdec's $stock, decodebin played ${sample##*/}'s $frames frames"
 
-trap - EXIT
-remove
-for package in "${wanted[@]}"; do
-  if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "installed"; then
-    echo "gstreamer package: $package is still installed" >&2; exit 1
-  fi
-done
+package_remove
 [[ ! -e $plugin ]] || { echo "gstreamer package: $plugin is left after removal" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
