@@ -10,7 +10,8 @@
 static GstStaticCaps flic_caps = GST_STATIC_CAPS("video/x-flic");
 
 /* The magic is at byte 4, after the file's size: 0xAF11 (FLI) or 0xAF12 (FLC), little-endian.
- * A whole header with a picture size is nearly certain; the magic alone is likely, so that a
+ * A whole header with a picture size settles it (and, called first by its rank, this type
+ * finder then names the type before the stock one); the magic alone is only likely, so that a
  * type finder that knows better still wins. */
 static void flic_type_find(GstTypeFind* find, gpointer data)
 {
@@ -19,7 +20,7 @@ static void flic_type_find(GstTypeFind* find, gpointer data)
     if (head == NULL || head[5] != 0xAF || (head[4] != 0x11 && head[4] != 0x12)) return;
     const guint width = head[8] | (guint)head[9] << 8, height = head[10] | (guint)head[11] << 8;
     const gboolean header = gst_type_find_peek(find, 0, 128) != NULL && width != 0 && height != 0;
-    gst_type_find_suggest(find, header ? GST_TYPE_FIND_NEARLY_CERTAIN : GST_TYPE_FIND_LIKELY, gst_static_caps_get(&flic_caps));
+    gst_type_find_suggest(find, header ? GST_TYPE_FIND_MAXIMUM : GST_TYPE_FIND_LIKELY, gst_static_caps_get(&flic_caps));
 }
 
 static gboolean plugin_init(GstPlugin* plugin)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# CI stage of the GStreamer plug-in: its tests in the real GStreamer (decodebin, playbin,
-# playbin3 and push mode over every sample file, seeks, queries, gst-discoverer-1.0 and the
+# CI stage of the GStreamer plug-in: its tests in the real GStreamer (decodebin, playbin
+# and push mode over every sample file, playbin3, seeks, queries, gst-discoverer-1.0 and the
 # video thumbnailer, headless), against the GCC build, and GNOME Videos playing a file under
 # Xvfb; then the hostile files again against the
 # sanitizer build, with the sanitizers' runtime preloaded into the unsanitized GStreamer tools.
