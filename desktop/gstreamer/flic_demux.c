@@ -80,7 +80,7 @@ static gboolean open_animation(FlicDemux* self, const guint8* bytes, gsize size)
         return FALSE;
     }
 
-    const flic_timeline timeline = flic_timeline_make(flic_delay_ms(animation), flic_whole_frames(animation));
+    const flic_timeline timeline = flic_timeline_make(flic_delay_ms(animation), flic_frame_count(animation));
     gint32 rate_n = 0, rate_d = 1;
     flic_timeline_rate(&timeline, &rate_n, &rate_d);
     /* aspect_x pixels across are as long as aspect_y down: a pixel is aspect_y / aspect_x wide. */
@@ -194,7 +194,7 @@ static GstFlowReturn push_next_frame(FlicDemux* self)
     }
     const flic_timeline* timeline = &self->timeline;
     if (self->next >= timeline->frames) {
-        if (timeline->frames < flic_frame_count(self->animation) && !self->cut_reported) {
+        if (timeline->frames < flic_header_frame_count(self->animation) && !self->cut_reported) {
             /* The frame after the last whole one cannot be decoded; libflic's text names it. */
             if (flic_seek(self->animation, timeline->frames + 1) != FLIC_OK)
                 GST_ELEMENT_WARNING(self, STREAM, DECODE, ("%s", flic_last_error()), (NULL));
