@@ -11,6 +11,7 @@
 
 #include "flic.h"
 #include "flic_static.h"
+#include "testkit/fixture_files.h"
 #include "testkit/flic_writer.h"
 #include "testkit/seed_files.h"
 
@@ -240,6 +241,14 @@ TEST_F(Capi, EveryEntryPointTakesNullAndMissingPieces)
     EXPECT_EQ(flic_stamp_indices(animation), nullptr);
     EXPECT_EQ(flic_stamp_rgba(animation, pixel, sizeof pixel), FLIC_ERROR_ARGUMENT);
     EXPECT_EQ(error(), "test.fli: the file has no postage stamp");
+
+    // A stamp of no pixels is none: the file opens with its frames.
+    Animation emptyStamp = countingAnimation(2, 40);
+    emptyStamp.stampChunk = chunk(ChunkType::PStamp, stampPayload(0, 0, ChunkType::FliCopy, {}));
+    animation = open(buildAnimation(emptyStamp));
+    ASSERT_NE(animation, nullptr) << error();
+    EXPECT_EQ(flic_has_stamp(animation), 0);
+    EXPECT_EQ(indices(animation), emptyStamp.pictures[0]);
 }
 
 TEST_F(Capi, TheErrorTextBelongsToItsThread)

@@ -97,6 +97,10 @@ def test_only_whole_frames_are_served(name):
         # Stepping on from the last whole frame starts the loop again.
         assert [animation.advance() for _ in range(3)] == [0, 1, 0]
         assert animation.frame().indices == expected_indices(0)
+        # Counted from the end, as a sequence is: -1 is the last whole frame.
+        assert [animation[k].indices for k in (-2, -1)] == [expected_indices(0), expected_indices(1)]
+        with pytest.raises(IndexError):
+            animation[-3]
 
 
 @pytest.mark.parametrize("source, status, words", [
@@ -124,6 +128,9 @@ def test_limits():
         flic.open(fixture("flc-speed-40.flc"), max_pixels=12 * 9 - 1)
     with flic.open(fixture("flc-speed-40.flc"), max_pixels=12 * 9) as animation:
         assert animation.width == 12
+    # A limit above the most any host takes is that most, and the refusal still says so.
+    with pytest.raises(flic.FlicError, match=r"too large \(60000 x 50000; at most 16777216 pixels\)"):
+        flic.open(fixture("too-large.flc"), max_pixels=1 << 40)
     data = fixture("flc-speed-40.flc").read_bytes()
     for source in (data, io.BytesIO(data)):
         with pytest.raises(flic.FlicError, match="larger than"):
@@ -222,6 +229,12 @@ def test_the_postage_stamp(name, stamped):
         assert len(stamp.indices) == stamp.width * stamp.height and len(stamp.palette) == 768
         # A stamp is a small picture of the animation, not one flat colour.
         assert len(set(stamp.rgb()[i:i + 3] for i in range(0, len(stamp.indices) * 3, 3))) > 1
+
+
+def test_a_stamp_of_no_pixels_is_no_stamp():
+    with flic.open(fixture("stamp-0x0.flc")) as animation:
+        assert (animation.has_stamp, animation.stamp) == (False, None)
+        assert [frame.indices for frame in animation] == [expected_indices(k) for k in range(4)]
 
 
 def test_numpy_arrays_share_the_frame():

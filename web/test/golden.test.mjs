@@ -79,12 +79,26 @@ test('the bytes may come in any buffer or view', { skip }, async () => {
   const shared = new SharedArrayBuffer(file.length + 3);
   new Uint8Array(shared, 3).set(file);
   const copy = Uint8Array.from(file);
+  // The file between other bytes: a view must give its own bytes, not its buffer's.
+  const amid = new Uint8Array(file.length + 7 + 9).fill(0xaf);
+  amid.set(file, 7);
   for (const [label, bytes] of [['ArrayBuffer', copy.buffer], ['SharedArrayBuffer view', new Uint8Array(shared, 3)],
-    ['SharedArrayBuffer', shared.slice(3)], ['DataView', new DataView(copy.buffer)], ['Buffer', file]]) {
+    ['SharedArrayBuffer', shared.slice(3)], ['DataView', new DataView(copy.buffer)], ['Buffer', file],
+    ['DataView inside a buffer', new DataView(amid.buffer, 7, file.length)],
+    ['Int8Array inside a buffer', new Int8Array(amid.buffer, 7, file.length)],
+    ['Uint8Array subarray', amid.subarray(7, 7 + file.length)]]) {
     const anim = await openFlic(bytes, { name: label });
     checkFrame(anim, files.golden['SUN.CEL'].rgb24_md5[0], 1, label);
     anim.close();
   }
+  // A view that stops before its buffer's end: a.fli's first 7 frames, the rest of it after them.
+  const whole = files.real('a.fli');
+  const buffer = new Uint8Array(whole.length + 5);
+  buffer.set(whole, 5);
+  const anim = await openFlic(new DataView(buffer.buffer, 5, frameEnd(whole, 7)), { name: 'view' });
+  assert.equal(anim.wholeFrames, 7);
+  checkFrame(anim, files.golden['a.fli'].rgb24_md5[0], 1, 'view');
+  anim.close();
 });
 
 test('the postage stamp comes with the colour cube, and only where the file has one', { skip }, async () => {
