@@ -403,11 +403,14 @@ def test_bad_files_end_with_a_clear_error_on_the_bus(name, words, tmp_path):
         with open(path, "wb") as out:
             out.write((FIXTURES / "counting-flc-aspect-6-5.flc").read_bytes())
             out.truncate((256 << 20) + 1)
+    texts = []
     with Run("decodebin", path) as run:
         run.pipeline.set_state(Gst.State.PAUSED)
-        message = run.bus.timed_pop_filtered(5 * Gst.SECOND, Gst.MessageType.ERROR | Gst.MessageType.ASYNC_DONE)
-    assert message is not None and message.type == Gst.MessageType.ERROR
-    assert words in message.parse_error()[0].message
+        # Other elements may tell of the stopped stream too; the element's own text must be there.
+        while not any(words in text for text in texts):
+            message = run.bus.timed_pop_filtered(5 * Gst.SECOND, Gst.MessageType.ERROR | Gst.MessageType.ASYNC_DONE)
+            assert message is not None and message.type == Gst.MessageType.ERROR, f"{name}: no error but {texts}"
+            texts.append(message.parse_error()[0].message)
 
 
 def test_the_video_thumbnailer_takes_the_frame_it_seeks_to():
