@@ -104,8 +104,6 @@ Encoder::Encoder(ByteSink& sink, const EncoderOptions& options) : sink_(sink), o
     if (w > MaxSide || h > MaxSide)
         throw WriteError("a picture of " + std::to_string(w) + " x " + std::to_string(h) + " is larger than the " +
                          std::to_string(MaxSide) + " x " + std::to_string(MaxSide) + " that readers take");
-    if (!(options.delayMs >= 0) || options.delayMs > 4294967295.0 * (options.flc ? 1.0 : 1000.0 / 70.0))
-        throw WriteError("a delay of " + std::to_string(options.delayMs) + " ms cannot be stored");
     if (options.directions) {
         const DirectionLayout& d = *options.directions;
         if (d.directions == 0 || d.framesPerDirection == 0)
@@ -114,16 +112,23 @@ Encoder::Encoder(ByteSink& sink, const EncoderOptions& options) : sink_(sink), o
             throw WriteError(std::to_string(d.directions) + " directions of " + std::to_string(d.framesPerDirection) +
                              " frames need more records than a file can count");
     }
-    const StoredDelay delay = storedDelay(options.flc, options.delayMs);
-    summary_.speed = delay.speed;
-    summary_.storedDelayMs = delay.delayMs;
-    summary_.delayRounded = delay.delayMs != options.delayMs;
+    takeDelay(options.delayMs);
     const Bytes provisional = header();
     sink_.append(provisional.data(), provisional.size());
     written_ = provisional.size();
 }
 
 Encoder::~Encoder() = default;
+
+void Encoder::takeDelay(double delayMs)
+{
+    if (!(delayMs >= 0) || delayMs > 4294967295.0 * (options_.flc ? 1.0 : 1000.0 / 70.0))
+        throw WriteError("a delay of " + std::to_string(delayMs) + " ms cannot be stored");
+    const StoredDelay delay = storedDelay(options_.flc, delayMs);
+    summary_.speed = delay.speed;
+    summary_.storedDelayMs = delay.delayMs;
+    summary_.delayRounded = delay.delayMs != delayMs;
+}
 
 Bytes Encoder::header() const
 {
@@ -156,9 +161,16 @@ Bytes Encoder::header() const
     return h;
 }
 
-void Encoder::addFrame(const uint8_t* indices, size_t indexCount, const uint8_t* palette, size_t paletteSize)
+void Encoder::addFrame(const uint8_t* indices, size_t indexCount, const uint8_t* palette, size_t paletteSize,
+                       std::optional<double> delayMs)
 {
     if (finished_) throw WriteError("the file is already finished");
+    if (delayMs && added_ == 0) {
+        takeDelay(*delayMs);
+    } else if (delayMs && (!(*delayMs >= 0) || storedDelay(options_.flc, *delayMs).speed != summary_.speed)) {
+        throw WriteError("frame " + std::to_string(added_ + 1) + " asks for a delay of " + std::to_string(*delayMs) +
+                         " ms, but a FLIC file has one delay for all its frames (" + std::to_string(summary_.storedDelayMs) + " ms)");
+    }
     const size_t pixels = size_t{options_.width} * options_.height;
     if (indices == nullptr || indexCount != pixels)
         throw WriteError("frame " + std::to_string(added_ + 1) + " has " + std::to_string(indexCount) + " pixels, not " +

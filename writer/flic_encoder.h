@@ -101,12 +101,16 @@ public:
     Encoder(const Encoder&) = delete;
     Encoder& operator=(const Encoder&) = delete;
 
-    // One frame: width * height indices, top row first, and 768 bytes of RGB palette.
-    void addFrame(const uint8_t* indices, size_t indexCount, const uint8_t* palette, size_t paletteSize);
+    // One frame: width * height indices, top row first, and 768 bytes of RGB palette. A delay
+    // given with frame 1 replaces the options' one; a file has one delay, so a later frame
+    // whose delay is stored differently is refused.
+    void addFrame(const uint8_t* indices, size_t indexCount, const uint8_t* palette, size_t paletteSize,
+                  std::optional<double> delayMs = std::nullopt);
     // Writes the ring frame and the final header. Throws for 0 frames or an unfinished layout.
     EncodeSummary finish();
 
     uint32_t framesAdded() const { return added_; }
+    double storedDelayMs() const { return summary_.storedDelayMs; }
 
 private:
     struct Picture {
@@ -115,6 +119,7 @@ private:
     };
     void writeFrame(const Picture& next, const Picture* previous, bool withStamp);
     Bytes header() const;
+    void takeDelay(double delayMs);
 
     ByteSink& sink_;
     EncoderOptions options_;

@@ -277,6 +277,19 @@ TEST(Delay, StoredExactlyOrRoundedAndSaidSo)
     }
 }
 
+TEST(Delay, OneDelayForTheWholeFile)
+{
+    flicwrite::MemorySink sink;
+    flicwrite::EncoderOptions options;
+    options.width = 2, options.height = 2, options.flc = false;
+    flicwrite::Encoder encoder(sink, options);
+    const Bytes picture(4, 1), palette = greyPalette();
+    encoder.addFrame(picture.data(), 4, palette.data(), 768, 100.0);  // 7/70 s
+    encoder.addFrame(picture.data(), 4, palette.data(), 768, 99.0);   // stored as 7/70 s too
+    EXPECT_THROW(encoder.addFrame(picture.data(), 4, palette.data(), 768, 200.0), flicwrite::WriteError);
+    EXPECT_EQ(encoder.finish().speed, 7u);
+}
+
 TEST(Header, AspectAndStampAsAsked)
 {
     const Bytes picture = noise(320 * 200, 3);
