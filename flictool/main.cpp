@@ -323,15 +323,20 @@ int main(int argc, char** argv)
         ->add_flag("--flc", makeFlc, "Write FLC (the default unless the output is named .fli, or another name and the input is FLI)")
         ->excludes(fliOption);
     makeCommand->add_flag("--stamp", make.stamp, "Add a postage stamp of frame 1");
-    makeCommand->add_flag("--loop-ring,!--no-loop-ring", make.ringFrame, "End with a ring frame back to frame 1 (the default)");
+    bool makeLoopRing = false, makeNoLoopRing = false;
+    auto* loopRingOption = makeCommand->add_flag("--loop-ring", makeLoopRing, "End with a ring frame back to frame 1 (the default)");
+    makeCommand->add_flag("--no-loop-ring", makeNoLoopRing, "Leave the ring frame out: readers decode frame 1 again to loop")
+        ->excludes(loopRingOption);
     numberOption(makeCommand, "--directions", makeDirections, "The game layout: N directions of equal length, each with its ring", 1u,
                  65535u);
     makeCommand->add_option("--palette", makePalette, "auto (one palette when the colours fit, else each frame's), file or per-frame")
+        ->option_text("MODE")
         ->check(CLI::IsMember({"auto", "file", "per-frame"}));
     auto* transparentOption =
         numberOption(makeCommand, "--transparent", makeTransparent,
                      "Give pixels that are transparent (alpha under 128) this index, 0 to 255", 0u, 255u, "INDEX");
-    makeCommand->add_flag("!--no-strict-compat", make.strictCompat,
+    bool makeNoStrict = false;
+    makeCommand->add_flag("--no-strict-compat", makeNoStrict,
                           "Allow the smaller forms some readers mis-decode (run counts of 0x80, frames without chunks, "
                           "chunks under 10 bytes)");
     makeCommand->add_flag("--all-records", make.allRecords, "From a FLIC input, also the frame records past the header's count");
@@ -377,6 +382,8 @@ int main(int argc, char** argv)
             if (makeFlc) make.fli = false;
             if (transparentOption->count() > 0) make.transparent = static_cast<uint8_t>(makeTransparent);
             make.directions = static_cast<uint16_t>(makeDirections);
+            make.ringFrame = !makeNoLoopRing;
+            make.strictCompat = !makeNoStrict;
             make.palette = makePalette == "file"        ? PaletteMode::File
                            : makePalette == "per-frame" ? PaletteMode::PerFrame
                                                         : PaletteMode::Auto;

@@ -160,6 +160,15 @@ struct PngRead {
     }
 };
 
+// libpng's complaints are kept for the message, not printed.
+thread_local std::string pngComplaint;
+void pngError(png_structp png, png_const_charp message)
+{
+    pngComplaint = message;
+    png_longjmp(png, 1);
+}
+void pngWarning(png_structp, png_const_charp) {}
+
 // One PNG: its size, and either indices with a palette or RGBA. libpng reports damage by
 // longjmp, which passes over no C++ object that needs destroying here.
 InputFrame readPng(const fs::path& path, uint32_t& width, uint32_t& height)
@@ -167,7 +176,7 @@ InputFrame readPng(const fs::path& path, uint32_t& width, uint32_t& height)
     PngRead read;
     read.file = std::fopen(path.c_str(), "rb");
     if (read.file == nullptr) bad(path, "cannot be read");
-    read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
     if (read.png != nullptr) read.info = png_create_info_struct(read.png);
     if (read.info == nullptr) throw std::bad_alloc();
     InputFrame frame;
@@ -177,9 +186,11 @@ InputFrame readPng(const fs::path& path, uint32_t& width, uint32_t& height)
         damaged = true;
     } else {
         png_init_io(read.png, read.file);
-        png_set_user_limits(read.png, MaxInputSide, MaxInputSide);
+        // libpng's own bound is wider, so that a picture a little too large is told as such.
+        png_set_user_limits(read.png, 4 * MaxInputSide, 4 * MaxInputSide);
         png_read_info(read.png, read.info);
         width = png_get_image_width(read.png, read.info), height = png_get_image_height(read.png, read.info);
+        checkSize(path, width, height);
         const int type = png_get_color_type(read.png, read.info);
         const bool indexed = type == PNG_COLOR_TYPE_PALETTE;
         png_set_interlace_handling(read.png);
@@ -208,7 +219,7 @@ InputFrame readPng(const fs::path& path, uint32_t& width, uint32_t& height)
             frame.palette = palette;
         }
     }
-    if (damaged) bad(path, "not a readable PNG");
+    if (damaged) bad(path, "not a readable PNG (" + pngComplaint + ")");
     return frame;
 }
 
