@@ -32,7 +32,7 @@ from typing import IO, TYPE_CHECKING, Iterator, Optional, Tuple, Union
 if TYPE_CHECKING:
     import numpy
 
-__all__ = ["Animation", "FlicError", "Frame", "Stamp", "load_library", "open"]
+__all__ = ["Animation", "FlicError", "Frame", "Stamp", "Writer", "load_library", "open", "write"]
 
 API_VERSION = 1
 LIBRARY_ENVIRONMENT_VARIABLE = "FLIC_LIBRARY"
@@ -446,3 +446,7 @@ def open(source: Source, *, name: Optional[str] = None, module: Optional[Union[s
     if status or not handle:
         raise _error(lib, status, f"{label}: the file cannot be opened")
     return Animation(lib, handle, label)
+
+
+# Writing, on libflic's write calls.
+from flic._write import Writer, write  # noqa: E402
