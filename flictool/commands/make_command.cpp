@@ -6,7 +6,7 @@
 #include <memory>
 #include <numeric>
 
-#include "flictool/commands.h"
+#include "flictool/commands/commands.h"
 #include "flictool/commands/make_inputs.h"
 #include "flictool/frame_walk.h"
 #include "flictool/input_file.h"
