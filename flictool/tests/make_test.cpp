@@ -6,10 +6,10 @@
 #include <cmath>
 #include <string>
 
-#include "testkit/flic_writer.h"
-#include "testkit/shared_files.h"
 #include "flictool/tests/module_frames.h"
 #include "flictool/tests/tool_runner.h"
+#include "testkit/flic_writer.h"
+#include "testkit/shared_files.h"
 
 using namespace flictest;
 using namespace flictooltest;
