@@ -176,13 +176,18 @@ def write(target: Target, frames: Iterable[FrameLike], *, delay_ms: Optional[Uni
     """Writes frames to a FLIC file at ``target`` (None: answers the bytes).
 
         flic.write("out.flc", [(indices, palette), ...], delay_ms=40, size=(320, 200))
-        flic.write("copy.fli", flic.open("in.fli"))     # frames of another animation
+        flic.write("copy.fli", flic.open("in.fli"))     # another animation's frames, kind and aspect
 
     Each frame is a flic.Frame or an (indices, palette) pair of width * height bytes and 768
     bytes; pairs need ``size``. ``delay_ms`` is every frame's delay, or one per frame; by
     default a flic.Frame's own duration, else 100 ms. Durations that differ are made one delay
     as one_delay() says, with a warning.
     """
+    if isinstance(frames, flic.Animation):
+        # Another animation's frames keep its kind (unless the name says) and its aspect.
+        if fli is None and (target is None or not os.fspath(target).lower().endswith((".fli", ".flc"))):
+            fli = frames.kind == "FLI"
+        aspect = aspect or frames.aspect
     frames = list(frames)
     if not frames:
         raise flic.FlicError(f"{os.fspath(target) if target is not None else '<bytes>'}: an animation needs at "
