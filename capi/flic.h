@@ -123,10 +123,10 @@ typedef struct flic_writer_options {
     int fli;                /* 0: FLC (delays in ms); 1: FLI (delays in 1/70 s, the nearest kept) */
     int stamp;              /* 1: a postage stamp of frame 1, in the six-level colour cube */
     int no_ring_frame;      /* 1: no ring frame; readers then decode frame 1 again to loop */
-    /* 1: allow the smaller forms that some readers mis-decode (a run count byte of 0x80, frames
-     * without chunks, chunks under 10 bytes); 0, the default, leaves them out. */
+    /* 1: allow the forms that some readers mis-decode (a run count byte of 0x80, frames without
+     * chunks, chunks under 10 bytes, an aspect of 0:0); 0, the default, leaves them out. */
     int no_strict_compat;
-    uint16_t aspect_x, aspect_y; /* the pixel aspect; 0, 0: not said */
+    uint16_t aspect_x, aspect_y; /* the pixel aspect; 0, 0: square (written 1:1) */
 } flic_writer_options;
 
 /* Starts a file at path (replaced when the write is closed) or in memory. On failure *out is

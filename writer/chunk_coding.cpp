@@ -227,10 +227,18 @@ std::optional<Bytes> deltaFliPayload(const uint8_t* previous, const uint8_t* nex
         const size_t rowStart = out.size();
         put8(out, 0);
         if (!rowsEqual(previous + at, next + at, w)) {
-            search.run(next + at, previous + at, w, 1, 2, 1, 3);
-            const uint32_t packets = writeDeltaPackets(out, next + at, search.spans(w, 1), 1, rules.strictCompat);
-            if (packets > 255) return std::nullopt;
-            out[rowStart] = static_cast<uint8_t>(packets);
+            // A row record counts its packets in a byte: a row that needs more is searched
+            // again with each packet priced higher, until its packets fit.
+            for (int32_t penalty = 0;; penalty = penalty == 0 ? 1 : 2 * penalty) {
+                search.run(next + at, previous + at, w, 1, 2 + penalty, 1, 3 + penalty);
+                out.resize(rowStart + 1);
+                const uint32_t packets = writeDeltaPackets(out, next + at, search.spans(w, 1), 1, rules.strictCompat);
+                if (packets <= 255) {
+                    out[rowStart] = static_cast<uint8_t>(packets);
+                    break;
+                }
+                if (penalty > 4096) return std::nullopt;
+            }
         }
         if (out.size() - rowStart > rules.rowLimit()) return std::nullopt;
     }

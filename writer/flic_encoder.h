@@ -65,13 +65,14 @@ struct EncoderOptions {
     // The delay between frames. FLC stores whole milliseconds, FLI 1/70 s: the nearest is
     // stored and EncodeSummary says what it became.
     double delayMs = 0;
-    // The pixel aspect; 0, 0: not said (readers take square pixels then).
+    // The pixel aspect; 0, 0: square, written 1:1 (0:0 without strictCompat).
     uint16_t aspectX = 0, aspectY = 0;
     bool ringFrame = true;
     // A postage stamp of frame 1 in frame 1, in the six-level colour cube readers serve.
     bool stamp = false;
     // Leave out the forms some readers mis-decode: a run count byte of 0x80, frames without
-    // chunks and chunks under 10 bytes. Off, the file is a little smaller and still valid.
+    // chunks, chunks under 10 bytes and an aspect of 0:0. Off, the file is a little smaller
+    // and still valid.
     bool strictCompat = true;
     std::optional<DirectionLayout> directions;
 };

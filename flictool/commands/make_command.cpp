@@ -182,8 +182,9 @@ void makeFromFlic(JobContext& context, const MakeOptions& options, MakeOutput& o
     const uint32_t frames = options.allRecords ? info.frameCount : input.wholeFrames();
     std::unique_ptr<flicwrite::Encoder> encoder;
     try {
-        encoder = std::make_unique<flicwrite::Encoder>(output.sink(),
-                                                       encoderOptions(options, fli, info.width, info.height, delayMs, frames));
+        flicwrite::EncoderOptions settings = encoderOptions(options, fli, info.width, info.height, delayMs, frames);
+        settings.aspectX = static_cast<uint16_t>(info.aspectX), settings.aspectY = static_cast<uint16_t>(info.aspectY);
+        encoder = std::make_unique<flicwrite::Encoder>(output.sink(), settings);
         ExportOptions walk;
         walk.allRecords = options.allRecords;
         forEachFrame(input, context, walk, [&](const FramePicture& frame, uint32_t) {

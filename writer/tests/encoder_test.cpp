@@ -110,6 +110,8 @@ void expectCompatible(const Bytes& file, uint32_t width, uint32_t height)
         EXPECT_FALSE(walk.records[r].chunks.empty()) << "record " << r + 1 << " has no chunks";
         for (const auto& c : walk.records[r].chunks) EXPECT_GE(c.size, 10u) << "record " << r + 1 << ", chunk type " << c.type;
     }
+    EXPECT_NE(file[flicformat::AspectXOffset], 0) << "an aspect of 0:0";
+    EXPECT_NE(file[flicformat::AspectYOffset], 0) << "an aspect of 0:0";
     EXPECT_EQ(std::count(walk.runCounts.begin(), walk.runCounts.end(), 0x80), 0) << "a run count byte of 0x80";
 }
 
@@ -451,8 +453,10 @@ TEST(SampleFiles, ReencodedFilesServeTheSameFrames)
         expectFramesExact(after, made);
         EXPECT_EQ(after.delayMs, before.delayMs);
         EXPECT_FALSE(summary.delayRounded);
-        EXPECT_EQ(after.aspectX, before.aspectX);
-        EXPECT_EQ(after.aspectY, before.aspectY);
+        // An aspect the file does not say is written as square.
+        const bool said = before.aspectX != 0 && before.aspectY != 0;
+        EXPECT_EQ(after.aspectX, said ? before.aspectX : 1);
+        EXPECT_EQ(after.aspectY, said ? before.aspectY : 1);
         expectCompatible(file, before.width, before.height);
         originalBytes += original.size();
         writtenBytes += file.size();
