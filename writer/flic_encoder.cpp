@@ -142,12 +142,14 @@ Bytes Encoder::header() const
     put16(h, 8);
     // The game layout's rings are one per direction; a reader that knows nothing of it must
     // loop through frame 1 itself, not through a ring of the last direction.
-    const bool ring = options_.ringFrame && !options_.directions;
+    const bool ring = options_.ringFrame && !options_.directions && added_ > 1;
     put16(h, ring ? flicformat::RingFrameFlags : 0);
     put32(h, summary_.speed);
     h.resize(flicformat::AspectXOffset, 0);
-    put16(h, options_.aspectX);
-    put16(h, options_.aspectY);
+    // GStreamer refuses a file whose aspect is 0:0; readers take an unsaid aspect as square.
+    const bool unsaid = options_.aspectX == 0 || options_.aspectY == 0;
+    put16(h, unsaid && options_.strictCompat ? 1 : options_.aspectX);
+    put16(h, unsaid && options_.strictCompat ? 1 : options_.aspectY);
     h.resize(flicformat::FileHeaderSize, 0);
     if (options_.flc) {
         set32(h, flicformat::Oframe1Offset, flicformat::FileHeaderSize);
@@ -273,7 +275,8 @@ EncodeSummary Encoder::finish()
         if (added_ != expected)
             throw WriteError(std::to_string(added_) + " frames do not make " + std::to_string(options_.directions->directions) +
                              " directions of " + std::to_string(options_.directions->framesPerDirection));
-    } else if (options_.ringFrame) {
+    } else if (options_.ringFrame && added_ > 1) {
+        // One frame loops to itself: a ring would change nothing.
         writeFrame(loopStart_, &previous_, false);
     }
     finished_ = true;
