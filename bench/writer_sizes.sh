@@ -6,7 +6,9 @@
 # `flictool make` on a 640x480 file of 100 frames beside `flictool gif` of it, run in turn.
 # Prints Markdown tables.
 #   bash bench/writer_sizes.sh [BUILD_DIR]
-# Needs gimp (its batch mode), ffmpeg, gst-launch-1.0 and python3-pil.
+# Needs gimp (its batch mode), ffmpeg, gst-launch-1.0 and python3-pil; the build's Python
+# package gives the module's frames, against which each decoder is judged
+# (bench/writer_decoders.py).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(cd "${1:-build/gcc}" && pwd)
@@ -42,40 +44,20 @@ print(at - start)
 PY
 }
 
-# Frames as RGB from each independent decoder, the first N only, as one checksum.
-ffmpeg_frames() { ffmpeg -v quiet -i "$1" -frames:v "$2" -f rawvideo -pix_fmt rgb24 - 2>/dev/null | md5sum | cut -c1-32; }
-gst_frames() {
-  gst-launch-1.0 -q filesrc location="$1" ! flxdec ! videoconvert ! video/x-raw,format=RGB ! filesink location="$work/gst.rgb" \
-    >/dev/null 2>&1 || { echo fail; return; }
-  head -c "$(( $2 * $3 ))" "$work/gst.rgb" | md5sum | cut -c1-32
+# Each independent decoder on the original and on ours, judged against the module's frames.
+decoders() {
+  PYTHONPATH="$build/python" FLIC_READER_MODULE="$build/libflicreader.so" "$python" bench/writer_decoders.py "$1" "$2"
 }
-pillow_frames() {
-  "$python" - "$1" "$2" <<'PY' 2>/dev/null || echo fail
-import hashlib, sys
-from PIL import Image
-im = Image.open(sys.argv[1])
-digest = hashlib.md5()
-for i in range(int(sys.argv[2])):
-    im.seek(i)
-    digest.update(im.convert('RGB').tobytes())
-print(digest.hexdigest())
-PY
-}
-# "exact" when the decoder gives the re-encoded file's frames as it gives the original's;
-# "-" when it does not decode the original.
-same() { if [[ $1 == fail || -z $1 || $1 == d41d8cd98f00b204e9800998ecf8427e ]]; then echo "-"; elif [[ $1 == "$2" ]]; then echo exact; else echo DIFFERS; fi; }
 
 ratio() { "$python" -c "print('%.3f' % ($1 / $2))"; }
 
-echo "| file | frames | original frame bytes | ours | ours / original | GIMP's FLI | ours / GIMP | FFmpeg | GStreamer | Pillow |"
+echo "| file | frames | original frame bytes | ours | ours / original | GIMP's FLI | ours / GIMP | FFmpeg: original / ours | GStreamer | Pillow |"
 echo "|---|---:|---:|---:|---:|---:|---:|---|---|---|"
 total_original=0 total_ours=0 total_gimp=0 smaller_than_gimp=0 files=0
 for file in ../shared/flic/real/*; do
   name=$(basename "$file")
   info=$("$tool" info --json "$file")
   frames=$("$python" -c "import json,sys; d=json.loads(sys.argv[1]); print(d.get('whole_frames', d.get('frames')))" "$info")
-  width=$("$python" -c "import json,sys; print(json.loads(sys.argv[1])['width'])" "$info")
-  height=$("$python" -c "import json,sys; print(json.loads(sys.argv[1])['height'])" "$info")
   kind=flc
   [[ $("$python" -c "import json,sys; print(json.loads(sys.argv[1]).get('kind',''))" "$info") == FLI ]] && kind=fli
   "$tool" make "$file" "$work/ours.$kind" >/dev/null 2>&1
@@ -102,11 +84,9 @@ for file in ../shared/flic/real/*; do
     total_gimp=$((total_gimp + gimp))
     ((ours < gimp)) && smaller_than_gimp=$((smaller_than_gimp + 1))
   fi
-  ffmpeg_check=$(same "$(ffmpeg_frames "$file" "$frames")" "$(ffmpeg_frames "$work/ours.$kind" "$frames")")
-  gst_check=$(same "$(gst_frames "$file" "$frames" $((width * height * 3)))" "$(gst_frames "$work/ours.$kind" "$frames" $((width * height * 3)))")
-  pillow_check=$(same "$(pillow_frames "$file" "$frames")" "$(pillow_frames "$work/ours.$kind" "$frames")")
+  checks=$(decoders "$file" "$work/ours.$kind")
   total_original=$((total_original + original)) total_ours=$((total_ours + ours)) files=$((files + 1))
-  echo "| $name | $frames | $original | $ours | $(ratio "$ours" "$original") | $gimp | $versus | $ffmpeg_check | $gst_check | $pillow_check |"
+  echo "| $name | $frames | $original | $ours | $(ratio "$ours" "$original") | $gimp | $versus | $checks |"
 done
 echo "| **total** | | $total_original | $total_ours | $(ratio "$total_ours" "$total_original") | $total_gimp | | | | |"
 echo
