@@ -47,18 +47,30 @@ void appendChunk(Bytes& frame, uint16_t type, const Bytes& payload, bool strict)
     frame.resize(frame.size() + (padded - size), 0);
 }
 
+uint64_t chunkBytes(size_t payload, bool strict)
+{
+    const uint64_t size = flicformat::ChunkHeaderSize + payload;
+    return strict ? std::max<uint64_t>(size, MinChunkBytes) : size;
+}
+
+// The picture's chunk, and whether a BLACK chunk goes before it (a delta from a cleared
+// picture, for a first frame whose zeros need no bytes).
 struct Choice {
     uint16_t type = 0;
     Bytes payload;
-    bool unchanged = false;
+    bool afterBlack = false;
+    uint64_t bytes = 0;
 };
 
-void consider(Choice& best, bool& have, uint16_t type, std::optional<Bytes> payload)
+void consider(Choice& best, bool& have, uint16_t type, std::optional<Bytes> payload, bool strict, bool afterBlack = false)
 {
     if (!payload) return;
-    if (!have || payload->size() < best.payload.size()) {
+    const uint64_t bytes = chunkBytes(payload->size(), strict) + (afterBlack ? chunkBytes(0, strict) : 0);
+    if (!have || bytes < best.bytes) {
         best.type = type;
         best.payload = std::move(*payload);
+        best.afterBlack = afterBlack;
+        best.bytes = bytes;
         have = true;
     }
 }
@@ -225,20 +237,24 @@ void Encoder::writeFrame(const Picture& next, const Picture* previous, bool with
         // Some readers drop a frame without chunks: one that changes nothing stands in.
         if (chunks == 0 && strict) {
             if (options_.flc) {
-                consider(best, have, chunk::DeltaFlc, Bytes{0, 0});
+                consider(best, have, chunk::DeltaFlc, Bytes{0, 0}, strict);
             } else {
-                consider(best, have, chunk::DeltaFli, Bytes{0, 0, 0, 0});
+                consider(best, have, chunk::DeltaFli, Bytes{0, 0, 0, 0}, strict);
             }
         }
     } else {
         if (std::all_of(next.indices.begin(), next.indices.end(), [](uint8_t v) { return v == 0; }))
-            consider(best, have, chunk::Black, Bytes{});
+            consider(best, have, chunk::Black, Bytes{}, strict);
         if (previous != nullptr) {
-            if (options_.flc) consider(best, have, chunk::DeltaFlc, deltaFlcPayload(previous->indices.data(), pixels, rules));
-            consider(best, have, chunk::DeltaFli, deltaFliPayload(previous->indices.data(), pixels, rules));
+            if (options_.flc) consider(best, have, chunk::DeltaFlc, deltaFlcPayload(previous->indices.data(), pixels, rules), strict);
+            consider(best, have, chunk::DeltaFli, deltaFliPayload(previous->indices.data(), pixels, rules), strict);
+        } else {
+            const Bytes cleared(next.indices.size(), 0);
+            if (options_.flc) consider(best, have, chunk::DeltaFlc, deltaFlcPayload(cleared.data(), pixels, rules), strict, true);
+            consider(best, have, chunk::DeltaFli, deltaFliPayload(cleared.data(), pixels, rules), strict, true);
         }
-        consider(best, have, chunk::ByteRun, byteRunPayload(pixels, rules));
-        consider(best, have, chunk::Copy, copyPayload(pixels, rules));
+        consider(best, have, chunk::ByteRun, byteRunPayload(pixels, rules), strict);
+        consider(best, have, chunk::Copy, copyPayload(pixels, rules), strict);
         switch (best.type) {
         case chunk::DeltaFlc: ++summary_.deltaFlc; break;
         case chunk::DeltaFli: ++summary_.deltaFli; break;
@@ -247,6 +263,10 @@ void Encoder::writeFrame(const Picture& next, const Picture* previous, bool with
         case chunk::Black: ++summary_.black; break;
         default: break;
         }
+    }
+    if (have && best.afterBlack) {
+        appendChunk(frame, chunk::Black, Bytes{}, strict);
+        ++chunks;
     }
     if (have) {
         appendChunk(frame, best.type, best.payload, strict);
