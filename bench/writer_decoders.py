@@ -27,7 +27,9 @@ def ffmpeg_frames(path, count, size):
 
 def gstreamer_frames(path, count, size):
     with tempfile.NamedTemporaryFile(suffix=".rgb") as sink:
-        subprocess.run(["gst-launch-1.0", "-q", "filesrc", f"location={path}", "!", "flxdec", "!", "videoconvert", "!",
+        # flxdec gives nothing for a file that comes in one buffer (under filesrc's 4 KiB blocks),
+        # whoever wrote it; smaller blocks keep that apart from how the file is coded.
+        subprocess.run(["gst-launch-1.0", "-q", "filesrc", f"location={path}", "blocksize=1024", "!", "flxdec", "!", "videoconvert", "!",
                         "video/x-raw,format=RGB", "!", "filesink", f"location={sink.name}"], capture_output=True)
         out = open(sink.name, "rb").read()
     return [out[i:i + size] for i in range(0, len(out) - size + 1, size)][:count]
