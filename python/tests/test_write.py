@@ -42,7 +42,7 @@ def test_write_a_file_from_another_animation(tmp_path):
         assert os.listdir(tmp_path) == ["copy.fli"]
         with flic.open(target) as copy:
             assert copy.kind == "FLI"
-            assert copy.aspect == original.aspect
+            assert copy.aspect == (original.aspect or (1, 1))  # an unsaid aspect is written square
             assert copy.delay_ms == original.delay_ms
             assert len(copy) == len(original)
             for a, b in zip(original, copy):
