@@ -124,7 +124,8 @@ typedef struct flic_writer_options {
     int stamp;              /* 1: a postage stamp of frame 1, in the six-level colour cube */
     int no_ring_frame;      /* 1: no ring frame; readers then decode frame 1 again to loop */
     /* 1: allow the forms that some readers mis-decode (a run count byte of 0x80, frames without
-     * chunks, chunks under 10 bytes, an aspect of 0:0); 0, the default, leaves them out. */
+     * chunks, chunks under 10 bytes, an aspect of 0:0, a delta in frame 1); 0, the default,
+     * leaves them out. */
     int no_strict_compat;
     uint16_t aspect_x, aspect_y; /* the pixel aspect; 0, 0: square (written 1:1) */
 } flic_writer_options;

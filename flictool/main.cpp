@@ -338,7 +338,7 @@ int main(int argc, char** argv)
     bool makeNoStrict = false;
     makeCommand->add_flag("--no-strict-compat", makeNoStrict,
                           "Allow the smaller forms some readers mis-decode (run counts of 0x80, frames without chunks, "
-                          "chunks under 10 bytes)");
+                          "chunks under 10 bytes, an aspect of 0:0, a delta in frame 1)");
     makeCommand->add_flag("--all-records", make.allRecords, "From a FLIC input, also the frame records past the header's count");
     makeCommand->add_flag("--force", makeForce, "Replace an output that is read-only");
     setExamples(makeCommand,

@@ -248,7 +248,8 @@ void Encoder::writeFrame(const Picture& next, const Picture* previous, bool with
         if (previous != nullptr) {
             if (options_.flc) consider(best, have, chunk::DeltaFlc, deltaFlcPayload(previous->indices.data(), pixels, rules), strict);
             consider(best, have, chunk::DeltaFli, deltaFliPayload(previous->indices.data(), pixels, rules), strict);
-        } else {
+        } else if (!strict) {
+            // GStreamer cannot apply a delta in frame 1, even after a BLACK chunk.
             const Bytes cleared(next.indices.size(), 0);
             if (options_.flc) consider(best, have, chunk::DeltaFlc, deltaFlcPayload(cleared.data(), pixels, rules), strict, true);
             consider(best, have, chunk::DeltaFli, deltaFliPayload(cleared.data(), pixels, rules), strict, true);

@@ -71,8 +71,8 @@ struct EncoderOptions {
     // A postage stamp of frame 1 in frame 1, in the six-level colour cube readers serve.
     bool stamp = false;
     // Leave out the forms some readers mis-decode: a run count byte of 0x80, frames without
-    // chunks, chunks under 10 bytes and an aspect of 0:0. Off, the file is a little smaller
-    // and still valid.
+    // chunks, chunks under 10 bytes, an aspect of 0:0 and a delta in frame 1 (after a BLACK
+    // chunk). Off, the file is a little smaller and still valid.
     bool strictCompat = true;
     std::optional<DirectionLayout> directions;
 };
