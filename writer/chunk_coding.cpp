@@ -358,7 +358,7 @@ Bytes stampPayload(const uint8_t* pixels, const uint8_t* palette, const RowRules
     put16(out, 0);
     put16(out, 0);
     Bytes data;
-    uint16_t kind = chunk::Xlat256;
+    uint16_t kind = flicformat::StampXlat256;
     if (sw == w && sh == h) {
         for (uint32_t i = 0; i < 256; ++i) data.push_back(cubeIndex(palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]));
     } else {
@@ -378,7 +378,7 @@ Bytes stampPayload(const uint8_t* pixels, const uint8_t* palette, const RowRules
             kind = chunk::ByteRun;
             data = std::move(*coded);
         } else {
-            kind = chunk::Copy;
+            kind = chunk::FliCopy;
             data = std::move(small);
         }
     }

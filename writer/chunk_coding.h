@@ -8,21 +8,13 @@
 #include <optional>
 #include <vector>
 
+#include "format/flic_format.h"
+
 namespace flicwrite {
 
 using Bytes = std::vector<uint8_t>;
 
-namespace chunk {
-inline constexpr uint16_t Color256 = 4;
-inline constexpr uint16_t DeltaFlc = 7;
-inline constexpr uint16_t Color64 = 11;
-inline constexpr uint16_t DeltaFli = 12;
-inline constexpr uint16_t Black = 13;
-inline constexpr uint16_t ByteRun = 15;
-inline constexpr uint16_t Copy = 16;
-inline constexpr uint16_t PStamp = 18;
-inline constexpr uint16_t Xlat256 = 18;  // the stamp's inner kind that translates the picture
-}  // namespace chunk
+namespace chunk = flicformat::ChunkType;
 
 struct RowRules {
     uint32_t width = 0, height = 0;

@@ -255,12 +255,12 @@ void Encoder::writeFrame(const Picture& next, const Picture* previous, bool with
             consider(best, have, chunk::DeltaFli, deltaFliPayload(cleared.data(), pixels, rules), strict, true);
         }
         consider(best, have, chunk::ByteRun, byteRunPayload(pixels, rules), strict);
-        consider(best, have, chunk::Copy, copyPayload(pixels, rules), strict);
+        consider(best, have, chunk::FliCopy, copyPayload(pixels, rules), strict);
         switch (best.type) {
         case chunk::DeltaFlc: ++summary_.deltaFlc; break;
         case chunk::DeltaFli: ++summary_.deltaFli; break;
         case chunk::ByteRun: ++summary_.byteRun; break;
-        case chunk::Copy: ++summary_.copy; break;
+        case chunk::FliCopy: ++summary_.copy; break;
         case chunk::Black: ++summary_.black; break;
         default: break;
         }

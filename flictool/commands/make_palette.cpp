@@ -162,6 +162,19 @@ std::vector<Counted> countColours(const std::vector<std::vector<uint32_t>>& fram
     return out;
 }
 
+// A frame's colours as indices: each colour, or the palette colour it was mapped to.
+std::vector<uint8_t> indexed(const std::vector<uint32_t>& frame, const std::unordered_map<uint32_t, uint32_t>& mapped,
+                             const Slots& slots)
+{
+    std::vector<uint8_t> out(frame.size());
+    for (size_t i = 0; i < frame.size(); ++i) {
+        const uint32_t c = frame[i];
+        const auto m = mapped.empty() || c == Transparent ? mapped.end() : mapped.find(c);
+        out[i] = slots.of(m == mapped.end() ? c : m->second);
+    }
+    return out;
+}
+
 }  // namespace
 
 PaletteResult paletteFrames(const std::vector<const std::vector<uint8_t>*>& rgba, PaletteMode mode,
@@ -195,15 +208,7 @@ PaletteResult paletteFrames(const std::vector<const std::vector<uint8_t>*>& rgba
         std::sort(wanted.begin(), wanted.end());
         wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
         assigned.assign(wanted);
-        IndexedFrame out;
-        out.indices.resize(frames[f].size());
-        for (size_t i = 0; i < frames[f].size(); ++i) {
-            const uint32_t c = frames[f][i];
-            const auto m = mapped.empty() || c == Transparent ? mapped.end() : mapped.find(c);
-            out.indices[i] = assigned.of(m == mapped.end() ? c : m->second);
-        }
-        out.palette = assigned.palette();
-        result.frames.push_back(std::move(out));
+        result.frames.push_back(IndexedFrame{indexed(frames[f], mapped, assigned), assigned.palette()});
     };
     if (perFrame) {
         for (size_t f = 0; f < frames.size(); ++f) indexFrame(f, countColours(frames, f, f + 1));
@@ -230,15 +235,7 @@ PaletteResult paletteFrames(const std::vector<const std::vector<uint8_t>*>& rgba
         assigned.assign(wanted);
         const std::array<uint8_t, 768> palette = assigned.palette();
         for (size_t f = 0; f < frames.size(); ++f) {
-            IndexedFrame out;
-            out.indices.resize(frames[f].size());
-            for (size_t i = 0; i < frames[f].size(); ++i) {
-                const uint32_t c = frames[f][i];
-                const auto m = mapped.empty() || c == Transparent ? mapped.end() : mapped.find(c);
-                out.indices[i] = assigned.of(m == mapped.end() ? c : m->second);
-            }
-            out.palette = palette;
-            result.frames.push_back(std::move(out));
+            result.frames.push_back(IndexedFrame{indexed(frames[f], mapped, assigned), palette});
         }
     }
     return result;
