@@ -110,6 +110,8 @@ void expectCompatible(const Bytes& file, uint32_t width, uint32_t height)
         EXPECT_FALSE(walk.records[r].chunks.empty()) << "record " << r + 1 << " has no chunks";
         for (const auto& c : walk.records[r].chunks) EXPECT_GE(c.size, 10u) << "record " << r + 1 << ", chunk type " << c.type;
     }
+    for (const auto& c : walk.records.at(0).chunks)
+        EXPECT_TRUE(c.type != flicformat::ChunkType::DeltaFli && c.type != flicformat::ChunkType::DeltaFlc) << "a delta in frame 1";
     EXPECT_NE(file[flicformat::AspectXOffset], 0) << "an aspect of 0:0";
     EXPECT_NE(file[flicformat::AspectYOffset], 0) << "an aspect of 0:0";
     EXPECT_EQ(std::count(walk.runCounts.begin(), walk.runCounts.end(), 0x80), 0) << "a run count byte of 0x80";
@@ -189,6 +191,13 @@ const MadeCase madeCases[] = {
          for (size_t k = 0; k < p.size(); ++k) p[k] = (k / 128 + i) % 2 ? static_cast<uint8_t>(k % 251) : static_cast<uint8_t>(40 + i);
          return p;
      }},
+    // Mostly index 0: a BLACK chunk and a delta would be the smallest frame 1.
+    {"sparse_first_frame", 300, 20, 2,
+     [](uint32_t i, const Bytes&, uint32_t w, uint32_t h) {
+         Bytes p(size_t{w} * h, 0);
+         for (size_t k = 0; k < p.size(); k += 37) p[k] = static_cast<uint8_t>(k + i);
+         return p;
+     }},
     {"black_then_picture", 24, 8, 3,
      [](uint32_t i, const Bytes&, uint32_t w, uint32_t h) { return i == 1 ? noise(size_t{w} * h, 5) : Bytes(size_t{w} * h, 0); }},
 };
@@ -228,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MadeFiles, ::testing::ValuesIn(madeCases),
 // A file of the smallest forms is smaller than, or as small as, the compatible one.
 TEST(Compatibility, StrictFormsCostLittleAndLooseOnesAppearWithoutThem)
 {
-    const Made made = makeFrames(madeCases[8]);
+    const Made made = makeFrames(madeCases[8]);  // runs_of_128
     flicwrite::EncoderOptions options;
     options.width = 512, options.height = 4;
     const Bytes strict = encode(options, made);
