@@ -201,6 +201,25 @@ TEST(Make, RefusedInputsLeaveNoOutput)
     for (const std::string& entry : dir.entries()) EXPECT_EQ(entry.find(".tmp"), std::string::npos) << entry;
 }
 
+// Damaged and crafted files: a clear error and nothing left, or a file of the frames that decode.
+TEST(Make, HostileFlicInputsFailCleanlyOrComeBackExactly)
+{
+    FLIC_REQUIRE_SHARED_FILES();
+    ScratchDirectory dir;
+    for (const auto& path : filesIn(sharedFlicDir() / "hostile")) {
+        SCOPED_TRACE(path.filename().string());
+        const ToolRun run = runTool({"make", path.string(), (dir / "out.flc").string()});
+        ASSERT_TRUE(run.exitStatus == 0 || run.exitStatus == 1) << run.exitStatus << " " << run.err;
+        if (run.exitStatus == 1) {
+            EXPECT_FALSE(run.err.empty());
+            EXPECT_TRUE(dir.entries().empty()) << "left behind: " << dir.entries().front();
+        } else {
+            EXPECT_EQ(moduleFrames(fileBytes(dir / "out.flc")).frames.size(), moduleFrames(readFile(path)).frames.size());
+            std::filesystem::remove(dir / "out.flc");
+        }
+    }
+}
+
 TEST(Make, DirectionsAndStampInTheHeader)
 {
     ScratchDirectory dir;
