@@ -71,46 +71,66 @@ InputPictures readGif(const fs::path& path)
         DGifCloseFile(g, &ignored);
     });
     checkSize(path, static_cast<uint32_t>(gif->SWidth), static_cast<uint32_t>(gif->SHeight));
-    if (DGifSlurp(gif) != GIF_OK) bad(path, std::string("a damaged GIF: ") + GifErrorString(gif->Error));
-    if (gif->ImageCount <= 0) bad(path, "the GIF holds no frame");
     InputPictures pictures;
     pictures.kind = "GIF";
     pictures.width = static_cast<uint32_t>(gif->SWidth), pictures.height = static_cast<uint32_t>(gif->SHeight);
-    const size_t w = pictures.width, h = pictures.height;
-    checkFrames(path, static_cast<size_t>(gif->ImageCount), w, h);
-    // Compose each frame on the canvas as a viewer would; what nothing covers is transparent.
-    std::vector<uint8_t> canvas(w * h * 4, 0), saved;
-    for (int i = 0; i < gif->ImageCount; ++i) {
-        const SavedImage& image = gif->SavedImages[i];
-        GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
-        DGifSavedExtensionToGCB(gif, i, &control);
-        const ColorMapObject* map = image.ImageDesc.ColorMap != nullptr ? image.ImageDesc.ColorMap : gif->SColorMap;
-        if (map == nullptr) bad(path, "frame " + std::to_string(i + 1) + " has no colour table");
-        const long left = image.ImageDesc.Left, top = image.ImageDesc.Top;
-        const long fw = image.ImageDesc.Width, fh = image.ImageDesc.Height;
+    const long w = gif->SWidth, h = gif->SHeight;
+    auto damaged = [&] { bad(path, std::string("a damaged GIF: ") + GifErrorString(gif->Error)); };
+    // Record by record rather than slurped whole, so that each frame's size is checked before
+    // its pixels are read, and only one frame's raster is held.
+    const GraphicsControlBlock plain{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
+    GraphicsControlBlock control = plain;
+    std::vector<uint8_t> canvas(static_cast<size_t>(w * h * 4), 0), saved;
+    std::vector<GifByteType> raster;
+    for (GifRecordType type = UNDEFINED_RECORD_TYPE; type != TERMINATE_RECORD_TYPE;) {
+        if (DGifGetRecordType(gif, &type) == GIF_ERROR) damaged();
+        if (type == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) damaged();
+            if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] >= 4) DGifExtensionToGCB(block[0], block + 1, &control);
+            while (block != nullptr)
+                if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) damaged();
+            continue;
+        }
+        if (type != IMAGE_DESC_RECORD_TYPE) continue;
+        if (DGifGetImageDesc(gif) == GIF_ERROR) damaged();
+        const size_t number = pictures.frames.size() + 1;
+        const long left = gif->Image.Left, top = gif->Image.Top, fw = gif->Image.Width, fh = gif->Image.Height;
+        if (fw <= 0 || fh <= 0 || fw > static_cast<long>(MaxInputSide) || fh > static_cast<long>(MaxInputSide))
+            bad(path, "frame " + std::to_string(number) + " is " + std::to_string(fw) + " x " + std::to_string(fh) + ", beyond the " +
+                          std::to_string(MaxInputSide) + " x " + std::to_string(MaxInputSide) + " read here");
+        checkFrames(path, number, static_cast<uint64_t>(w), static_cast<uint64_t>(h));
+        const ColorMapObject* map = gif->Image.ColorMap != nullptr ? gif->Image.ColorMap : gif->SColorMap;
+        if (map == nullptr) bad(path, "frame " + std::to_string(number) + " has no colour table");
+        raster.assign(static_cast<size_t>(fw * fh), 0);
+        // Interlaced rows come in four passes.
+        const long starts[] = {0, 4, 2, 1}, steps[] = {8, 8, 4, 2};
+        for (int pass = 0; pass < (gif->Image.Interlace ? 4 : 1); ++pass)
+            for (long y = gif->Image.Interlace ? starts[pass] : 0; y < fh; y += gif->Image.Interlace ? steps[pass] : 1)
+                if (DGifGetLine(gif, &raster[static_cast<size_t>(y * fw)], static_cast<int>(fw)) == GIF_ERROR) damaged();
         if (control.DisposalMode == DISPOSE_PREVIOUS) saved = canvas;
-        for (long y = 0; y < fh; ++y) {
-            if (top + y < 0 || top + y >= static_cast<long>(h)) continue;
-            for (long x = 0; x < fw; ++x) {
-                if (left + x < 0 || left + x >= static_cast<long>(w)) continue;
-                const int index = image.RasterBits[y * fw + x];
+        for (long y = std::max(0L, -top); y < fh && top + y < h; ++y)
+            for (long x = std::max(0L, -left); x < fw && left + x < w; ++x) {
+                const int index = raster[static_cast<size_t>(y * fw + x)];
                 if (index == control.TransparentColor || index >= map->ColorCount) continue;
-                uint8_t* p = &canvas[((top + y) * w + (left + x)) * 4];
+                uint8_t* p = &canvas[static_cast<size_t>(((top + y) * w + (left + x)) * 4)];
                 p[0] = map->Colors[index].Red, p[1] = map->Colors[index].Green, p[2] = map->Colors[index].Blue, p[3] = 255;
             }
-        }
         InputFrame frame;
         frame.rgba = canvas;
         frame.delayMs = control.DelayTime * 10.0;
         pictures.frames.push_back(std::move(frame));
         if (control.DisposalMode == DISPOSE_BACKGROUND) {
-            for (long y = std::max(0L, top); y < std::min<long>(static_cast<long>(h), top + fh); ++y)
-                for (long x = std::max(0L, left); x < std::min<long>(static_cast<long>(w), left + fw); ++x)
-                    std::memset(&canvas[(y * w + x) * 4], 0, 4);
+            for (long y = std::max(0L, top); y < std::min(h, top + fh); ++y)
+                for (long x = std::max(0L, left); x < std::min(w, left + fw); ++x)
+                    std::memset(&canvas[static_cast<size_t>((y * w + x) * 4)], 0, 4);
         } else if (control.DisposalMode == DISPOSE_PREVIOUS) {
             canvas = saved;
         }
+        control = plain;
     }
+    if (pictures.frames.empty()) bad(path, "the GIF holds no frame");
     return pictures;
 }
 

@@ -173,6 +173,9 @@ TEST(Make, RefusedInputsLeaveNoOutput)
     writePng(dir / "other.png", 3, 2, Bytes(18, 9), PNG_FORMAT_RGB);
     writePng(dir / "wide.png", 5000, 1, Bytes(15000, 9), PNG_FORMAT_RGB);
     writeBytes(dir / "bar.flc", movingBar());
+    // A 10 x 10 screen whose one frame claims 65535 x 65535 pixels.
+    writeBytes(dir / "huge.gif", Bytes{'G', 'I', 'F', '8',  '9',  'a',  10,   0, 10, 0, 0,    0,    0, 0x2C, 0,
+                                       0,   0,   0,   0xFF, 0xFF, 0xFF, 0xFF, 0, 2,  2, 0x4C, 0x01, 0, 0x3B});
     struct Case {
         const char* name;
         std::vector<std::string> arguments;
@@ -184,6 +187,7 @@ TEST(Make, RefusedInputsLeaveNoOutput)
         {"a missing file", {"missing.gif"}, 1, "no such file"},
         {"frames of two sizes", {"small.png", "other.png"}, 1, "unlike the 2 x 2"},
         {"a picture too wide", {"wide.png"}, 1, "larger than"},
+        {"a GIF frame far larger than its screen", {"huge.gif"}, 1, "beyond the 4096 x 4096"},
         {"FLI with a delay it cannot keep", {"--fli", "--delay", "50", "small.png"}, 2, "give --delay 57"},
         {"directions that do not divide", {"--directions", "2", "bar.flc"}, 2, "do not make 2 directions"},
         {"several inputs not all PNG", {"small.png", "bar.flc"}, 2, "must all be PNG"},
