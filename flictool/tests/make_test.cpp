@@ -150,6 +150,38 @@ TEST(Make, PngsOfFewColoursAndPalettePngsAreExact)
     }
 }
 
+// 200 colours a frame, 400 in all: one palette cannot hold them, each frame's own can.
+TEST(Make, FramesOfTooManyColoursForOnePaletteGetTheirOwn)
+{
+    ScratchDirectory dir;
+    std::vector<Bytes> frames;
+    std::vector<std::string> arguments{"make"};
+    for (uint32_t f = 0; f < 2; ++f) {
+        Bytes rgb(20 * 10 * 3);
+        for (size_t i = 0; i < 200; ++i) {
+            rgb[3 * i] = static_cast<uint8_t>(i), rgb[3 * i + 1] = static_cast<uint8_t>(f * 100),
+                    rgb[3 * i + 2] = static_cast<uint8_t>(7 * i);
+        }
+        const std::string name = "f" + std::to_string(f) + ".png";
+        writePng(dir / name, 20, 10, rgb, PNG_FORMAT_RGB);
+        arguments.push_back((dir / name).string());
+        frames.push_back(rgb);
+    }
+    for (const char* mode : {"auto", "per-frame", "file"}) {
+        SCOPED_TRACE(mode);
+        std::vector<std::string> args = arguments;
+        args.insert(args.begin() + 1, {"--palette", mode});
+        args.push_back((dir / "out.flc").string());
+        const ToolRun run = runTool(args);
+        ASSERT_EQ(run.exitStatus, 0) << run.err;
+        const ModuleFrames made = moduleFrames(fileBytes(dir / "out.flc"));
+        ASSERT_EQ(made.frames.size(), 2u);
+        const bool onePalette = std::string(mode) == "file";
+        EXPECT_EQ(run.err.find("note:") != std::string::npos, onePalette) << run.err;
+        for (size_t f = 0; f < 2 && !onePalette; ++f) EXPECT_EQ(made.frames[f], frames[f]) << "frame " << f + 1;
+    }
+}
+
 TEST(Make, TransparentPixelsTakeTheIndexAsked)
 {
     ScratchDirectory dir;
