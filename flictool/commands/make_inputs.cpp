@@ -81,6 +81,11 @@ InputPictures readGif(const fs::path& path)
     const GraphicsControlBlock plain{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
     GraphicsControlBlock control = plain;
     std::vector<uint8_t> canvas(static_cast<size_t>(w * h * 4), 0), saved;
+    // The GIF's own indices beside the colours: when every pixel of a frame is its colour
+    // table's entry for its index, the frame is taken as indices and that table, as a
+    // palette file's frames are, so that a palette that changes keeps its pixels' indices.
+    std::vector<uint8_t> indices(static_cast<size_t>(w * h), 0), savedIndices;
+    bool indexed = true;
     std::vector<GifByteType> raster;
     for (GifRecordType type = UNDEFINED_RECORD_TYPE; type != TERMINATE_RECORD_TYPE;) {
         if (DGifGetRecordType(gif, &type) == GIF_ERROR) damaged();
@@ -109,28 +114,42 @@ InputPictures readGif(const fs::path& path)
         for (int pass = 0; pass < (gif->Image.Interlace ? 4 : 1); ++pass)
             for (long y = gif->Image.Interlace ? starts[pass] : 0; y < fh; y += gif->Image.Interlace ? steps[pass] : 1)
                 if (DGifGetLine(gif, &raster[static_cast<size_t>(y * fw)], static_cast<int>(fw)) == GIF_ERROR) damaged();
-        if (control.DisposalMode == DISPOSE_PREVIOUS) saved = canvas;
+        if (control.DisposalMode == DISPOSE_PREVIOUS) saved = canvas, savedIndices = indices;
         for (long y = std::max(0L, -top); y < fh && top + y < h; ++y)
             for (long x = std::max(0L, -left); x < fw && left + x < w; ++x) {
                 const int index = raster[static_cast<size_t>(y * fw + x)];
                 if (index == control.TransparentColor || index >= map->ColorCount) continue;
                 uint8_t* p = &canvas[static_cast<size_t>(((top + y) * w + (left + x)) * 4)];
                 p[0] = map->Colors[index].Red, p[1] = map->Colors[index].Green, p[2] = map->Colors[index].Blue, p[3] = 255;
+                indices[static_cast<size_t>((top + y) * w + (left + x))] = static_cast<uint8_t>(index);
             }
         InputFrame frame;
         frame.rgba = canvas;
         frame.delayMs = control.DelayTime * 10.0;
+        if (indexed) {
+            std::array<uint8_t, 768> palette{};
+            for (int i = 0; i < std::min(map->ColorCount, 256); ++i)
+                palette[3 * i] = map->Colors[i].Red, palette[3 * i + 1] = map->Colors[i].Green,
+                            palette[3 * i + 2] = map->Colors[i].Blue;
+            for (size_t i = 0; i < indices.size() && indexed; ++i)
+                indexed = canvas[4 * i + 3] == 255 && indices[i] < map->ColorCount &&
+                          std::memcmp(&canvas[4 * i], &palette[3 * indices[i]], 3) == 0;
+            if (indexed) frame.indices = indices, frame.palette = palette;
+        }
         pictures.frames.push_back(std::move(frame));
         if (control.DisposalMode == DISPOSE_BACKGROUND) {
             for (long y = std::max(0L, top); y < std::min(h, top + fh); ++y)
                 for (long x = std::max(0L, left); x < std::min(w, left + fw); ++x)
                     std::memset(&canvas[static_cast<size_t>((y * w + x) * 4)], 0, 4);
         } else if (control.DisposalMode == DISPOSE_PREVIOUS) {
-            canvas = saved;
+            canvas = saved, indices = savedIndices;
         }
         control = plain;
     }
     if (pictures.frames.empty()) bad(path, "the GIF holds no frame");
+    // Indices for some frames only would mix two ways of giving colours: all or none.
+    if (!indexed)
+        for (InputFrame& frame : pictures.frames) frame.indices.clear(), frame.palette.reset();
     return pictures;
 }
 
