@@ -64,6 +64,9 @@ export class FlicAnimation {
   readonly currentFrame: number;
   /** The frame now decoded, as copies. */
   frame(): FlicFrame;
+  /** The frame now decoded as RGBA into the caller's ImageData of the animation's size (or
+   *  width * height * 4 bytes), allocating nothing; answers the frame's number. */
+  frameInto(target: ImageData | Uint8ClampedArray | Uint8Array): number;
   /** Decodes the next frame, frame 1 again after the last (frameCount); answers its number. */
   advance(): number;
   /** Decodes frame k (1..frameCount); answers k. */
