@@ -35,7 +35,8 @@ from typing import IO, TYPE_CHECKING, Any, Iterator, List, NamedTuple, Optional,
 if TYPE_CHECKING:
     import numpy
 
-__all__ = ["Animation", "FlicError", "Frame", "Limits", "Stamp", "default_limits", "load_library", "open", "__version__"]
+__all__ = ["Animation", "FlicError", "Frame", "Limits", "Stamp", "Writer", "default_limits", "load_library", "open", "write",
+           "__version__"]
 
 __version__ = "1.0.0"
 API_VERSION = 1
@@ -592,3 +593,7 @@ def open(source: Source, *, name: Optional[str] = None, module: Optional[Union[s
     if status or not handle:
         raise _error(lib, status, f"{label}: the file cannot be opened")
     return Animation(lib, handle, label)
+
+
+# Writing, on libflic's write calls.
+from flic._write import Writer, write  # noqa: E402
