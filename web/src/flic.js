@@ -4,51 +4,69 @@
 import createFlicCore from './flic-core.js';
 
 const wasmUrl = new URL('./flic-core.wasm', import.meta.url);
+const writerWasmUrl = new URL('./flic-writer.wasm', import.meta.url);
 
 // The C API's statuses, by number.
 const statusNames = ['ok', 'io', 'not-flic', 'bad-input', 'module', 'argument', 'no-memory'];
 
 let corePromise = null;
+let writerPromise = null;
 
-async function fetchWasm(imports) {
+async function fetchWasm(url, imports) {
   // Node, and pages opened from disk, have no fetch for file: addresses.
-  if (wasmUrl.protocol === 'file:') {
+  if (url.protocol === 'file:') {
     const { readFile } = await import('node:fs/promises');
-    return (await WebAssembly.instantiate(await readFile(wasmUrl), imports)).instance;
+    return (await WebAssembly.instantiate(await readFile(url), imports)).instance;
   }
   if (typeof WebAssembly.instantiateStreaming === 'function') {
     try {
-      return (await WebAssembly.instantiateStreaming(fetch(wasmUrl, { credentials: 'same-origin' }), imports)).instance;
+      return (await WebAssembly.instantiateStreaming(fetch(url, { credentials: 'same-origin' }), imports)).instance;
     } catch {
       // A server that sends the wasm with another type than application/wasm: take the bytes.
     }
   }
-  const response = await fetch(wasmUrl, { credentials: 'same-origin' });
-  if (!response.ok) throw new FlicError(`cannot load ${wasmUrl.pathname}: ${response.status} ${response.statusText}`, 'module');
+  const response = await fetch(url, { credentials: 'same-origin' });
+  if (!response.ok) throw new FlicError(`cannot load ${url.pathname}: ${response.status} ${response.statusText}`, 'module');
   return (await WebAssembly.instantiate(await response.arrayBuffer(), imports)).instance;
 }
 
-function startCore() {
+function instantiate(create, url) {
   return new Promise((resolve, reject) => {
-    createFlicCore({
+    create({
       instantiateWasm(imports, receive) {
-        fetchWasm(imports).then(receive, reject);
+        fetchWasm(url, imports).then(receive, reject);
         return {};
       },
-    }).then((core) => {
-      const status = core._flic_web_start();
-      if (status !== 0) reject(new FlicError(`the FLIC reader does not start: ${lastError(core)}`, 'module'));
-      else resolve(core);
-    }, reject);
+    }).then(resolve, reject);
   });
 }
 
-function loadCore() {
-  if (corePromise === null) {
-    corePromise = startCore();
-    corePromise.catch(() => { corePromise = null; });
+async function startCore() {
+  const core = await instantiate(createFlicCore, wasmUrl);
+  const status = core._flic_web_start();
+  if (status !== 0) throw new FlicError(`the FLIC reader does not start: ${lastError(core)}`, 'module');
+  return core;
+}
+
+// Each program is loaded once; a load that failed is tried again at the next call.
+function once(start, get, set) {
+  if (get() === null) {
+    const promise = start();
+    set(promise);
+    promise.catch(() => set(null));
   }
-  return corePromise;
+  return get();
+}
+
+function loadCore() {
+  return once(startCore, () => corePromise, (p) => { corePromise = p; });
+}
+
+// The writer is a program of its own, loaded at the first encodeFlic: a page that only plays
+// files never loads it.
+function loadWriter() {
+  return once(async () => instantiate((await import('./flic-writer.js')).default, writerWasmUrl),
+    () => writerPromise, (p) => { writerPromise = p; });
 }
 
 // Loads and starts the WebAssembly reader now rather than at the first open, so that a page
@@ -314,7 +332,7 @@ export async function encodeFlic(frames, options = {}) {
   const first = list[0] ?? {};
   const width = options.width ?? first.width ?? 0;
   const height = options.height ?? first.height ?? 0;
-  const core = await loadCore();
+  const core = await loadWriter();
   // The out-pointer, then flic_writer_options: width, height, fli, stamp, no_ring_frame,
   // no_strict_compat (32 bits each), aspect x and y (16 bits each); then close's two answers.
   const block = allocate(core, 48, 'the FLIC writer');
