@@ -39,9 +39,13 @@ _WRITE_SIGNATURES = {
 }
 
 
+# The libraries whose write calls have their signatures set.
+_bound: "set[int]" = set()
+
+
 def _write_lib() -> ctypes.CDLL:
     lib = flic._lib()
-    if getattr(lib, "_flic_write_bound", False):
+    if id(lib) in _bound:
         return lib
     for name, (result, arguments) in _WRITE_SIGNATURES.items():
         try:
@@ -50,7 +54,7 @@ def _write_lib() -> ctypes.CDLL:
             raise flic.FlicError(f"libflic has no {name}: it is older than the write calls", "library") from None
         function.restype = result
         function.argtypes = arguments
-    lib._flic_write_bound = True
+    _bound.add(id(lib))
     return lib
 
 
@@ -104,7 +108,7 @@ class Writer:
     @property
     def stored_delay_ms(self) -> float:
         """The delay the file keeps, once frame 0 is added: FLI counts 1/70 s, FLC whole ms."""
-        return self._lib.flic_writer_stored_delay_ms(self._handle) if self._handle else 0.0
+        return float(self._lib.flic_writer_stored_delay_ms(self._handle)) if self._handle else 0.0
 
     def close(self) -> Optional[bytes]:
         """Finishes the file; answers its bytes for a writer of bytes."""
@@ -134,7 +138,7 @@ class Writer:
     def __enter__(self) -> "Writer":
         return self
 
-    def __exit__(self, kind, value, traceback) -> None:
+    def __exit__(self, kind: Optional[type], value: Optional[BaseException], traceback: object) -> None:
         if kind is None:
             self.close()
         else:

@@ -26,7 +26,7 @@ from __future__ import annotations
 import ctypes
 import math
 import os
-from typing import Any, List, Optional
+from typing import IO, Any, List, Optional, Union
 
 from PIL import Image, ImageFile, ImagePalette
 
@@ -198,10 +198,10 @@ def _palette_frame(frame: Image.Image) -> "tuple[bytes, bytes]":
     return frame.tobytes(), palette
 
 
-def _frames_of(image: Image.Image, save_all: bool, append: list) -> "list[Image.Image]":
+def _frames_of(image: Image.Image, save_all: bool, append: "list[Image.Image]") -> "list[Image.Image]":
     from PIL import ImageSequence
 
-    frames = []
+    frames: "list[Image.Image]" = []
     for source in [image] + (append if save_all else []):
         if save_all and getattr(source, "n_frames", 1) > 1:
             frames.extend(frame.copy() for frame in ImageSequence.Iterator(source))
@@ -210,7 +210,7 @@ def _frames_of(image: Image.Image, save_all: bool, append: list) -> "list[Image.
     return frames
 
 
-def _save(image: Image.Image, fp, filename, save_all: bool = False) -> None:
+def _save(image: Image.Image, fp: IO[bytes], filename: Union[str, bytes], save_all: bool = False) -> None:
     info = image.encoderinfo
     frames = _frames_of(image, save_all or info.get("save_all", False), list(info.get("append_images", [])))
     duration = info.get("duration", image.info.get("duration", 100))
@@ -238,10 +238,12 @@ def _save(image: Image.Image, fp, filename, save_all: bool = False) -> None:
             for _ in range(times):
                 writer.add(indices, palette, delay)
         data = writer.close()
+    # A writer of bytes always answers them.
+    assert data is not None
     fp.write(data)
 
 
-def _save_all(image: Image.Image, fp, filename) -> None:
+def _save_all(image: Image.Image, fp: IO[bytes], filename: Union[str, bytes]) -> None:
     _save(image, fp, filename, save_all=True)
 
 
