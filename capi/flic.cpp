@@ -161,7 +161,7 @@ flic_status openAnimation(flic_animation** out, const std::string& name, const f
 {
     auto handle = std::make_unique<flic_animation>();
     handle->module = loadModule(options, name);
-    const flichost::OpenLimits limits{.maxPixels = maxPixels(options), .wholeFrames = true};
+    const flichost::OpenLimits limits{.maxPixels = maxPixels(options), .wholeFirstFrame = true, .wholeFrames = true};
     if (path != nullptr) {
         handle->animation = std::make_unique<Animation>(*handle->module, std::filesystem::path(path), limits);
     } else {

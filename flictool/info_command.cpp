@@ -44,7 +44,7 @@ Walk walkFrames(InputFile& input, JobContext& context)
     for (uint32_t frame = 2; frame <= info.frameCount; ++frame) {
         stopIfInterrupted();
         context.progress.frame(frame, info.frameCount);
-        if (frame > input.wholeFrames() || !advanceOne(animation)) return fail(frame);
+        if (!advanceOne(animation)) return fail(frame);
         walk.decoded = frame;
     }
     // Playing on loops back to frame 1, through the ring frame where there is one.
@@ -76,7 +76,7 @@ double exactDelayMs(const InputFile& input) { return static_cast<double>(input.d
 std::string delayText(const InputFile& input)
 {
     std::string text = millisecondsText(exactDelayMs(input));
-    if (input.container && !input.container->flc) text += " (" + std::to_string(input.container->speed) + "/70 s)";
+    if (input.container() && !input.container()->flc) text += " (" + std::to_string(input.container()->speed) + "/70 s)";
     if (input.delayTicks() == 0) text += ", as fast as it can be shown";
     return text;
 }
@@ -97,8 +97,8 @@ std::string recordsText(const FlicContainer& container)
 std::string sizeText(const InputFile& input)
 {
     std::string text = std::to_string(input.fileSize) + " bytes";
-    if (input.container->headerFileSize != input.fileSize)
-        text += "; the header says " + std::to_string(input.container->headerFileSize);
+    if (input.container()->headerFileSize != input.fileSize)
+        text += "; the header says " + std::to_string(input.container()->headerFileSize);
     return text;
 }
 
@@ -129,8 +129,8 @@ std::string text(const InputFile& input, const Walk& walk)
     line("pixel aspect:  ", aspectText(info));
     line("stamp:         ", stampText(info));
     line("decoded:       ", decodedText(input, walk, info.frameCount));
-    if (input.container) {
-        line("frame records: ", recordsText(*input.container));
+    if (input.container()) {
+        line("frame records: ", recordsText(*input.container()));
         line("file size:     ", sizeText(input));
     }
     return out;
@@ -161,7 +161,7 @@ std::string json(const JobContext& context, const InputFile& input, const Walk& 
     if (walk.firstBad != 0)
         object["first_bad_frame"] = {
             {"frame", walk.firstBad}, {"ring_frame", walk.firstBad > info.frameCount}, {"reason", input.whyNotWhole(walk.firstBad)}};
-    if (const auto& container = input.container) {
+    if (const auto& container = input.container()) {
         object["speed"] = container->speed;
         object["ring_frame"] = container->ringFrame;
         object["whole_frames"] = input.wholeFrames();

@@ -1,6 +1,7 @@
 // One input of a job, opened once: the container is walked over the same stream that the
-// module then decodes, so that an export reads its file through one descriptor, and only
-// frames whose records are whole in the file are decoded.
+// module then decodes, so that an export reads its file through one descriptor, and the
+// animation is handed that walk, so that only frames whose records are whole in the file are
+// decoded.
 #pragma once
 
 #include <cstdint>
@@ -15,10 +16,14 @@
 namespace flictool {
 
 struct InputFile {
-    // Nothing when the file has no FLIC header; the module then says what it is not.
-    std::optional<flichost::FlicContainer> container;
     uint64_t fileSize = 0;
+    // Steps into whole frames only: a step into one that is not whole fails without the
+    // module decoding it.
     std::unique_ptr<Animation> animation;
+
+    // The container walked at open; nothing when the file has no FLIC header (the module then
+    // says what it is not).
+    const std::optional<flichost::FlicContainer>& container() const { return animation->container(); }
 
     // The frames from frame 1 that are whole in the file, at most the header's count.
     uint32_t wholeFrames() const;
