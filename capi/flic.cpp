@@ -16,6 +16,7 @@
 #include "hostlib/animation.h"
 #include "hostlib/display_name.h"
 #include "hostlib/memory_stream.h"
+#include "hostlib/timeline.h"
 #include "hostlib/viewer_limits.h"
 
 using flichost::Animation;
@@ -187,6 +188,14 @@ void step(flic_animation& handle, Step&& move)
     handle.frame = std::move(next);
 }
 
+// The timeline of the frames a handle serves: the whole ones.
+flichost::Timeline timelineOf(const flic_animation* a)
+{
+    return flichost::Timeline::ofFlic(a->animation->container()->delayTicks(), a->animation->container()->wholeFrames);
+}
+
+constexpr flichost::TimeUnit Microseconds{1000000};
+
 }  // namespace
 
 extern "C" {
@@ -241,6 +250,32 @@ uint32_t flic_height(const flic_animation* a) { return a != nullptr ? a->frame.h
 uint32_t flic_frame_count(const flic_animation* a) { return a != nullptr ? a->animation->info().frameCount : 0; }
 uint32_t flic_whole_frames(const flic_animation* a) { return a != nullptr ? a->animation->container()->wholeFrames : 0; }
 double flic_delay_ms(const flic_animation* a) { return a != nullptr ? a->animation->container()->delayMs() : 0.0; }
+uint64_t flic_frame_start_us(const flic_animation* a, uint32_t frame)
+{
+    return a != nullptr && frame > 0 ? timelineOf(a).startIn(frame - 1, Microseconds) : 0;
+}
+
+uint64_t flic_frames_started_us(const flic_animation* a, uint64_t us)
+{
+    return a != nullptr ? timelineOf(a).frameAt(us, Microseconds) : 0;
+}
+
+size_t flic_frame_groups(const flic_animation* a, uint32_t shortest_ms, flic_frame_group* groups, size_t capacity)
+{
+    if (a == nullptr || (groups == nullptr && capacity > 0)) {
+        failWith(FLIC_ERROR_ARGUMENT, "flic_frame_groups: no animation or no buffer");
+        return 0;
+    }
+    size_t count = 0;
+    const flic_status status = guarded(a->animation->name(), [&] {
+        const std::vector<flichost::FrameGroup> shown = timelineOf(a).groups(flichost::TimeUnit{1000, shortest_ms, UINT32_MAX});
+        for (size_t i = 0; i < shown.size() && i < capacity; ++i)
+            groups[i] = flic_frame_group{shown[i].first + 1, shown[i].frames, static_cast<uint32_t>(shown[i].delay)};
+        count = shown.size();
+    });
+    return status == FLIC_OK ? count : 0;
+}
+
 uint32_t flic_aspect_x(const flic_animation* a) { return a != nullptr ? a->animation->info().aspectX : 0; }
 uint32_t flic_aspect_y(const flic_animation* a) { return a != nullptr ? a->animation->info().aspectY : 0; }
 int flic_is_flc(const flic_animation* a) { return a != nullptr && a->animation->container()->flc ? 1 : 0; }
