@@ -15,7 +15,6 @@ FLIC_READER_MODULE, else the installed one, unless MODULE is set here.
 
 from __future__ import annotations
 
-import math
 import os
 from typing import Optional
 
@@ -54,14 +53,6 @@ def _another_format_accepts(prefix: bytes) -> bool:
     return False
 
 
-def _shown_ms(delay_ms: float, index: int) -> int:
-    """Frame index's whole-millisecond duration, the rounding carried from frame to frame, so
-    that a loop lasts the file's own time however many frames it has."""
-    def at(k: int) -> int:
-        return math.floor(k * delay_ms + 0.5)
-    return at(index + 1) - at(index)
-
-
 class FlicImageFile(ImageFile.ImageFile):
     """A FLIC animation as a Pillow image: mode "P", one frame at a time, each with its palette."""
 
@@ -95,7 +86,9 @@ class FlicImageFile(ImageFile.ImageFile):
         self._frame = 0
         self._loaded_frame = -1
         self.info["loop"] = 0  # FLIC animations play round and round
-        self.info["duration"] = _shown_ms(self._animation.delay_ms, 0)
+        # Each frame's whole milliseconds, the rounding carried so that a loop lasts the file's.
+        self._durations = [group.duration_ms for group in self._animation.frame_groups(0)]
+        self.info["duration"] = self._durations[0]
 
     def _set_mode(self, mode: str) -> None:
         # Newer Pillows keep the mode behind a read-only property.
@@ -120,7 +113,7 @@ class FlicImageFile(ImageFile.ImageFile):
             return
         self._animation.seek(frame)  # a frame that cannot be decoded raises FlicError here
         self._frame = frame
-        self.info["duration"] = _shown_ms(self._animation.delay_ms, frame)
+        self.info["duration"] = self._durations[frame]
 
     def load(self):
         if self._loaded_frame != self._frame and self.tile is not None:
