@@ -267,13 +267,12 @@ size_t flic_frame_groups(const flic_animation* a, uint32_t shortest_ms, flic_fra
         return 0;
     }
     size_t count = 0;
-    const flic_status status = guarded(a->animation->name(), [&] {
-        const std::vector<flichost::FrameGroup> shown = timelineOf(a).groups(flichost::TimeUnit{1000, shortest_ms, UINT32_MAX});
-        for (size_t i = 0; i < shown.size() && i < capacity; ++i)
-            groups[i] = flic_frame_group{shown[i].first + 1, shown[i].frames, static_cast<uint32_t>(shown[i].delay)};
-        count = shown.size();
+    timelineOf(a).forEachGroup(flichost::TimeUnit{1000, shortest_ms, UINT32_MAX}, [&](const flichost::FrameGroup& group) {
+        if (count < capacity) groups[count] = flic_frame_group{group.first + 1, group.frames, static_cast<uint32_t>(group.delay)};
+        ++count;
     });
-    return status == FLIC_OK ? count : 0;
+    succeed();
+    return count;
 }
 
 uint32_t flic_aspect_x(const flic_animation* a) { return a != nullptr ? a->animation->info().aspectX : 0; }

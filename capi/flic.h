@@ -99,7 +99,8 @@ typedef struct flic_frame_group {
  * is carried and the groups add up to the loop's own length within half a millisecond. With
  * shortest_ms 0 every frame is a group of its own. A file without a delay shows each frame for
  * shortest_ms. Writes at most `capacity` groups (groups may be NULL when capacity is 0) and
- * returns how many there are; 0 on a failure, with flic_last_error() saying why. */
+ * returns how many there are; 0 for a NULL animation or buffer, with flic_last_error() saying
+ * why. */
 FLIC_API size_t flic_frame_groups(const flic_animation* animation, uint32_t shortest_ms, flic_frame_group* groups, size_t capacity);
 /* The pixel aspect: aspect_x pixels across are as long as aspect_y pixels down; 0 when the
  * file does not say. */

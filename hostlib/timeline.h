@@ -57,11 +57,48 @@ public:
     // start (both rounded as startIn), and a last group too short to stand alone joins the one
     // before. Without a delay every frame is a group of its own, shown for unit.shortest.
     std::vector<FrameGroup> groups(const TimeUnit& unit) const;
+    // The same, each group handed to visit in turn, nothing allocated.
+    template <typename Visit>
+    void forEachGroup(const TimeUnit& unit, Visit&& visit) const;
 
 private:
     uint64_t delay_;
     uint64_t perSecond_;
     uint32_t frames_;
 };
+
+template <typename Visit>
+void Timeline::forEachGroup(const TimeUnit& unit, Visit&& visit) const
+{
+    const auto fitted = [&](uint64_t delay) { return delay < unit.longest ? delay : unit.longest; };
+    if (delay_ == 0) {
+        for (uint32_t i = 0; i < frames_; ++i) visit(FrameGroup{i, 1, fitted(unit.shortest)});
+        return;
+    }
+    // A group is handed on only once the next one stands, as a short rest may still join it.
+    FrameGroup pending;
+    bool held = false;
+    uint32_t first = 0;
+    uint64_t firstStart = 0;
+    for (uint32_t next = 1; next <= frames_; ++next) {
+        const uint64_t nextStart = startIn(next, unit);
+        if (nextStart - firstStart < unit.shortest) continue;
+        if (held) visit(pending);
+        pending = FrameGroup{first, next - first, fitted(nextStart - firstStart)};
+        held = true;
+        first = next;
+        firstStart = nextStart;
+    }
+    if (first < frames_) {
+        if (held) {
+            pending.frames += frames_ - first;
+            pending.delay = fitted(pending.delay + (startIn(frames_, unit) - firstStart));
+        } else {
+            pending = FrameGroup{first, frames_ - first, fitted(unit.shortest)};
+            held = true;
+        }
+    }
+    if (held) visit(pending);
+}
 
 }  // namespace flichost

@@ -58,10 +58,29 @@ export class FlicAnimation {
   advance(): number;
   /** Decodes frame k (1..frameCount); answers k. */
   seek(k: number): number;
+  /** Where frame k (from 1; wholeFrames + 1 starts the next loop) starts, in milliseconds after
+   *  frame 1, exact to the microsecond: starts are rounded, never delays, so nothing drifts. */
+  frameStartMs(k: number): number;
+  /** How many frames have started after frame 1 at ms milliseconds after it started, counted on
+   *  past the loop; 0 when the file gives no delay. */
+  framesStartedAt(ms: number): number;
+  /** The whole frames as a player shows them when it shows none for less than shortestMs
+   *  (default 0: none merged). */
+  frameGroups(shortestMs?: number): FlicFrameGroup[];
   /** The postage stamp with its colour-cube palette, or null when the file has none. */
   stamp(): FlicPicture | null;
   /** Frees the animation; later calls throw. */
   close(): void;
+}
+
+/** A frame shown for itself and the frames merged into it. */
+export interface FlicFrameGroup {
+  /** The frame shown, from 1. */
+  readonly first: number;
+  /** How many frames it stands for, from first on. */
+  readonly frames: number;
+  /** How long it is shown, whole milliseconds, the rounding carried from group to group. */
+  readonly durationMs: number;
 }
 
 /** Opens a FLIC animation from its bytes (copied) and decodes frame 1; rejects with a FlicError. */
