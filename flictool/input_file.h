@@ -30,7 +30,7 @@ struct InputFile {
     // Why frame `frame` (frames + 1: the ring frame) cannot be shown, in words naming it;
     // empty when it is whole or the container does not tell.
     std::string whyNotWhole(uint32_t frame) const;
-    // The frame delay in ticks of 1/7000 s, exact.
+    // The frame delay in ticks (TicksPerSecond), exact.
     uint64_t delayTicks() const;
 };
 
