@@ -62,11 +62,11 @@ stage_desktop() {
     return 0
   fi
   echo "GDK-Pixbuf loader: Eye of GNOME under Xvfb"
-  bash desktop/gdk-pixbuf/ci.sh "$root/build/gcc"
+  bash desktop/gdk-pixbuf/tests/ci.sh "$root/build/gcc"
   echo "GIMP plug-in in a real program: GIMP under Xvfb"
-  bash desktop/gimp/ci.sh "$root/build/gcc"
+  bash desktop/gimp/tests/ci.sh "$root/build/gcc"
   echo "Qt 5 plug-in in a real program: Gwenview under Xvfb"
-  bash desktop/qt/ci.sh "$root/build/gcc"
+  bash desktop/qt/tests/ci.sh "$root/build/gcc"
 }
 
 stage_asan() {
@@ -80,7 +80,7 @@ stage_asan() {
 
 stage_python() {
   echo "Python package and Pillow plug-in, on the GCC and the sanitizer build"
-  bash python/ci.sh "$root/build/gcc" "$root/build/asan"
+  bash python/tests/ci.sh "$root/build/gcc" "$root/build/asan"
 }
 
 stage_tsan() {
@@ -114,15 +114,15 @@ stage_web() {
     return 0
   fi
   echo "Browser build: WebAssembly, the JavaScript package, the player page in headless Chromium"
-  FLIC_JOBS=$jobs bash web/ci.sh "$root/build/web" "$root/build/release"
+  FLIC_JOBS=$jobs bash web/test/ci.sh "$root/build/web" "$root/build/release"
 }
 
 # The packages are built once, in the clean system; lintian and the hosts check those.
 stage_packages() {
   echo "Debian packages built in a clean Debian 12 system with only the Build-Depends"
-  FLIC_JOBS=$jobs bash packaging/clean_chroot_build.sh "$root/build/chroot"
+  FLIC_JOBS=$jobs bash packaging/tests/clean_chroot_build.sh "$root/build/chroot"
   echo "The same packages: lintian and hosts built against them"
-  FLIC_JOBS=$jobs bash packaging/ci.sh "$root/build/deb" "$root/build/chroot/debs"
+  FLIC_JOBS=$jobs bash packaging/tests/ci.sh "$root/build/deb" "$root/build/chroot/debs"
 }
 
 stage_bench() {

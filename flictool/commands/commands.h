@@ -1,0 +1,60 @@
+// The subcommands. Each file's work is one job (see batch.h); a job throws ToolError or
+// HostError on a failure that ends it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "flictool/batch.h"
+#include "flictool/frame_range.h"
+#include "flictool/host_library.h"
+#include "flictool/pictures/area_scale.h"
+
+namespace flictool {
+
+// What every picture export takes; each subcommand offers those that apply to it.
+struct ExportOptions {
+    FrameRange frames;
+    bool partial = false;             // keep the frames before a damaged one instead of writing nothing
+    uint32_t scale = 1;               // nearest-neighbour factor
+    std::optional<PictureSize> fit;   // made smaller to fit, never larger
+    bool squarePixels = false;        // rows or columns added so that pixels are square
+    bool allRecords = false;          // the frame records past the header's count too
+    double speed = 1;                 // played this many times as fast
+    std::optional<uint32_t> loop;     // times played; 0 for ever (the default)
+    std::optional<uint32_t> quality;  // lossy WebP at this quality; lossless without
+};
+
+// Prints what the module and the container say about the file, after walking every frame;
+// the file fails when a frame does not decode.
+void infoJob(JobContext& context, bool json);
+
+void gifJob(JobContext& context, const ExportOptions& options);
+void pngJob(JobContext& context, const ExportOptions& options);
+void stampJob(JobContext& context);
+
+struct SheetOptions {
+    ExportOptions picture;            // partial and scale; the frames are chosen here
+    uint32_t count = 16;              // tiles, at most the frame count
+    std::optional<uint32_t> columns;  // default: about a square grid
+};
+void sheetJob(JobContext& context, const SheetOptions& options);
+
+void webpJob(JobContext& context, const ExportOptions& options);
+void y4mJob(JobContext& context, const ExportOptions& options);
+
+struct ThumbOptions {
+    uint32_t size = 128;  // the longer side at most; the freedesktop "normal" size by default
+};
+void thumbJob(JobContext& context, const ThumbOptions& options);
+
+struct BenchOptions {
+    std::filesystem::path file;
+    std::optional<uint32_t> frames;  // default: as many as fit in about a second
+    bool decodeOnly = false;         // leave out the readRow copies a host makes
+};
+int runBench(const LoadedModule& module, const BenchOptions& options);
+
+}  // namespace flictool
