@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "hostlib/flic_container.h"
 #include "hostlib/memory_stream.h"
@@ -190,8 +191,11 @@ TEST_F(AnimationTest, AWalkedContainerIsUsedInsteadOfASecondWalk)
     flictest::Bytes cutInFrameOne = file.build();
     cutInFrameOne.resize(file.frameOffset(0) + 30);
 
+    // The counts outlive the animations, which keep their streams.
+    std::vector<uint64_t> counts(3, 0);
+    size_t opened = 0;
     const auto bytesReadOpening = [&](const flictest::Bytes& bytes, bool handOver) {
-        uint64_t read = 0;
+        uint64_t& read = counts.at(opened++);
         std::optional<flichost::FlicContainer> walked;
         if (handOver) {
             flichost::MemoryStream walk(bytes.data(), bytes.size());
