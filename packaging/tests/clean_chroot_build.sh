@@ -58,8 +58,9 @@ mirror=$(awk -v suite="$suite" '$3 == suite { print $2; exit }' <<<"$sources")
 # each kept package against the archive's index before it uses it.
 cache="$out/cache"
 mkdir -p "$cache/debootstrap" "$cache/apt"
-# Hard links where the cache and the system share a file system, copies elsewhere.
-keep() { cp -l "$@" 2>/dev/null || cp "$@"; }
+# Hard links where the cache and the system share a file system, copies elsewhere; a package
+# already there (debootstrap puts its own in) is left as it is.
+keep() { cp -l -n "$@" 2>/dev/null || cp -n "$@"; }
 
 step debootstrap debootstrap --variant=buildd --cache-dir="$cache/debootstrap" "$suite" "$system" ${mirror:+"$mirror"}
 if [[ -n $mirror ]]; then printf '%s\n' "$sources" >"$system/etc/apt/sources.list"; fi
