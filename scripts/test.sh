@@ -16,7 +16,9 @@
 # its name in STAGES (in a group when it needs no stage of that group).
 #
 #   bash scripts/test.sh            # every stage
-#   bash scripts/test.sh gcc asan   # only these (their builds' stages first, as they need)
+#   bash scripts/test.sh gcc asan   # only these, one after another in the order of STAGES;
+#                                   # a stage that takes another's build (desktop, python,
+#                                   # bench: gcc; python: asan; web: release) finds it there
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
