@@ -3,14 +3,16 @@
     import flic
 
     with flic.open("intro.flc") as animation:
-        print(animation.width, animation.height, animation.frame_count, animation.delay_ms)
+        print(animation.width, animation.height, len(animation), animation.delay_ms)
         for frame in animation:
             frame.indices   # width * height palette indices, top row first
             frame.palette   # 256 red, green, blue triples
 
-Frames are numbered from 0 here, as Python sequences and Pillow number them. Only frames
-whose record is whole in the file are served: a file cut inside a frame plays the frames
-before it. Every failure is a FlicError (a ValueError) whose text names the file and what is
+Frames are numbered from 0 here, as Python sequences and Pillow number them (libflic and
+JavaScript number them from 1). Only frames whose record is whole in the file are served and
+counted: a file cut inside a frame plays the frames before it, round and round, and
+``frame_count`` and ``len()`` are those frames, as in every other door; the header's own count
+is ``header_frame_count``. Every failure is a FlicError (a ValueError) whose text names the file and what is
 wrong.
 
 Where libflic comes from, first match wins: a library given to load_library(); libflic.so
@@ -27,13 +29,15 @@ import sys
 import sysconfig
 import threading
 from pathlib import Path
-from typing import IO, TYPE_CHECKING, Iterator, List, NamedTuple, Optional, Tuple, Union
+from typing import IO, TYPE_CHECKING, Any, Iterator, List, NamedTuple, Optional, Tuple, Union
 
 if TYPE_CHECKING:
     import numpy
 
-__all__ = ["Animation", "FlicError", "Frame", "FrameGroup", "Stamp", "load_library", "open"]
+__all__ = ["Animation", "FlicError", "Frame", "FrameGroup", "Limits", "Stamp", "default_limits", "load_library", "open",
+           "__version__"]
 
+__version__ = "1.0.0"
 API_VERSION = 1
 LIBRARY_ENVIRONMENT_VARIABLE = "FLIC_LIBRARY"
 _SONAME = f"libflic.so.{API_VERSION}"
@@ -48,7 +52,7 @@ class FlicError(ValueError):
     "no-memory", or "library" when libflic itself is missing.
     """
 
-    def __init__(self, message: str, status: str = "bad-input"):
+    def __init__(self, message: str, status: str = "bad-input") -> None:
         super().__init__(message)
         self.status = status
 
@@ -86,7 +90,7 @@ class FrameGroup(NamedTuple):
 _handle = ctypes.c_void_p
 _u8p = ctypes.POINTER(ctypes.c_uint8)
 # name: (result, arguments)
-_SIGNATURES = {
+_SIGNATURES: "dict[str, Tuple[Any, List[Any]]]" = {
     "flic_api_version": (ctypes.c_int, []),
     "flic_last_error": (ctypes.c_char_p, []),
     "flic_open_file": (ctypes.c_int, [ctypes.c_char_p, ctypes.POINTER(_OpenOptions), ctypes.POINTER(_handle)]),
@@ -95,8 +99,9 @@ _SIGNATURES = {
     "flic_close": (None, [_handle]),
     "flic_width": (ctypes.c_uint32, [_handle]),
     "flic_height": (ctypes.c_uint32, [_handle]),
+    "flic_default_options": (None, [ctypes.POINTER(_OpenOptions)]),
     "flic_frame_count": (ctypes.c_uint32, [_handle]),
-    "flic_whole_frames": (ctypes.c_uint32, [_handle]),
+    "flic_header_frame_count": (ctypes.c_uint32, [_handle]),
     "flic_delay_ms": (ctypes.c_double, [_handle]),
     "flic_frame_start_us": (ctypes.c_uint64, [_handle, ctypes.c_uint32]),
     "flic_frames_started_us": (ctypes.c_uint64, [_handle, ctypes.c_uint64]),
@@ -121,7 +126,7 @@ _library: Optional[ctypes.CDLL] = None
 _library_lock = threading.Lock()
 
 
-def _installed_libraries() -> list:
+def _installed_libraries() -> List[Path]:
     """Where an installed libflic may be beside the installed package."""
     here = Path(os.path.abspath(__file__)).parent
     if here.parent.name not in ("dist-packages", "site-packages") or len(here.parents) < 4:
@@ -141,7 +146,7 @@ def _bind(library: ctypes.CDLL, where: str) -> ctypes.CDLL:
             raise FlicError(f"{where}: the library has no function {name}; it is not libflic", "library") from None
         function.restype = result
         function.argtypes = arguments
-    version = library.flic_api_version()
+    version = int(library.flic_api_version())
     if version < API_VERSION:
         raise FlicError(f"{where}: libflic speaks version {version} of its interface; this package needs "
                         f"{API_VERSION}", "library")
@@ -193,7 +198,7 @@ def _lib() -> ctypes.CDLL:
 
 
 def _error(lib: ctypes.CDLL, status: int, fallback: str) -> FlicError:
-    text = lib.flic_last_error()
+    text: Optional[bytes] = lib.flic_last_error()
     message = text.decode("utf-8", "replace") if text else ""
     return FlicError(message or fallback, _STATUS_NAMES.get(status, "bad-input"))
 
@@ -205,15 +210,18 @@ def _encode_path(path: Union[str, "os.PathLike[str]"]) -> bytes:
 class _Picture:
     """Palette indices and their palette, copied out of the library once."""
 
-    __slots__ = ("width", "height", "indices", "palette")
+    __slots__ = {
+        "width": "The picture's width in pixels.",
+        "height": "The picture's height in pixels.",
+        "indices": "``width * height`` palette indices (bytes), rows back to back, top row first.",
+        "palette": "768 bytes: 256 red, green, blue triples.",
+    }
 
-    def __init__(self, width: int, height: int, indices: bytes, palette: bytes):
-        self.width = width
-        self.height = height
-        #: ``width * height`` palette indices, rows back to back, top row first.
-        self.indices = indices
-        #: 768 bytes: 256 red, green, blue triples.
-        self.palette = palette
+    def __init__(self, width: int, height: int, indices: bytes, palette: bytes) -> None:
+        self.width: int = width
+        self.height: int = height
+        self.indices: bytes = indices
+        self.palette: bytes = palette
 
     def rgb(self) -> bytes:
         """The picture as RGB24, rows back to back, each index looked up in the palette."""
@@ -223,29 +231,33 @@ class _Picture:
             out[channel::3] = self.indices.translate(table)
         return bytes(out)
 
-    def array(self) -> "numpy.ndarray":
+    def array(self) -> "numpy.ndarray[Any, Any]":
         """The indices as a read-only NumPy array of shape (height, width), without a copy."""
-        return _numpy().frombuffer(self.indices, dtype="uint8").reshape(self.height, self.width)
+        array: "numpy.ndarray[Any, Any]" = _numpy().frombuffer(self.indices, dtype="uint8")
+        return array.reshape(self.height, self.width)
 
-    def rgb_array(self) -> "numpy.ndarray":
+    def rgb_array(self) -> "numpy.ndarray[Any, Any]":
         """The picture as a NumPy array of shape (height, width, 3)."""
         np = _numpy()
         palette = np.frombuffer(self.palette, dtype="uint8").reshape(256, 3)
         # take() is several times faster than indexing with the array, for the same result.
-        return palette.take(self.array(), axis=0)
+        colours: "numpy.ndarray[Any, Any]" = palette.take(self.array(), axis=0)
+        return colours
 
 
 class Frame(_Picture):
     """One frame of an animation; it stays valid when the animation moves on or closes."""
 
-    __slots__ = ("index", "duration_ms")
+    __slots__ = {
+        "index": "The frame's number, from 0.",
+        "duration_ms": "How long the frame is shown, in milliseconds (exact: FLI's 1/70 s are not rounded).",
+    }
 
-    def __init__(self, index: int, width: int, height: int, indices: bytes, palette: bytes, duration_ms: float):
+    def __init__(self, index: int, width: int, height: int, indices: bytes, palette: bytes,
+                 duration_ms: float) -> None:
         super().__init__(width, height, indices, palette)
-        #: The frame's number, from 0.
-        self.index = index
-        #: How long the frame is shown, in milliseconds (exact: FLI's 1/70 s are not rounded).
-        self.duration_ms = duration_ms
+        self.index: int = index
+        self.duration_ms: float = duration_ms
 
     def __repr__(self) -> str:
         return f"<flic.Frame {self.index} {self.width}x{self.height}>"
@@ -254,11 +266,13 @@ class Frame(_Picture):
 class Stamp(_Picture):
     """The postage stamp: a small picture of the animation with a colour-cube palette."""
 
+    __slots__ = ()
+
     def __repr__(self) -> str:
         return f"<flic.Stamp {self.width}x{self.height}>"
 
 
-def _numpy():
+def _numpy() -> Any:
     try:
         import numpy
     except ImportError:
@@ -269,35 +283,77 @@ def _numpy():
 class Animation:
     """An open FLIC animation, positioned on one frame (frame 0 after the open).
 
-    Use it as a context manager or call close(). One animation is for one thread at a time;
-    calls from several threads are taken one after another.
+    It is a sequence of its whole frames: ``len()``, ``animation[i]`` and iteration, frames
+    numbered from 0. Use it as a context manager or call close(). One animation is for one
+    thread at a time; calls from several threads are taken one after another.
     """
 
-    def __init__(self, lib: ctypes.CDLL, handle: ctypes.c_void_p, name: str):
+    def __init__(self, lib: ctypes.CDLL, handle: ctypes.c_void_p, name: str) -> None:
         # The library that made the handle serves it to the end, whatever load_library does.
         self._lib = lib
-        self._handle = handle
+        self._handle: Optional[ctypes.c_void_p] = handle
         self._lock = threading.Lock()
-        self.name = name
-        #: The picture's size in pixels.
-        self.width: int = lib.flic_width(handle)
-        self.height: int = lib.flic_height(handle)
-        #: The frames of one loop, as the file's header counts them.
-        self.frame_count: int = lib.flic_frame_count(handle)
-        #: The frames whose records are whole in the file; fewer than frame_count when it is cut.
-        self.whole_frames: int = lib.flic_whole_frames(handle)
-        #: The delay between frames in milliseconds, exact (a fraction for FLI's 1/70 s).
-        self.delay_ms: float = lib.flic_delay_ms(handle)
-        aspect = (lib.flic_aspect_x(handle), lib.flic_aspect_y(handle))
-        #: The pixel aspect (x, y): x pixels across are as long as y pixels down; None when
-        #: the file does not say.
-        self.aspect: Optional[Tuple[int, int]] = aspect if aspect[0] and aspect[1] else None
-        #: "FLI" (magic 0xAF11) or "FLC" (0xAF12).
-        self.kind: str = "FLC" if lib.flic_is_flc(handle) else "FLI"
-        #: Whether the file carries a postage stamp.
-        self.has_stamp: bool = bool(lib.flic_has_stamp(handle))
+        self._name = name
+        self._width = int(lib.flic_width(handle))
+        self._height = int(lib.flic_height(handle))
+        self._frame_count = int(lib.flic_frame_count(handle))
+        self._header_frame_count = int(lib.flic_header_frame_count(handle))
+        self._delay_ms = float(lib.flic_delay_ms(handle))
+        aspect = (int(lib.flic_aspect_x(handle)), int(lib.flic_aspect_y(handle)))
+        self._aspect = aspect if aspect[0] and aspect[1] else None
+        self._kind = "FLC" if lib.flic_is_flc(handle) else "FLI"
+        self._has_stamp = bool(lib.flic_has_stamp(handle))
 
-    # -- lifetime ------------------------------------------------------------------------
+    @property
+    def name(self) -> str:
+        """The name the error texts start with: the path, or the name given for bytes."""
+        return self._name
+
+    @property
+    def width(self) -> int:
+        """The picture's width in pixels."""
+        return self._width
+
+    @property
+    def height(self) -> int:
+        """The picture's height in pixels."""
+        return self._height
+
+    @property
+    def frame_count(self) -> int:
+        """The frames the animation plays: those whole in the file (``len()`` is the same)."""
+        return self._frame_count
+
+    @property
+    def whole_frames(self) -> int:
+        """The same as frame_count, by its earlier name."""
+        return self._frame_count
+
+    @property
+    def header_frame_count(self) -> int:
+        """The frames of one loop as the file's header counts them, whole or not."""
+        return self._header_frame_count
+
+    @property
+    def delay_ms(self) -> float:
+        """The delay between frames in milliseconds, exact (a fraction for FLI's 1/70 s)."""
+        return self._delay_ms
+
+    @property
+    def aspect(self) -> Optional[Tuple[int, int]]:
+        """The pixel aspect (x, y): x pixels across are as long as y down; None when unsaid."""
+        return self._aspect
+
+    @property
+    def kind(self) -> str:
+        """"FLI" (magic 0xAF11) or "FLC" (0xAF12)."""
+        return self._kind
+
+    @property
+    def has_stamp(self) -> bool:
+        """Whether the file carries a postage stamp."""
+        return self._has_stamp
+
     def close(self) -> None:
         """Frees what the library holds for the animation; closing twice is allowed."""
         with self._lock:
@@ -307,12 +363,13 @@ class Animation:
 
     @property
     def closed(self) -> bool:
+        """Whether close() has been called."""
         return not self._handle
 
     def __enter__(self) -> "Animation":
         return self
 
-    def __exit__(self, *exc_info) -> None:
+    def __exit__(self, *exc_info: object) -> None:
         self.close()
 
     def __del__(self) -> None:
@@ -323,7 +380,7 @@ class Animation:
                 pass
 
     def __repr__(self) -> str:
-        state = "closed" if self.closed else f"{self.width}x{self.height}, {self.whole_frames} frames"
+        state = "closed" if self.closed else f"{self.width}x{self.height}, {self.frame_count} frames"
         return f"<flic.Animation {self.name!r} {self.kind} {state}>"
 
     def _open_handle(self) -> ctypes.c_void_p:
@@ -331,33 +388,33 @@ class Animation:
             raise FlicError(f"{self.name}: the animation is closed", "argument")
         return self._handle
 
-    # -- frames --------------------------------------------------------------------------
     def __len__(self) -> int:
-        return self.whole_frames
+        """The frames the animation plays (frame_count)."""
+        return self._frame_count
 
     def tell(self) -> int:
         """The number of the frame now decoded, from 0."""
         with self._lock:
-            return self._lib.flic_current_frame(self._open_handle()) - 1
+            return int(self._lib.flic_current_frame(self._open_handle())) - 1
 
     def seek(self, index: int) -> None:
         """Decodes frame ``index`` (from 0); going back starts again from frame 0.
 
-        Raises IndexError outside 0..whole_frames-1 and FlicError when the frame cannot be
+        Raises IndexError outside 0..frame_count-1 and FlicError when the frame cannot be
         decoded; the animation then stays on the frame it was on.
         """
         index = int(index)
-        if not 0 <= index < self.whole_frames:
-            if 0 <= index < self.frame_count:
+        if not 0 <= index < self._frame_count:
+            if 0 <= index < self._header_frame_count:
                 raise IndexError(f"{self.name}: frame {index} is not whole in the file, which holds frames 0 to "
-                                 f"{self.whole_frames - 1} of {self.frame_count}")
-            raise IndexError(f"{self.name}: there is no frame {index}; the frames are 0 to {self.whole_frames - 1}")
+                                 f"{self._frame_count - 1} of {self._header_frame_count}")
+            raise IndexError(f"{self.name}: there is no frame {index}; the frames are 0 to {self._frame_count - 1}")
         with self._lock:
             handle = self._open_handle()
             lib = self._lib
             if lib.flic_current_frame(handle) == index + 1:
                 return
-            status = lib.flic_seek(handle, index + 1)
+            status = int(lib.flic_seek(handle, index + 1))
             if status:
                 raise _error(lib, status, f"{self.name}: frame {index} cannot be decoded")
 
@@ -366,10 +423,10 @@ class Animation:
         with self._lock:
             handle = self._open_handle()
             lib = self._lib
-            status = lib.flic_advance(handle)
+            status = int(lib.flic_advance(handle))
             if status:
                 raise _error(lib, status, f"{self.name}: the next frame cannot be decoded")
-            return lib.flic_current_frame(handle) - 1
+            return int(lib.flic_current_frame(handle)) - 1
 
     # -- timeline ------------------------------------------------------------------------
     def frame_start_us(self, index: int) -> int:
@@ -412,7 +469,7 @@ class Animation:
                 raise FlicError(f"{self.name}: the library serves no picture", "module")
             indices = ctypes.string_at(indices_pointer, self.width * self.height)
             palette = ctypes.string_at(palette_pointer, 768)
-            index = lib.flic_current_frame(handle) - 1
+            index = int(lib.flic_current_frame(handle)) - 1
         return Frame(index, self.width, self.height, indices, palette, self.delay_ms)
 
     def rgba(self) -> bytes:
@@ -421,24 +478,24 @@ class Animation:
             handle = self._open_handle()
             size = self.width * self.height * 4
             out = ctypes.create_string_buffer(size)
-            status = self._lib.flic_frame_rgba(handle, out, size)
+            status = int(self._lib.flic_frame_rgba(handle, out, size))
             if status:
                 raise _error(self._lib, status, f"{self.name}: the frame cannot be converted")
             return out.raw
 
     def __getitem__(self, index: int) -> Frame:
+        """Frame ``index`` (from 0; negative counts from the end), decoded."""
         if index < 0:
-            index += self.whole_frames
+            index += self._frame_count
         self.seek(index)
         return self.frame()
 
     def __iter__(self) -> Iterator[Frame]:
         """Every whole frame once, from frame 0; the animation is left on the last."""
-        for index in range(self.whole_frames):
+        for index in range(self._frame_count):
             self.seek(index)
             yield self.frame()
 
-    # -- the stamp -----------------------------------------------------------------------
     @property
     def stamp(self) -> Optional[Stamp]:
         """The postage stamp, or None when the file has none."""
@@ -447,7 +504,7 @@ class Animation:
         with self._lock:
             handle = self._open_handle()
             lib = self._lib
-            width, height = lib.flic_stamp_width(handle), lib.flic_stamp_height(handle)
+            width, height = int(lib.flic_stamp_width(handle)), int(lib.flic_stamp_height(handle))
             indices_pointer = lib.flic_stamp_indices(handle)
             palette_pointer = lib.flic_stamp_palette(handle)
             if not indices_pointer or not palette_pointer or not width or not height:
@@ -456,13 +513,29 @@ class Animation:
                          ctypes.string_at(palette_pointer, 768))
 
 
-def _options(module, max_pixels, max_file_bytes) -> _OpenOptions:
+class Limits(NamedTuple):
+    """What an open takes at most."""
+
+    max_pixels: int
+    max_file_bytes: int
+
+
+def _default_limits(lib: ctypes.CDLL) -> Limits:
+    options = _OpenOptions()
+    lib.flic_default_options(ctypes.byref(options))
+    return Limits(int(options.max_pixels), int(options.max_file_bytes))
+
+
+def default_limits() -> Limits:
+    """The limits an open takes when none is given, as libflic sets them."""
+    return _default_limits(_lib())
+
+
+def _options(module: Optional[Union[str, "os.PathLike[str]"]], max_pixels: Optional[int],
+             max_file_bytes: Optional[int]) -> _OpenOptions:
     if (max_pixels or 0) < 0 or (max_file_bytes or 0) < 0:
         raise ValueError(f"limits cannot be negative (max_pixels={max_pixels}, max_file_bytes={max_file_bytes})")
     return _OpenOptions(_encode_path(module) if module else None, max_pixels or 0, max_file_bytes or 0)
-
-
-_DEFAULT_MAX_FILE_BYTES = 256 << 20
 
 
 def open(source: Source, *, name: Optional[str] = None, module: Optional[Union[str, "os.PathLike[str]"]] = None,
@@ -472,8 +545,9 @@ def open(source: Source, *, name: Optional[str] = None, module: Optional[Union[s
     ``source`` is a path, the file's bytes, or a binary file object (read from where it
     stands to its end). ``name`` starts the error texts for bytes and file objects.
     ``module`` is the reader module to load (default: FLIC_READER_MODULE, else the installed
-    one). ``max_pixels`` lowers the largest picture from 4096 x 4096, the most any host takes;
-    ``max_file_bytes`` sets the largest file (default 256 MiB).
+    one). ``max_pixels`` lowers the largest picture from the default, the most any host takes;
+    ``max_file_bytes`` sets the largest file; default_limits() gives both defaults (4096 x 4096
+    pixels, 256 MiB).
     """
     lib = _lib()
     options = _options(module, max_pixels, max_file_bytes)
@@ -487,7 +561,7 @@ def open(source: Source, *, name: Optional[str] = None, module: Optional[Union[s
             label = name or "<bytes>"
         elif hasattr(source, "read"):
             label = name or str(getattr(source, "name", "<file>"))
-            limit = max_file_bytes or _DEFAULT_MAX_FILE_BYTES
+            limit = max_file_bytes or _default_limits(lib).max_file_bytes
             # One byte past the limit is enough for the library to refuse a larger file.
             data = source.read(limit + 1)
             if not isinstance(data, bytes):

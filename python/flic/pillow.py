@@ -16,7 +16,7 @@ FLIC_READER_MODULE, else the installed one, unless MODULE is set here.
 from __future__ import annotations
 
 import os
-from typing import Optional
+from typing import Any, List, Optional
 
 from PIL import Image, ImageFile, ImagePalette
 
@@ -53,6 +53,17 @@ def _another_format_accepts(prefix: bytes) -> bool:
     return False
 
 
+def _shown_ms(animation: flic.Animation, index: int) -> int:
+    """Frame index's duration in milliseconds, a whole number of hundredths of a second
+    (Pillow's GIF writer keeps only those): the library's frame starts rounded to the
+    hundredth, so the rounding is carried and a loop lasts the file's own time, within 5 ms,
+    however many frames it has. FLIC's delays are whole sevenths of a millisecond, whose starts
+    in microseconds never round onto a half hundredth the exact start lies short of."""
+    def at(k: int) -> int:
+        return 10 * ((animation.frame_start_us(k) + 5000) // 10000)
+    return at(index + 1) - at(index)
+
+
 class FlicImageFile(ImageFile.ImageFile):
     """A FLIC animation as a Pillow image: mode "P", one frame at a time, each with its palette."""
 
@@ -77,18 +88,16 @@ class FlicImageFile(ImageFile.ImageFile):
             if error.status == "not-flic" or _another_format_accepts(prefix):
                 raise SyntaxError(str(error)) from error
             raise
-        if self._animation.whole_frames == 0:
+        if len(self._animation) == 0:
             self._animation.close()
             raise flic.FlicError(f"{name}: the file has no whole frame", "bad-input")
         self._set_mode("P")
         self._size = (self._animation.width, self._animation.height)
-        self.tile = []  # load() below decodes; there is nothing for Pillow's decoders
+        self.tile: List[Any] = []  # load() below decodes; there is nothing for Pillow's decoders
         self._frame = 0
         self._loaded_frame = -1
         self.info["loop"] = 0  # FLIC animations play round and round
-        # Each frame's whole milliseconds, the rounding carried so that a loop lasts the file's.
-        self._durations = [group.duration_ms for group in self._animation.frame_groups(0)]
-        self.info["duration"] = self._durations[0]
+        self.info["duration"] = _shown_ms(self._animation, 0)
 
     def _set_mode(self, mode: str) -> None:
         # Newer Pillows keep the mode behind a read-only property.
@@ -99,11 +108,11 @@ class FlicImageFile(ImageFile.ImageFile):
 
     @property
     def n_frames(self) -> int:
-        return self._animation.whole_frames
+        return len(self._animation)
 
     @property
     def is_animated(self) -> bool:
-        return self._animation.whole_frames > 1
+        return len(self._animation) > 1
 
     def tell(self) -> int:
         return self._frame
@@ -113,9 +122,9 @@ class FlicImageFile(ImageFile.ImageFile):
             return
         self._animation.seek(frame)  # a frame that cannot be decoded raises FlicError here
         self._frame = frame
-        self.info["duration"] = self._durations[frame]
+        self.info["duration"] = _shown_ms(self._animation, frame)
 
-    def load(self):
+    def load(self) -> Any:
         if self._loaded_frame != self._frame and self.tile is not None:
             if self._animation.closed:
                 raise ValueError("Operation on closed image")
@@ -134,7 +143,7 @@ class FlicImageFile(ImageFile.ImageFile):
             animation.close()
         super().close()
 
-    def __exit__(self, *exc_info) -> None:
+    def __exit__(self, *exc_info: object) -> None:
         animation = getattr(self, "_animation", None)
         if animation is not None:
             animation.close()

@@ -102,16 +102,20 @@ def test_a_file_object_is_read_from_where_it_stands():
 @pytest.mark.parametrize("name", ["cut-in-frame-2.flc", "frame-2-broken.flc"])
 def test_only_whole_frames_are_served(name):
     with flic.open(fixture(name)) as animation:
-        assert (animation.frame_count, animation.whole_frames, len(animation)) == (4, 2, 2)
+        # The frames played are the whole ones, as libflic and the JavaScript package count them.
+        counts = (animation.frame_count, animation.whole_frames, len(animation), animation.header_frame_count)
+        assert counts == (2, 2, 2, 4)
         assert [frame.indices for frame in animation] == [expected_indices(0), expected_indices(1)]
         with pytest.raises(IndexError, match=r"frame 2 is not whole .* frames 0 to 1 of 4"):
             animation.seek(2)
-        # Stepping on from the last whole frame says why, and leaves the animation where it was.
-        with pytest.raises(flic.FlicError) as caught:
-            animation.advance()
-        assert name in str(caught.value)
         assert animation.tell() == 1
-        assert animation.frame().indices == expected_indices(1)
+        # Stepping on from the last whole frame starts the loop again.
+        assert [animation.advance() for _ in range(3)] == [0, 1, 0]
+        assert animation.frame().indices == expected_indices(0)
+        # Counted from the end, as a sequence is: -1 is the last whole frame.
+        assert [animation[k].indices for k in (-2, -1)] == [expected_indices(0), expected_indices(1)]
+        with pytest.raises(IndexError):
+            animation[-3]
 
 
 @pytest.mark.parametrize("source, status, words", [
@@ -139,12 +143,58 @@ def test_limits():
         flic.open(fixture("flc-speed-40.flc"), max_pixels=12 * 9 - 1)
     with flic.open(fixture("flc-speed-40.flc"), max_pixels=12 * 9) as animation:
         assert animation.width == 12
+    # A limit above the most any host takes is that most, and the refusal still says so.
+    with pytest.raises(flic.FlicError, match=r"too large \(60000 x 50000; at most 16777216 pixels\)"):
+        flic.open(fixture("too-large.flc"), max_pixels=1 << 40)
     data = fixture("flc-speed-40.flc").read_bytes()
     for source in (data, io.BytesIO(data)):
         with pytest.raises(flic.FlicError, match="larger than"):
             flic.open(source, max_file_bytes=len(data) - 1)
         with flic.open(source if isinstance(source, bytes) else io.BytesIO(data), max_file_bytes=len(data)):
             pass
+
+
+def test_the_default_limits_are_libflics_and_an_open_keeps_them():
+    limits = flic.default_limits()
+    assert limits == flic.Limits(max_pixels=4096 * 4096, max_file_bytes=256 << 20)
+    # A file object is read to the default limit and one byte more, then refused.
+    class Endless(io.RawIOBase):
+        asked = 0
+
+        def readable(self):
+            return True
+
+        def readinto(self, buffer):
+            Endless.asked += len(buffer)
+            buffer[:] = bytes(len(buffer))
+            return len(buffer)
+
+    with pytest.raises(flic.FlicError, match="larger than"):
+        flic.open(io.BufferedReader(Endless()), name="endless.flc")
+    assert limits.max_file_bytes < Endless.asked <= limits.max_file_bytes + (1 << 20)
+
+
+def test_the_package_documents_itself_and_says_its_version():
+    from pathlib import Path
+    import inspect
+    import re
+    project = (Path(__file__).resolve().parents[2] / "CMakeLists.txt").read_text()
+    assert flic.__version__ == re.search(r"project\(\w+ VERSION ([0-9.]+)", project).group(1)
+    # help() and IDEs show every public property and method of an animation with its text.
+    members = [name for name, value in vars(flic.Animation).items()
+               if not name.startswith("_") and (isinstance(value, property) or inspect.isfunction(value))]
+    assert {"width", "height", "delay_ms", "frame_count", "header_frame_count", "aspect", "kind",
+            "has_stamp", "stamp", "seek", "advance"} <= set(members)
+    for name in members + ["__len__", "__getitem__", "__iter__"]:
+        text = inspect.getdoc(getattr(flic.Animation, name))
+        assert text and text.strip(), f"Animation.{name} has no documentation"
+    for cls in (flic.Frame, flic.Stamp):
+        for name in ("width", "height", "indices", "palette") + (("index", "duration_ms") if cls is flic.Frame else ()):
+            assert inspect.getdoc(getattr(cls, name)), f"{cls.__name__}.{name} has no documentation"
+    import pydoc
+    shown = pydoc.render_doc(flic.Animation, renderer=pydoc.plaintext)
+    assert re.search(r"frame_count\n[ |]*The frames the animation plays", shown), shown
+    assert "# --" not in shown
 
 
 def test_a_missing_file_names_it(tmp_path):
@@ -194,6 +244,12 @@ def test_the_postage_stamp(name, stamped):
         assert len(stamp.indices) == stamp.width * stamp.height and len(stamp.palette) == 768
         # A stamp is a small picture of the animation, not one flat colour.
         assert len(set(stamp.rgb()[i:i + 3] for i in range(0, len(stamp.indices) * 3, 3))) > 1
+
+
+def test_a_stamp_of_no_pixels_is_no_stamp():
+    with flic.open(fixture("stamp-0x0.flc")) as animation:
+        assert (animation.has_stamp, animation.stamp) == (False, None)
+        assert [frame.indices for frame in animation] == [expected_indices(k) for k in range(4)]
 
 
 def test_numpy_arrays_share_the_frame():

@@ -1,9 +1,11 @@
 // The player page: opens a dropped, chosen or linked FLIC file, plays it on the file's own
 // timeline, steps, seeks and exports. Everything runs in the page.
-import { openFlic, preloadFlic } from './flic.js';
+import { flicDefaults, openFlic, preloadFlic } from './flic.js';
 
-// As the C API takes at most; a larger download is stopped rather than held.
-const MaxFileBytes = 256 * 1024 * 1024;
+// The largest file an open takes, as the C API says; a larger download is stopped rather
+// than held. Failing to load the reader is told of below.
+const defaults = flicDefaults();
+defaults.catch(() => {});
 
 const $ = (id) => document.getElementById(id);
 const canvas = $('picture');
@@ -24,6 +26,15 @@ const state = {
   loading: 0,         // counts opens, so that a slow one cannot replace a later one
 };
 
+// Starts an open: answers its ticket, which stays current until the user opens another file.
+// Taken before the file is read or downloaded, so that a slow read is stale too.
+function beginOpen() {
+  state.loading += 1;
+  return state.loading;
+}
+
+const isCurrent = (ticket) => ticket === state.loading;
+
 function showError(text) {
   const alert = $('error');
   alert.textContent = text;
@@ -43,8 +54,9 @@ function describe(anim, name) {
   $('fact-name').textContent = name;
   $('fact-kind').textContent = anim.kind;
   $('fact-size').textContent = `${anim.width} × ${anim.height} pixels`;
-  $('fact-frames').textContent = anim.wholeFrames < anim.frameCount
-    ? `${anim.frameCount} (only ${anim.wholeFrames} whole in the file)` : String(anim.frameCount);
+  $('fact-frames').textContent = anim.frameCount < anim.headerFrameCount
+    ? `${anim.frameCount} (the header counts ${anim.headerFrameCount}; the rest are not whole in the file)`
+    : String(anim.frameCount);
   $('fact-delay').textContent = anim.delayMs > 0
     ? `${+anim.delayMs.toFixed(3)} ms (${+(1000 / anim.delayMs).toFixed(2)} frames a second)`
     : '0 ms (one frame each screen refresh)';
@@ -129,21 +141,20 @@ function close() {
 }
 
 // Opens bytes as the page's animation, on the frame numbered by the text `frame` (1 when
-// absent).
-async function show(bytes, name, frame) {
-  const ticket = ++state.loading;
+// absent), unless another open began after this one's ticket.
+async function show(ticket, bytes, name, frame) {
   let anim;
   try {
     anim = await openFlic(bytes, { name });
   } catch (error) {
-    if (ticket !== state.loading) return;
+    if (!isCurrent(ticket)) return;
     close();
     $('player').hidden = true;
     // The reader's own failures (its wasm missing, say) do not know the file.
     showError(error.message.startsWith(`${name}: `) ? error.message : `${name}: ${error.message}`);
     return;
   }
-  if (ticket !== state.loading) {
+  if (!isCurrent(ticket)) {
     anim.close();
     return;
   }
@@ -152,7 +163,7 @@ async function show(bytes, name, frame) {
   state.anim = anim;
   state.bytes = bytes;
   state.name = name;
-  state.loop = anim.wholeFrames;
+  state.loop = anim.frameCount;
   canvas.width = anim.width;
   canvas.height = anim.height;
   controls.slider.max = String(state.loop);
@@ -160,8 +171,8 @@ async function show(bytes, name, frame) {
   applyScale();
   $('player').hidden = false;
   document.body.dataset.state = 'ready';
-  if (anim.wholeFrames < anim.frameCount) {
-    showError(`${name}: the file is cut short; only frames 1 to ${anim.wholeFrames} of ${anim.frameCount} can be shown`);
+  if (anim.frameCount < anim.headerFrameCount) {
+    showError(`${name}: the file is cut short; only frames 1 to ${anim.frameCount} of ${anim.headerFrameCount} can be shown`);
   }
   const wanted = frame === undefined ? 1 : Number(frame);
   if (!Number.isInteger(wanted) || wanted < 1) {
@@ -179,19 +190,35 @@ async function show(bytes, name, frame) {
 }
 
 async function openPicked(file) {
-  if (file.size > MaxFileBytes) {
-    showError(`${file.name}: the file is larger than ${MaxFileBytes} bytes`);
+  const ticket = beginOpen();
+  let maxFileBytes;
+  try {
+    ({ maxFileBytes } = await defaults);
+  } catch (error) {
+    showError(`The FLIC reader cannot be loaded: ${error.message}`);
+    return;
+  }
+  if (file.size > maxFileBytes) {
+    showError(`${file.name}: the file is larger than ${maxFileBytes} bytes`);
+    return;
+  }
+  let bytes;
+  try {
+    bytes = new Uint8Array(await file.arrayBuffer());
+  } catch (error) {
+    if (isCurrent(ticket)) showError(`${file.name}: cannot read it: ${error.message}`);
     return;
   }
   try {
-    await show(new Uint8Array(await file.arrayBuffer()), file.name);
+    await show(ticket, bytes, file.name);
   } catch (error) {
-    showError(`${file.name}: cannot read it: ${error.message}`);
+    showError(`${file.name}: ${error.message}`);
   }
 }
 
 // Reads a response up to the limit, stopping the download past it.
 async function readLimited(response, name) {
+  const { maxFileBytes } = await defaults;
   const reader = response.body.getReader();
   const parts = [];
   let size = 0;
@@ -199,9 +226,9 @@ async function readLimited(response, name) {
     const { done, value } = await reader.read();
     if (done) break;
     size += value.length;
-    if (size > MaxFileBytes) {
+    if (size > maxFileBytes) {
       await reader.cancel();
-      throw new Error(`${name}: the file is larger than ${MaxFileBytes} bytes`);
+      throw new Error(`${name}: the file is larger than ${maxFileBytes} bytes`);
     }
     parts.push(value);
   }
@@ -225,6 +252,7 @@ function fileNameOf(url) {
 
 // ?src=URL&frame=K: a file of this site, opened paused on frame K.
 async function openLinked(params) {
+  const ticket = beginOpen();
   const source = params.get('src');
   let url;
   try {
@@ -245,10 +273,10 @@ async function openLinked(params) {
     if (!response.ok) throw new Error(`${name}: cannot load it (${response.status} ${response.statusText})`.trim());
     bytes = await readLimited(response, name);
   } catch (error) {
-    showError(error.message.startsWith(name) ? error.message : `${name}: cannot load it: ${error.message}`);
+    if (isCurrent(ticket)) showError(error.message.startsWith(name) ? error.message : `${name}: cannot load it: ${error.message}`);
     return;
   }
-  await show(bytes, name, params.get('frame') ?? undefined);
+  await show(ticket, bytes, name, params.get('frame') ?? undefined);
 }
 
 function download(blob, fileName) {
