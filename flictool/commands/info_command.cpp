@@ -127,7 +127,7 @@ std::string text(const InputFile& input, const Walk& walk)
     line("recognised:    ", "yes, as " + info.formatName + " by the " + info.description + " module");
     line("kind:          ", info.kind + " (compression \"" + info.compression + "\")");
     line("size:          ", std::to_string(info.width) + " x " + std::to_string(info.height));
-    const uint32_t whole = input.container ? input.wholeFrames() : info.frameCount;
+    const uint32_t whole = input.container() ? input.wholeFrames() : info.frameCount;
     line("frames:        ", std::to_string(whole) +
                                 (whole < info.frameCount ? " whole (the header counts " + std::to_string(info.frameCount) + ")" : ""));
     line("frame delay:   ", delayText(input));
@@ -154,7 +154,7 @@ std::string json(const JobContext& context, const InputFile& input, const Walk& 
         {"compression", info.compression},
         {"width", info.width},
         {"height", info.height},
-        {"frames", input.container ? input.wholeFrames() : info.frameCount},
+        {"frames", input.container() ? input.wholeFrames() : info.frameCount},
         {"header_frames", info.frameCount},
         {"frame_delay_ms", roundedMs(input.delayTicks())},
         {"frame_delay_exact_ms", exactDelayMs(input)},
