@@ -37,7 +37,7 @@ if TYPE_CHECKING:
 __all__ = ["Animation", "FlicError", "Frame", "FrameGroup", "Limits", "Stamp", "default_limits", "load_library", "open",
            "__version__"]
 
-__version__ = "1.0.0"
+__version__ = "1.1.0"
 API_VERSION = 1
 LIBRARY_ENVIRONMENT_VARIABLE = "FLIC_LIBRARY"
 _SONAME = f"libflic.so.{API_VERSION}"
