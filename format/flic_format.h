@@ -108,23 +108,6 @@ struct FileHeader {
     }
 };
 
-// A frame record's header, FrameHeaderSize bytes; its chunks follow it directly.
-struct FrameRecordHeader {
-    static constexpr uint32_t Size = FrameHeaderSize;
-    uint32_t size = 0;  // the whole record, header included
-    uint16_t type = 0;
-    uint16_t chunks = 0;
-
-    static constexpr FrameRecordHeader parse(const uint8_t* b)
-    {
-        FrameRecordHeader h;
-        h.size = loadLe32(b);
-        h.type = loadLe16(b + 4);
-        h.chunks = loadLe16(b + 6);
-        return h;
-    }
-};
-
 // A chunk's header, ChunkHeaderSize bytes; its size counts the header too.
 struct ChunkRecordHeader {
     static constexpr uint32_t Size = ChunkHeaderSize;
@@ -136,6 +119,25 @@ struct ChunkRecordHeader {
         ChunkRecordHeader h;
         h.size = loadLe32(b);
         h.type = loadLe16(b + 4);
+        return h;
+    }
+};
+
+// A frame record's header, FrameHeaderSize bytes: a size and a type as a chunk's header has,
+// then the count of the chunks that follow it directly.
+struct FrameRecordHeader {
+    static constexpr uint32_t Size = FrameHeaderSize;
+    uint32_t size = 0;  // the whole record, header included
+    uint16_t type = 0;
+    uint16_t chunks = 0;
+
+    static constexpr FrameRecordHeader parse(const uint8_t* b)
+    {
+        const ChunkRecordHeader record = ChunkRecordHeader::parse(b);
+        FrameRecordHeader h;
+        h.size = record.size;
+        h.type = record.type;
+        h.chunks = loadLe16(b + ChunkHeaderSize);
         return h;
     }
 };
