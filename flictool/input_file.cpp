@@ -5,6 +5,9 @@
 
 #include "flictool/all_records_stream.h"
 #include "hostlib/file_stream.h"
+#include "hostlib/memory_stream.h"
+#include "hostlib/viewer_limits.h"
+#include "hostlib/whole_file.h"
 
 namespace flictool {
 
@@ -42,7 +45,22 @@ InputFile openInput(const JobContext& context, bool allRecords)
     InputFile input;
     std::error_code error;
     input.fileSize = std::filesystem::file_size(path, error);
+    // A damaged frame 1 is opened all the same: the commands report it, naming the frame; the
+    // animation is handed the walk, and steps into whole frames only.
+    const flichost::OpenLimits limits{.wholeFrames = true};
+    const auto openAnimation = [&](std::unique_ptr<flichost::HostStream> served, std::optional<flichost::FlicContainer> walked) {
+        if (walked)
+            return std::make_unique<Animation>(context.module, std::move(served), displayName(path), std::move(*walked), limits);
+        return std::make_unique<Animation>(context.module, std::move(served), displayName(path));
+    };
     std::optional<flichost::FlicContainer> walked;
+    if (!allRecords && flichost::readWholeFile(*stream, flichost::MaxFileBytes, input.bytes)) {
+        auto memory = std::make_unique<flichost::MemoryStream>(input.bytes.data(), input.bytes.size());
+        if (memory->open(0) != 0) walked = flichost::walkFlicContainer(*memory);
+        memory->open(0);
+        input.animation = openAnimation(std::move(memory), std::move(walked));
+        return input;
+    }
     if (stream->open(0) != 0) walked = flichost::walkFlicContainer(*stream);
     if (!stream->error().empty()) throw HostError(HostError::Kind::Io, displayName(path) + ": " + stream->error());
     // Every record after frame 1, when records follow the header's count (and its ring frame,
@@ -60,13 +78,7 @@ InputFile openInput(const JobContext& context, bool allRecords)
     }
     // The module is handed the stream at its first byte, as a host hands it over.
     if (served->open(0) == 0) throw HostError(HostError::Kind::Io, displayName(path) + ": " + served->error());
-    // A damaged frame 1 is opened all the same: the commands report it, naming the frame.
-    const flichost::OpenLimits limits{.wholeFrames = true};
-    if (walked)
-        input.animation =
-            std::make_unique<Animation>(context.module, std::move(served), displayName(path), std::move(*walked), limits);
-    else
-        input.animation = std::make_unique<Animation>(context.module, std::move(served), displayName(path));
+    input.animation = openAnimation(std::move(served), std::move(walked));
     return input;
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "flictool/batch.h"
 #include "flictool/host_library.h"
@@ -17,8 +18,11 @@ namespace flictool {
 
 struct InputFile {
     uint64_t fileSize = 0;
+    // The file read once, which the walk and the module both read from; empty when it is too
+    // large to hold (it is then read where it lies) or every record is served.
+    std::vector<uint8_t> bytes;
     // Steps into whole frames only: a step into one that is not whole fails without the
-    // module decoding it.
+    // module decoding it. After bytes, which it reads.
     std::unique_ptr<Animation> animation;
 
     // The container walked at open; nothing when the file has no FLIC header (the module then

@@ -3,7 +3,7 @@
 # build and its tests; the desktop hosts in real programs under Xvfb (Eye of GNOME, GIMP,
 # Gwenview); then side by side: a Clang build under AddressSanitizer and
 # UndefinedBehaviorSanitizer with the module's invariants checked, the Python package on both
-# builds and ThreadSanitizer after it; bounded fuzzing of the module and of libflic; a GCC
+# builds, the GStreamer plug-in in GStreamer's own tools and ThreadSanitizer after it; bounded fuzzing of the module and of libflic; a GCC
 # Release build with the tests off, then the browser build in headless Chromium; the Debian
 # packages built in a clean Debian 12 system, then lintian and hosts built against those same
 # packages; last, one short pass of the benchmarks. Warnings are errors in all of them. Every
@@ -18,7 +18,7 @@
 #   bash scripts/test.sh            # every stage
 #   bash scripts/test.sh gcc asan   # only these, one after another in the order of STAGES;
 #                                   # a stage that takes another's build (desktop, python,
-#                                   # bench: gcc; python: asan; web: release) finds it there
+#                                   # bench: gcc; python, gstreamer: asan; web: release) finds it there
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -29,7 +29,7 @@ STAGES=(
   format
   gcc
   desktop
-  "asan+python+tsan|fuzz|release+web|packages"
+  "asan+python+gstreamer+tsan|fuzz|release+web|packages"
   bench
 )
 
@@ -44,8 +44,8 @@ ctest_jobs() {
 
 # FLIC_WITH_DESKTOP=0: no desktop plug-ins (their packages are not installed either).
 # Said outright either way: build/gcc may come from scripts/main.sh, which leaves them out.
-desktop=(-DFLIC_BUILD_GDK_PIXBUF=ON -DFLIC_BUILD_QT_PLUGINS=ON -DFLIC_BUILD_GIMP=ON)
-if [[ "${FLIC_WITH_DESKTOP:-1}" == 0 ]]; then desktop=(-DFLIC_BUILD_GDK_PIXBUF=OFF -DFLIC_BUILD_QT_PLUGINS=OFF -DFLIC_BUILD_GIMP=OFF); fi
+desktop=(-DFLIC_BUILD_GDK_PIXBUF=ON -DFLIC_BUILD_QT_PLUGINS=ON -DFLIC_BUILD_GIMP=ON -DFLIC_BUILD_GSTREAMER=ON)
+if [[ "${FLIC_WITH_DESKTOP:-1}" == 0 ]]; then desktop=(-DFLIC_BUILD_GDK_PIXBUF=OFF -DFLIC_BUILD_QT_PLUGINS=OFF -DFLIC_BUILD_GIMP=OFF -DFLIC_BUILD_GSTREAMER=OFF); fi
 
 stage_format() {
   echo "Formatting: clang-format 14 over the C and C++ sources"
@@ -85,6 +85,15 @@ stage_asan() {
 stage_python() {
   echo "Python package and Pillow plug-in, on the GCC and the sanitizer build"
   bash python/tests/ci.sh "$root/build/gcc" "$root/build/asan"
+}
+
+stage_gstreamer() {
+  if [[ "${FLIC_WITH_DESKTOP:-1}" == 0 ]]; then
+    echo "GStreamer plug-in: left out (FLIC_WITH_DESKTOP=0)"
+    return 0
+  fi
+  echo "GStreamer plug-in in the real tools, and the hostile files on the sanitizer build"
+  bash desktop/gstreamer/tests/ci.sh "$root/build/gcc" "$root/build/asan"
 }
 
 stage_tsan() {

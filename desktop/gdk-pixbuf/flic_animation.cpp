@@ -203,7 +203,9 @@ gboolean advance(GdkPixbufAnimationIter* iter, const GTimeVal* currentTime)
         const gint64 begun = g_get_monotonic_time();
         const Stepped stepped = stepTowardsDue(state, steps, now);
         if (stepped.failed || stepped.frames == 0) return FALSE;
+        const gint64 showBegun = g_get_monotonic_time();
         showServedFrame(state);
+        state.budget.converted(g_get_monotonic_time() - showBegun);
         if (stepped.fellBehind) state.lagWorkUs = g_get_monotonic_time() - begun;
         return TRUE;
     } catch (...) {

@@ -53,6 +53,7 @@ private:
     std::optional<PendingFrame> first_;
     FramePicture previous_;
     GifColourTable global_;
+    ExportWork work_;
 };
 
 }  // namespace flictool

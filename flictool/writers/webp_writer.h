@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "flictool/host_library.h"
 #include "flictool/output_file.h"
 #include "flictool/writers/animated_output.h"
+#include "flictool/writers/export_work.h"
 
 struct WebPAnimEncoder;
 
@@ -37,6 +39,8 @@ private:
     AnimatedOutput settings_;
     WebPAnimEncoder* encoder_ = nullptr;
     uint64_t timestampMs_ = 0;  // where the next frame starts
+    ExportWork work_;
+    std::vector<uint8_t> previous_;  // the frame before, RGB, to charge only what changed
 };
 
 }  // namespace flictool

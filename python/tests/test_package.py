@@ -263,6 +263,12 @@ def test_numpy_arrays_share_the_frame():
     rgb = frame.rgb_array()
     assert rgb.shape == (9, 12, 3)
     assert rgb.tobytes() == frame.rgb()
+    # numpy.asarray and memoryview take the frame itself, without a copy.
+    through_numpy = numpy.asarray(frame)
+    assert through_numpy.shape == (9, 12) and numpy.shares_memory(through_numpy, numpy.frombuffer(frame.indices, "uint8"))
+    assert not through_numpy.flags.writeable
+    assert numpy.asarray(frame, dtype=numpy.int32).tolist() == indices.tolist()
+    assert memoryview(frame.indices).readonly and bytes(memoryview(frame.indices)) == frame.indices
 
 
 def test_numpy_is_never_required():

@@ -42,12 +42,19 @@ function showError(text) {
   if (text !== '') document.body.dataset.state = 'error';
 }
 
+// One ImageData for every frame of an animation: drawing allocates nothing.
+let picture = null;
+
 function draw() {
-  const frame = state.anim.frame();
-  context.putImageData(new ImageData(frame.rgba, frame.width, frame.height), 0, 0);
-  canvas.dataset.frame = String(frame.number);
-  controls.slider.value = String(frame.number);
-  $('frame-number').textContent = String(frame.number);
+  const anim = state.anim;
+  if (picture === null || picture.width !== anim.width || picture.height !== anim.height) {
+    picture = new ImageData(anim.width, anim.height);
+  }
+  const number = anim.frameInto(picture);
+  context.putImageData(picture, 0, 0);
+  canvas.dataset.frame = String(number);
+  controls.slider.value = String(number);
+  $('frame-number').textContent = String(number);
 }
 
 function describe(anim, name) {

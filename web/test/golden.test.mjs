@@ -42,6 +42,29 @@ function checkFrame(anim, expected, k, file) {
   assert.equal(md5(rgbOfIndices(frame)), expected, `${file}: frame ${k} as indices and palette`);
 }
 
+// frameInto writes the caller's buffer, converting only the rows that changed: after any
+// order of steps and seeks it must hold what frame() gives, and nothing but the right size.
+test('frameInto fills one buffer with every frame, whatever the order of steps', { skip }, async (t) => {
+  for (const file of Object.keys(files.golden)) {
+    await t.test(file, async () => {
+      const anim = await openFlic(files.real(file), { name: file });
+      try {
+        const into = new Uint8ClampedArray(anim.width * anim.height * 4);
+        const order = [...Array(anim.wholeFrames).keys()].map((i) => i + 1);
+        for (const k of [...order, ...order.reverse(), 1]) {
+          anim.seek(k);
+          assert.equal(anim.frameInto(into), k);
+          assert.equal(md5(into), md5(anim.frame().rgba), `${file}: frame ${k}`);
+        }
+        assert.throws(() => anim.frameInto(new Uint8ClampedArray(into.length - 1)), /frameInto takes/);
+        assert.throws(() => anim.frameInto([]), /frameInto takes/);
+      } finally {
+        anim.close();
+      }
+    });
+  }
+});
+
 test('every frame of every sample file equals golden.json, then the loop starts again', { skip }, async (t) => {
   for (const [file, facts] of Object.entries(files.golden)) {
     await t.test(file, async () => {

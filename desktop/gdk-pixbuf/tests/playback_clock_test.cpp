@@ -125,4 +125,19 @@ TEST(DecodeBudget, ABusyMomentSlowsOnlyTheAdvanceAfterIt)
     for (int advance = 0; advance < 3; ++advance) EXPECT_EQ(framesBegun(budget, 3, 50000), 1u) << "advance " << advance;
 }
 
+// Frames cheap to decode but dear to convert (a palette toggle on a 4096 x 4096 picture): the
+// conversion that ends each advance counts, so an advance no longer decodes frames that its
+// conversion then pushes past the budget.
+TEST(DecodeBudget, TheConversionOfTheShownFrameCounts)
+{
+    flicpixbuf::DecodeBudget budget(40000);
+    EXPECT_EQ(framesBegun(budget, 200, 100), 200u);
+    budget.converted(30000);
+    EXPECT_EQ(framesBegun(budget, 200, 100), 100u) << "10 ms left for 100 us frames";
+    budget.converted(45000);
+    EXPECT_EQ(framesBegun(budget, 200, 100), 1u) << "the first frame due is still decoded";
+    budget.converted(0);
+    EXPECT_EQ(framesBegun(budget, 200, 100), 200u);
+}
+
 }  // namespace
