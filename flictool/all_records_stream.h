@@ -16,6 +16,7 @@ public:
     AllRecordsStream(std::unique_ptr<flichost::FileStream> file, uint64_t fileSize, uint16_t frames);
 
     const std::string& error() const override { return file_->error(); }
+    bool changedSinceOpen() override { return file_->changedSinceOpen(); }
     int32_t open(int32_t mode) override;
     int32_t resume() override { return file_->resume(); }
     int32_t read(void* destination, int32_t count) override;
