@@ -80,23 +80,10 @@ export class FlicAnimation {
   /** How many frames have started after frame 1 at ms milliseconds after it started, counted on
    *  past the loop; 0 when the file gives no delay. */
   framesStartedAt(ms: number): number;
-  /** The whole frames as a player shows them when it shows none for less than shortestMs
-   *  (default 0: none merged). */
-  frameGroups(shortestMs?: number): FlicFrameGroup[];
   /** The postage stamp with its colour-cube palette, or null when the file has none. */
   stamp(): FlicPicture | null;
   /** Frees the animation; later calls throw. */
   close(): void;
-}
-
-/** A frame shown for itself and the frames merged into it. */
-export interface FlicFrameGroup {
-  /** The frame shown, from 1. */
-  readonly first: number;
-  /** How many frames it stands for, from first on. */
-  readonly frames: number;
-  /** How long it is shown, whole milliseconds, the rounding carried from group to group. */
-  readonly durationMs: number;
 }
 
 /** Opens a FLIC animation from its bytes (copied) and decodes frame 1; rejects with a FlicError. */

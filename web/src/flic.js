@@ -237,34 +237,6 @@ export class FlicAnimation {
     return Number(this.#core._flic_frames_started_us(this.#live(), us));
   }
 
-  // The whole frames as a player shows them when it shows none for less than shortestMs:
-  // shorter frames are merged into groups, the first of each shown for the group's time, in
-  // whole milliseconds whose rounding is carried. [{ first (from 1), frames, durationMs }].
-  frameGroups(shortestMs = 0) {
-    const core = this.#core;
-    const handle = this.#live();
-    const shortest = Number.isFinite(shortestMs) ? Math.min(Math.max(0, Math.floor(shortestMs)), 0xFFFFFFFF) : 0;
-    const capacity = this.wholeFrames;
-    const entry = 12;  // three uint32_t
-    const buffer = allocate(core, Math.max(1, capacity) * entry, this.#name);
-    try {
-      const count = core._flic_frame_groups(handle, shortest, buffer, capacity);
-      if (count === 0 && capacity > 0) throw failure(core, 6);
-      const view = new DataView(core.HEAPU8.buffer, buffer, count * entry);
-      const groups = [];
-      for (let i = 0; i < count; i += 1) {
-        groups.push({
-          first: view.getUint32(i * entry, true),
-          frames: view.getUint32(i * entry + 4, true),
-          durationMs: view.getUint32(i * entry + 8, true),
-        });
-      }
-      return groups;
-    } finally {
-      core._free(buffer);
-    }
-  }
-
   // The postage stamp with its colour cube, as frame() answers a frame, or null.
   stamp() {
     const core = this.#core;

@@ -87,8 +87,8 @@ test('every frame of every sample file equals golden.json, then the loop starts 
   }
 });
 
-// The timeline comes from the library: frames start at k x the exact delay, the frame due
-// follows the starts, and merged groups cover the loop and last as long as it.
+// The timeline comes from the library: frames start at k x the exact delay, and the frame due
+// follows the starts.
 test('the timeline of every sample file keeps its own pace', { skip }, async (t) => {
   for (const file of Object.keys(files.golden)) {
     await t.test(file, async () => {
@@ -104,14 +104,6 @@ test('the timeline of every sample file keeps its own pace', { skip }, async (t)
             assert.equal(anim.framesStartedAt(start + 0.002), k - 1, `${file}: just after frame ${k} starts`);
             if (k > 1) assert.equal(anim.framesStartedAt(start - 0.002), k - 2, `${file}: just before frame ${k} starts`);
           }
-        }
-        for (const shortest of [0, 20, 100]) {
-          const groups = anim.frameGroups(shortest);
-          assert.equal(groups.reduce((sum, group) => sum + group.frames, 0), frames);
-          assert.equal(groups[0].first, 1);
-          const total = groups.reduce((sum, group) => sum + group.durationMs, 0);
-          if (anim.delayMs > 0 && loopMs >= shortest) assert.ok(Math.abs(total - loopMs) <= 0.5, `${file}: groups of ${shortest} ms last ${total} ms`);
-          for (const group of groups.slice(0, -1)) assert.ok(group.durationMs >= shortest, `${file}: a group under ${shortest} ms`);
         }
       } finally {
         anim.close();
