@@ -19,6 +19,7 @@
 #include "hostlib/display_name.h"
 #include "hostlib/file_stream.h"
 #include "hostlib/memory_stream.h"
+#include "hostlib/timeline.h"
 #include "hostlib/viewer_limits.h"
 #include "hostlib/whole_file.h"
 
@@ -211,7 +212,7 @@ flic_status openAnimation(flic_animation** out, const std::string& name, const f
 {
     auto handle = std::make_unique<flic_animation>();
     handle->module = loadModule(options, name);
-    const flichost::OpenLimits limits{.maxPixels = maxPixels(options), .wholeFrames = true};
+    const flichost::OpenLimits limits{.maxPixels = maxPixels(options), .wholeFirstFrame = true, .wholeFrames = true};
     if (path != nullptr) {
         // Nothing of the file code goes into the browser build, which opens from memory only.
         if (isBrowserBuild) throw HostError(HostError::Kind::Io, name + ": cannot read it: only data in memory can be opened here");
@@ -251,6 +252,14 @@ void step(flic_animation& handle, Step&& move)
     std::swap(handle.frame, next);
     handle.spareSerial = handle.frameSerial++;
 }
+
+// The timeline of the frames a handle serves: the whole ones.
+flichost::Timeline timelineOf(const flic_animation* a)
+{
+    return flichost::Timeline::ofFlic(a->animation->container()->delayTicks(), a->animation->container()->wholeFrames);
+}
+
+constexpr flichost::TimeUnit Microseconds{1000000};
 
 }  // namespace
 
@@ -313,6 +322,31 @@ uint32_t flic_frame_count(const flic_animation* a) { return a != nullptr ? a->an
 uint32_t flic_whole_frames(const flic_animation* a) { return flic_frame_count(a); }
 uint32_t flic_header_frame_count(const flic_animation* a) { return a != nullptr ? a->animation->info().frameCount : 0; }
 double flic_delay_ms(const flic_animation* a) { return a != nullptr ? a->animation->container()->delayMs() : 0.0; }
+uint64_t flic_frame_start_us(const flic_animation* a, uint32_t frame)
+{
+    return a != nullptr && frame > 0 ? timelineOf(a).startIn(frame - 1, Microseconds) : 0;
+}
+
+uint64_t flic_frames_started_us(const flic_animation* a, uint64_t us)
+{
+    return a != nullptr ? timelineOf(a).frameAt(us, Microseconds) : 0;
+}
+
+size_t flic_frame_groups(const flic_animation* a, uint32_t shortest_ms, flic_frame_group* groups, size_t capacity)
+{
+    if (a == nullptr || (groups == nullptr && capacity > 0)) {
+        failWith(FLIC_ERROR_ARGUMENT, "flic_frame_groups: no animation or no buffer");
+        return 0;
+    }
+    size_t count = 0;
+    timelineOf(a).forEachGroup(flichost::TimeUnit{1000, shortest_ms, UINT32_MAX}, [&](const flichost::FrameGroup& group) {
+        if (count < capacity) groups[count] = flic_frame_group{group.first + 1, group.frames, static_cast<uint32_t>(group.delay)};
+        ++count;
+    });
+    succeed();
+    return count;
+}
+
 uint32_t flic_aspect_x(const flic_animation* a) { return a != nullptr ? a->animation->info().aspectX : 0; }
 uint32_t flic_aspect_y(const flic_animation* a) { return a != nullptr ? a->animation->info().aspectY : 0; }
 int flic_is_flc(const flic_animation* a) { return a != nullptr && a->animation->container()->flc ? 1 : 0; }

@@ -85,6 +85,32 @@ FLIC_API uint32_t flic_whole_frames(const flic_animation* animation);
 FLIC_API uint32_t flic_header_frame_count(const flic_animation* animation);
 /* The delay between frames in milliseconds, exact: FLI's 1/70 s units are not rounded. */
 FLIC_API double flic_delay_ms(const flic_animation* animation);
+/* The timeline every host plays by: each frame lasts the exact delay, so frame k starts at
+ * (k - 1) x delay after frame 1. Where frame `frame` starts (1-based, counted on past the loop:
+ * frame_count + 1 starts the next loop), in microseconds rounded to the nearest; 0 for frame 0.
+ * A player that shows each frame from its start keeps the file's pace however long it runs. */
+FLIC_API uint64_t flic_frame_start_us(const flic_animation* animation, uint32_t frame);
+/* How many frames have started after frame 1 at the moment `us` microseconds after frame 1
+ * started, counted on past the loop: 0 while frame 1 is due, frame_count when the next loop
+ * begins. 0 when the file gives no delay. */
+FLIC_API uint64_t flic_frames_started_us(const flic_animation* animation, uint64_t us);
+
+/* One frame shown for itself and the frames merged into it. */
+typedef struct flic_frame_group {
+    uint32_t first_frame; /* 1-based: the frame shown */
+    uint32_t frames;      /* how many frames it stands for, from first_frame on */
+    uint32_t duration_ms; /* how long it is shown */
+} flic_frame_group;
+
+/* The whole frames as a player shows them when it shows none for less than shortest_ms:
+ * frames shorter than that are merged into groups, the first of each shown for the group's
+ * time. Durations are whole milliseconds taken from the rounded starts, so that the rounding
+ * is carried and the groups add up to the loop's own length within half a millisecond. With
+ * shortest_ms 0 every frame is a group of its own. A file without a delay shows each frame for
+ * shortest_ms. Writes at most `capacity` groups (groups may be NULL when capacity is 0) and
+ * returns how many there are; 0 for a NULL animation or buffer, with flic_last_error() saying
+ * why. */
+FLIC_API size_t flic_frame_groups(const flic_animation* animation, uint32_t shortest_ms, flic_frame_group* groups, size_t capacity);
 /* The pixel aspect: aspect_x pixels across are as long as aspect_y pixels down; 0 when the
  * file does not say. */
 FLIC_API uint32_t flic_aspect_x(const flic_animation* animation);

@@ -15,10 +15,13 @@
 
 #include "chunks/checks.h"
 #include "chunks/input_buffer.h"
-#include "chunks/little_endian.h"
 #include "chunks/stretch.h"
+#include "format/flic_format.h"
 
 namespace flicmodule {
+
+using flicformat::loadLe16;
+using flicformat::loadLe32;
 
 // A decoder takes its ChunkInput by value and nothing else takes its address, so the
 // compiler keeps the read position in registers; it is handed back to the input buffer

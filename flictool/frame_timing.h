@@ -9,19 +9,23 @@
 #include <string>
 #include <vector>
 
+#include "format/flic_format.h"
+#include "hostlib/timeline.h"
+
 namespace flictool {
 
-// Delays are counted in ticks of 1/7000 s, which hold both kinds' units exactly: 1/70 s is 100
-// ticks, 1 ms is 7 and 1/100 s is 70.
-inline constexpr uint64_t TicksPerSecond = 7000;
+using flicformat::TicksPerMs;
+using flicformat::TicksPerSecond;
 
 // Ticks to the nearest millisecond.
-inline uint64_t roundedMs(uint64_t ticks) { return (ticks * 2 + 7) / 14; }
+inline uint64_t roundedMs(uint64_t ticks) { return (ticks * 2 + TicksPerMs) / (2 * TicksPerMs); }
 
 struct DelayUnit {
-    uint64_t ticks;    // of 1/7000 s in one unit
+    uint64_t ticks;    // in one unit
     uint32_t minimum;  // the shortest delay written, in units
     uint64_t maximum;  // the longest the format can say
+
+    flichost::TimeUnit timeUnit() const { return flichost::TimeUnit{TicksPerSecond / ticks, minimum, maximum}; }
 };
 
 inline constexpr DelayUnit GifDelays{70, 2, 65535};      // hundredths of a second
@@ -32,8 +36,9 @@ struct ShownFrame {
     uint32_t delay = 0;  // in the unit's steps
 };
 
-// The frames to write and their delays for frameCount frames of delayTicks ticks each (7000
-// ticks a second). A delay of 0 gives every frame the shortest delay that viewers keep.
+// The frames to write and their delays for frameCount frames of delayTicks ticks each, merged
+// as the file's timeline merges them for the unit's shortest delay. A delay of 0 gives every
+// frame the shortest delay that viewers keep.
 std::vector<ShownFrame> frameSchedule(uint32_t frameCount, uint64_t delayTicks, const DelayUnit& unit);
 // Each frame's delay by its index, -1 for those merged into the frame before them.
 std::vector<int64_t> delaysByFrame(const std::vector<ShownFrame>& schedule, uint32_t frameCount);

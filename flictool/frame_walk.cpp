@@ -42,16 +42,13 @@ FrameRange forEachFrame(InputFile& input, JobContext& context, const ExportOptio
         context.warn(animation.name() + ": " + reason + "; kept " + framesText(range.first, visited));
         return FrameRange{range.first, visited};
     };
-    // Steps on to frame `next`, unless its record is not whole: the module would draw what it
-    // could of it, which is not the file's frame.
-    auto stepTo = [&](uint32_t next) { return next <= input.wholeFrames() && advanceOne(animation); };
-
     // The module opens a file without frame 1, or with a damaged one, silently; the container tells.
     if (input.wholeFrames() == 0) return fault(1);
-    // One frame at a time, so that a failure names its frame.
+    // One frame at a time, so that a failure names its frame; the animation refuses a frame
+    // whose record is not whole.
     for (uint32_t number = animation.currentFrame(); number < range.first; ++number) {
         stopIfInterrupted();
-        if (!stepTo(number + 1)) return fault(number + 1);
+        if (!advanceOne(animation)) return fault(number + 1);
     }
     FramePicture picture;
     for (uint32_t number = range.first;; ++number) {
@@ -63,7 +60,7 @@ FrameRange forEachFrame(InputFile& input, JobContext& context, const ExportOptio
         visited = number;
         context.progress.frame(number - range.first + 1, range.last - range.first + 1);
         if (number == range.last) break;
-        if (!stepTo(number + 1)) return fault(number + 1);
+        if (!advanceOne(animation)) return fault(number + 1);
     }
     return range;
 }

@@ -14,11 +14,12 @@ namespace flictool {
 uint32_t InputFile::wholeFrames() const
 {
     const uint32_t frames = animation->info().frameCount;
-    return container ? std::min(container->wholeFrames, frames) : frames;
+    return container() ? std::min(container()->wholeFrames, frames) : frames;
 }
 
 std::string InputFile::whyNotWhole(uint32_t frame) const
 {
+    const auto& container = animation->container();
     if (!container || frame <= wholeFrames()) return {};
     const uint32_t frames = animation->info().frameCount;
     // The ring frame after all the frames; the walk names it when it is not whole. A picture
@@ -30,7 +31,10 @@ std::string InputFile::whyNotWhole(uint32_t frame) const
     return container->whyNotWhole(frame);
 }
 
-uint64_t InputFile::delayTicks() const { return container ? container->delayTicks() : uint64_t{animation->info().frameDelayMs} * 7; }
+uint64_t InputFile::delayTicks() const
+{
+    return container() ? container()->delayTicks() : uint64_t{animation->info().frameDelayMs} * flicformat::TicksPerMs;
+}
 
 InputFile openInput(const JobContext& context, bool allRecords)
 {
@@ -41,31 +45,40 @@ InputFile openInput(const JobContext& context, bool allRecords)
     InputFile input;
     std::error_code error;
     input.fileSize = std::filesystem::file_size(path, error);
+    // A damaged frame 1 is opened all the same: the commands report it, naming the frame; the
+    // animation is handed the walk, and steps into whole frames only.
+    const flichost::OpenLimits limits{.wholeFrames = true};
+    const auto openAnimation = [&](std::unique_ptr<flichost::HostStream> served, std::optional<flichost::FlicContainer> walked) {
+        if (walked)
+            return std::make_unique<Animation>(context.module, std::move(served), displayName(path), std::move(*walked), limits);
+        return std::make_unique<Animation>(context.module, std::move(served), displayName(path));
+    };
+    std::optional<flichost::FlicContainer> walked;
     if (!allRecords && flichost::readWholeFile(*stream, flichost::MaxFileBytes, input.bytes)) {
         auto memory = std::make_unique<flichost::MemoryStream>(input.bytes.data(), input.bytes.size());
-        if (memory->open(0) != 0) input.container = flichost::walkFlicContainer(*memory);
+        if (memory->open(0) != 0) walked = flichost::walkFlicContainer(*memory);
         memory->open(0);
-        input.animation = std::make_unique<Animation>(context.module, std::move(memory), displayName(path));
+        input.animation = openAnimation(std::move(memory), std::move(walked));
         return input;
     }
-    if (stream->open(0) != 0) input.container = flichost::walkFlicContainer(*stream);
+    if (stream->open(0) != 0) walked = flichost::walkFlicContainer(*stream);
     if (!stream->error().empty()) throw HostError(HostError::Kind::Io, displayName(path) + ": " + stream->error());
     // Every record after frame 1, when records follow the header's count (and its ring frame,
     // which lies between and becomes a frame too) and the header's frames are all whole.
-    const flichost::FlicContainer* walked = input.container ? &*input.container : nullptr;
-    const uint64_t records = walked != nullptr ? walked->records.size() + walked->extraRecords : 0;
     std::unique_ptr<flichost::HostStream> served;
-    if (allRecords && walked != nullptr && walked->wholeFrames == walked->frames && walked->extraRecords > 0) {
+    if (allRecords && walked && walked->wholeFrames == walked->frames && walked->extraRecords > 0) {
+        const uint64_t records = walked->records.size() + walked->extraRecords;
         served = std::make_unique<AllRecordsStream>(std::move(stream), input.fileSize,
                                                     static_cast<uint16_t>(std::min<uint64_t>(records, UINT16_MAX)));
         // Walked again as the module will see it, so that every record is checked whole.
-        if (served->open(0) != 0) input.container = flichost::walkFlicContainer(*served);
+        walked.reset();
+        if (served->open(0) != 0) walked = flichost::walkFlicContainer(*served);
     } else {
         served = std::move(stream);
     }
     // The module is handed the stream at its first byte, as a host hands it over.
     if (served->open(0) == 0) throw HostError(HostError::Kind::Io, displayName(path) + ": " + served->error());
-    input.animation = std::make_unique<Animation>(context.module, std::move(served), displayName(path));
+    input.animation = openAnimation(std::move(served), std::move(walked));
     return input;
 }
 

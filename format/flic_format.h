@@ -1,10 +1,20 @@
 // Facts of the FLIC container that the module and every host must agree on: the record sizes
-// and types, and where frame 1 lies. Only facts live here, never the module's decoding.
+// and types, how their fields are read, and where frame 1 lies. Only facts live here, never
+// the module's decoding.
 #pragma once
 
 #include <cstdint>
 
 namespace flicformat {
+
+// FLIC's fields are little-endian; read byte by byte, so that neither alignment nor the
+// machine's byte order matters.
+inline constexpr uint16_t loadLe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline constexpr uint32_t loadLe32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
 
 inline constexpr uint16_t FliMagic = 0xAF11;
 inline constexpr uint16_t FlcMagic = 0xAF12;
@@ -32,18 +42,31 @@ inline constexpr uint32_t FileHeaderSize = 128;
 inline constexpr uint32_t FrameHeaderSize = 16;
 inline constexpr uint32_t ChunkHeaderSize = 6;
 
-// Byte offsets of the header fields that hosts read for themselves.
+// Frame delays are counted in ticks of 1/7000 s, which hold both kinds' units exactly: FLC's
+// millisecond is 7 ticks, FLI's 1/70 s is 100.
+inline constexpr uint64_t TicksPerSecond = 7000;
+inline constexpr uint64_t TicksPerMs = TicksPerSecond / 1000;
+inline constexpr uint64_t TicksPerFliUnit = TicksPerSecond / 70;
+
+// Byte offsets of the file header's fields.
+inline constexpr uint32_t FileSizeOffset = 0;
 inline constexpr uint32_t MagicOffset = 4;
 inline constexpr uint32_t FramesOffset = 6;
 inline constexpr uint32_t WidthOffset = 8;
 inline constexpr uint32_t HeightOffset = 10;
+inline constexpr uint32_t DepthOffset = 12;
 inline constexpr uint32_t FlagsOffset = 14;
 inline constexpr uint32_t SpeedOffset = 16;
 inline constexpr uint32_t AspectXOffset = 38;
 inline constexpr uint32_t AspectYOffset = 40;
 inline constexpr uint32_t Oframe1Offset = 80;
+inline constexpr uint32_t Oframe2Offset = 84;
+// The bytes that tell a FLIC file apart: the size and the magic.
+inline constexpr uint32_t MagicEnd = MagicOffset + 2;
 
 inline constexpr bool isFlicMagic(uint16_t magic) { return magic == FliMagic || magic == FlcMagic; }
+// The magic of a file whose first MagicEnd bytes are given.
+inline constexpr uint16_t magicOf(const uint8_t* start) { return loadLe16(start + MagicOffset); }
 
 // Where the header puts frame 1. FLI has no oframe1 (the field may hold anything), and some
 // FLC writers leave it 0: frame 1 then follows the header.
@@ -57,5 +80,80 @@ inline constexpr bool isPrefixBeforeFirstFrame(uint16_t type, uint32_t size, uin
 {
     return type == PrefixType && size >= FrameHeaderSize && position + size > position;
 }
+
+// The file header, FileHeaderSize bytes at offset 0, as it stands: nothing is checked here.
+struct FileHeader {
+    static constexpr uint32_t Size = FileHeaderSize;
+    uint32_t fileSize = 0;
+    uint16_t magic = 0;
+    uint16_t frames = 0;  // the ring frame not counted
+    uint16_t width = 0;
+    uint16_t height = 0;
+    uint16_t depth = 0;
+    uint16_t flags = 0;
+    uint32_t speed = 0;  // FLC: milliseconds; FLI: 1/70 s
+    uint16_t aspectX = 0;
+    uint16_t aspectY = 0;
+    uint32_t oframe1 = 0;
+    uint32_t oframe2 = 0;
+
+    constexpr bool isFlc() const { return magic == FlcMagic; }
+    constexpr bool hasRingFrame() const { return flags == RingFrameFlags; }
+    constexpr uint32_t firstFrameOffset() const { return headerFirstFrameOffset(isFlc(), oframe1); }
+    // The delay between frames in ticks (TicksPerSecond), exact for both kinds.
+    constexpr uint64_t delayTicks() const { return speed * (isFlc() ? TicksPerMs : TicksPerFliUnit); }
+
+    static constexpr FileHeader parse(const uint8_t* b)
+    {
+        FileHeader h;
+        h.fileSize = loadLe32(b + FileSizeOffset);
+        h.magic = loadLe16(b + MagicOffset);
+        h.frames = loadLe16(b + FramesOffset);
+        h.width = loadLe16(b + WidthOffset);
+        h.height = loadLe16(b + HeightOffset);
+        h.depth = loadLe16(b + DepthOffset);
+        h.flags = loadLe16(b + FlagsOffset);
+        h.speed = loadLe32(b + SpeedOffset);
+        h.aspectX = loadLe16(b + AspectXOffset);
+        h.aspectY = loadLe16(b + AspectYOffset);
+        h.oframe1 = loadLe32(b + Oframe1Offset);
+        h.oframe2 = loadLe32(b + Oframe2Offset);
+        return h;
+    }
+};
+
+// A chunk's header, ChunkHeaderSize bytes; its size counts the header too.
+struct ChunkRecordHeader {
+    static constexpr uint32_t Size = ChunkHeaderSize;
+    uint32_t size = 0;
+    uint16_t type = 0;
+
+    static constexpr ChunkRecordHeader parse(const uint8_t* b)
+    {
+        ChunkRecordHeader h;
+        h.size = loadLe32(b);
+        h.type = loadLe16(b + 4);
+        return h;
+    }
+};
+
+// A frame record's header, FrameHeaderSize bytes: a size and a type as a chunk's header has,
+// then the count of the chunks that follow it directly.
+struct FrameRecordHeader {
+    static constexpr uint32_t Size = FrameHeaderSize;
+    uint32_t size = 0;  // the whole record, header included
+    uint16_t type = 0;
+    uint16_t chunks = 0;
+
+    static constexpr FrameRecordHeader parse(const uint8_t* b)
+    {
+        const ChunkRecordHeader record = ChunkRecordHeader::parse(b);
+        FrameRecordHeader h;
+        h.size = record.size;
+        h.type = record.type;
+        h.chunks = loadLe16(b + ChunkHeaderSize);
+        return h;
+    }
+};
 
 }  // namespace flicformat

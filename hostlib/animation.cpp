@@ -36,6 +36,13 @@ Animation::Animation(const LoadedModule& module, std::unique_ptr<HostStream> str
     start(module, limits);
 }
 
+Animation::Animation(const LoadedModule& module, std::unique_ptr<HostStream> stream, std::string name, FlicContainer walked,
+                     const OpenLimits& limits)
+    : name_(std::move(name)), stream_(std::move(stream)), container_(std::move(walked))
+{
+    start(module, limits);
+}
+
 void Animation::start(const LoadedModule& module, const OpenLimits& limits)
 {
     analyzer_ = module.newAnalyzer();
@@ -95,21 +102,32 @@ void Animation::restart()
 void Animation::checkBeforeOpen(const OpenLimits& limits)
 {
     if (limits.maxPixels == 0 && !limits.wholeFirstFrame && !limits.wholeFrames) return;
-    std::array<uint8_t, FlicHeaderPeekBytes> bytes{};
-    const bool read =
-        stream_->open(0) != 0 && stream_->read(bytes.data(), static_cast<int32_t>(bytes.size())) == static_cast<int32_t>(bytes.size());
-    checkStream();
-    const auto facts = peekFlicHeader(bytes.data(), read ? bytes.size() : 0);
-    if (!facts) fail(HostError::Kind::BadInput, "the FLIC header is cut short");
-    if (limits.maxPixels != 0 && uint64_t{facts->width} * facts->height > limits.maxPixels)
-        fail(HostError::Kind::BadInput, "the picture is too large (" + std::to_string(facts->width) + " x " +
-                                            std::to_string(facts->height) + "; at most " + std::to_string(limits.maxPixels) +
-                                            " pixels)");
-    if (limits.wholeFirstFrame || limits.wholeFrames) {
-        container_ = walkFlicContainer(*stream_);
+    uint32_t width = 0;
+    uint32_t height = 0;
+    if (container_) {
+        width = container_->width;
+        height = container_->height;
+    } else {
+        std::array<uint8_t, FlicHeaderPeekBytes> bytes{};
+        const bool read = stream_->open(0) != 0 &&
+                          stream_->read(bytes.data(), static_cast<int32_t>(bytes.size())) == static_cast<int32_t>(bytes.size());
         checkStream();
+        const auto facts = peekFlicHeader(bytes.data(), read ? bytes.size() : 0);
+        if (!facts) fail(HostError::Kind::BadInput, "the FLIC header is cut short");
+        width = facts->width;
+        height = facts->height;
+    }
+    if (limits.maxPixels != 0 && uint64_t{width} * height > limits.maxPixels)
+        fail(HostError::Kind::BadInput, "the picture is too large (" + std::to_string(width) + " x " + std::to_string(height) +
+                                            "; at most " + std::to_string(limits.maxPixels) + " pixels)");
+    if (limits.wholeFirstFrame || limits.wholeFrames) {
+        if (!container_) {
+            container_ = walkFlicContainer(*stream_);
+            checkStream();
+        }
         if (!container_) fail(HostError::Kind::BadInput, "the file header is cut short");
-        if (!container_->isWhole(1) && container_->frames > 0) fail(HostError::Kind::BadInput, container_->whyNotWhole(1));
+        if (limits.wholeFirstFrame && !container_->isWhole(1) && container_->frames > 0)
+            fail(HostError::Kind::BadInput, container_->whyNotWhole(1));
     }
 }
 

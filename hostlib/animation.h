@@ -44,9 +44,10 @@ struct OpenLimits {
     // Refuse a file whose frame 1 record is not whole (see flic_container.h) instead of
     // serving what the module makes of it.
     bool wholeFirstFrame = false;
-    // Serve whole frames only: frame 1 as above, and a step into a frame whose record is not
-    // whole fails, naming it, without the module decoding any of it. A flagged ring frame that
-    // is not whole is not decoded either: the loop starts again from frame 1.
+    // Step into whole frames only: a step into a frame whose record is not whole fails, naming
+    // it, without the module decoding any of it. A flagged ring frame that is not whole is not
+    // decoded either: the loop starts again from frame 1. Hosts that show frames set
+    // wholeFirstFrame too; one that reports on a damaged file need not.
     bool wholeFrames = false;
 };
 
@@ -60,6 +61,10 @@ public:
     Animation(const LoadedModule& module, const std::filesystem::path& file, const OpenLimits& limits = {});
     // The same over a stream the animation keeps; name (may be empty) starts the messages.
     Animation(const LoadedModule& module, std::unique_ptr<HostStream> stream, std::string name, const OpenLimits& limits = {});
+    // The same over a stream whose container the host has walked already: the limits' checks
+    // use that walk, so the file is not walked twice.
+    Animation(const LoadedModule& module, std::unique_ptr<HostStream> stream, std::string name, FlicContainer walked,
+              const OpenLimits& limits = {});
     ~Animation();
     Animation(const Animation&) = delete;
     Animation& operator=(const Animation&) = delete;
@@ -84,7 +89,8 @@ public:
     // Closes the module's reader and opens a new one on the same stream, which stands on
     // frame 1 as after the open: for going back, or after a step that failed half-way.
     void restart();
-    // The container as walked at open; nothing unless a limit asked for the walk.
+    // The container as walked at open (or handed over); nothing unless a limit asked for the
+    // walk.
     const std::optional<FlicContainer>& container() const { return container_; }
     // The postage stamp with the colour cube, or nothing when the file has none.
     // Throws BadInput for a stamp of an unusable size (none, or past MaxPixels).

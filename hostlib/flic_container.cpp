@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "format/flic_format.h"
-#include "hostlib/little_endian.h"
 
 namespace flichost {
 
@@ -88,11 +87,8 @@ private:
     bool held_ = false;
 };
 
-struct RecordHeader {
+struct RecordHeader : FrameRecordHeader {
     uint32_t delivered = 0;
-    uint32_t size = 0;
-    uint32_t type = 0;
-    uint32_t chunks = 0;
 };
 
 RecordHeader readRecordHeader(Bytes& bytes, uint64_t offset)
@@ -100,9 +96,7 @@ RecordHeader readRecordHeader(Bytes& bytes, uint64_t offset)
     uint8_t raw[FrameHeaderSize];
     RecordHeader header;
     header.delivered = bytes.readAt(offset, raw, FrameHeaderSize);
-    header.size = little32(raw);
-    header.type = little16(raw + 4);
-    header.chunks = little16(raw + 6);
+    static_cast<FrameRecordHeader&>(header) = FrameRecordHeader::parse(raw);
     return header;
 }
 
@@ -144,7 +138,7 @@ std::optional<std::string> checkRecord(Bytes& bytes, uint64_t offset, const std:
         if (at + ChunkHeaderSize > end) return chunk() + " runs past the end of its frame";
         uint8_t raw[ChunkHeaderSize];
         if (bytes.readAt(at, raw, ChunkHeaderSize) < ChunkHeaderSize) return cutShort(chunk());
-        const uint32_t chunkSize = little32(raw);
+        const uint32_t chunkSize = ChunkRecordHeader::parse(raw).size;
         if (chunkSize < ChunkHeaderSize) return chunk() + " is smaller than its own header";
         if (at + chunkSize > end) return chunk() + " runs past the end of its frame";
         if (!bytes.reaches(at + chunkSize)) return cutShort(chunk());
@@ -178,26 +172,26 @@ std::string FlicContainer::whyNotWhole(uint32_t frame) const
 std::optional<FlicContainer> walkFlicContainer(NeloStream& stream)
 {
     Bytes bytes(stream);
-    uint8_t header[FileHeaderSize];
-    if (bytes.readAt(0, header, FileHeaderSize) != FileHeaderSize) return std::nullopt;
-    const uint32_t magic = little16(header + MagicOffset);
-    if (!isFlicMagic(static_cast<uint16_t>(magic))) return std::nullopt;
+    uint8_t raw[FileHeaderSize];
+    if (bytes.readAt(0, raw, FileHeaderSize) != FileHeaderSize) return std::nullopt;
+    const FileHeader header = FileHeader::parse(raw);
+    if (!isFlicMagic(header.magic)) return std::nullopt;
 
     FlicContainer container;
-    container.flc = magic == FlcMagic;
-    container.headerFileSize = little32(header);
-    container.frames = little16(header + FramesOffset);
-    container.width = little16(header + WidthOffset);
-    container.height = little16(header + HeightOffset);
-    container.ringFrame = little16(header + FlagsOffset) == RingFrameFlags;
-    container.speed = little32(header + SpeedOffset);
-    container.aspectX = little16(header + AspectXOffset);
-    container.aspectY = little16(header + AspectYOffset);
-    container.headerFirstFrameOffset = headerFirstFrameOffset(container.flc, little32(header + Oframe1Offset));
+    container.flc = header.isFlc();
+    container.headerFileSize = header.fileSize;
+    container.frames = header.frames;
+    container.width = header.width;
+    container.height = header.height;
+    container.ringFrame = header.hasRingFrame();
+    container.speed = header.speed;
+    container.aspectX = header.aspectX;
+    container.aspectY = header.aspectY;
+    container.headerFirstFrameOffset = header.firstFrameOffset();
 
     uint64_t offset = container.headerFirstFrameOffset;
     const RecordHeader first = readRecordHeader(bytes, offset);
-    if (isPrefixBeforeFirstFrame(static_cast<uint16_t>(first.type), first.size, static_cast<uint32_t>(offset))) {
+    if (isPrefixBeforeFirstFrame(first.type, first.size, static_cast<uint32_t>(offset))) {
         container.prefixOffset = offset;
         offset += first.size;
     }

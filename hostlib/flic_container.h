@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "format/flic_format.h"
 #include "host/nelo_stream.h"
 
 namespace flichost {
@@ -64,11 +65,10 @@ struct FlicContainer {
     // Why the first frame that is not whole is not, naming it; empty when all are whole.
     std::string firstMissing;
 
-    // The delay in ticks of 1/7000 s, which count both kinds' units exactly (1/70 s is 100
-    // ticks, 1 ms is 7).
-    uint64_t delayTicks() const { return flc ? uint64_t{speed} * 7 : uint64_t{speed} * 100; }
+    // The delay in ticks (flicformat::TicksPerSecond), exact for both kinds.
+    uint64_t delayTicks() const { return speed * (flc ? flicformat::TicksPerMs : flicformat::TicksPerFliUnit); }
     // The delay in milliseconds, exact.
-    double delayMs() const { return static_cast<double>(delayTicks()) / 7.0; }
+    double delayMs() const { return static_cast<double>(delayTicks()) / static_cast<double>(flicformat::TicksPerMs); }
     // Whether frame `frame` (1-based) has a whole record.
     bool isWhole(uint32_t frame) const { return frame >= 1 && frame <= wholeFrames; }
     // Why frame `frame` cannot be shown, naming it; empty when it is whole.

@@ -1,21 +1,25 @@
 #include "hostlib/flic_header.h"
 
+#include <cstring>
+
 #include "format/flic_format.h"
-#include "hostlib/little_endian.h"
 
 namespace flichost {
 
 std::optional<FlicHeaderFacts> peekFlicHeader(const uint8_t* bytes, size_t size)
 {
     if (bytes == nullptr || size < FlicHeaderPeekBytes) return std::nullopt;
-    const auto magic = static_cast<uint16_t>(little16(bytes + flicformat::MagicOffset));
-    if (!flicformat::isFlicMagic(magic)) return std::nullopt;
+    // The fields past the peek stay zero and are not used.
+    uint8_t whole[flicformat::FileHeaderSize] = {};
+    std::memcpy(whole, bytes, FlicHeaderPeekBytes);
+    const flicformat::FileHeader header = flicformat::FileHeader::parse(whole);
+    if (!flicformat::isFlicMagic(header.magic)) return std::nullopt;
     FlicHeaderFacts facts;
-    facts.flc = magic == flicformat::FlcMagic;
-    facts.fileSize = little32(bytes);
-    facts.frames = little16(bytes + flicformat::FramesOffset);
-    facts.width = little16(bytes + flicformat::WidthOffset);
-    facts.height = little16(bytes + flicformat::HeightOffset);
+    facts.flc = header.isFlc();
+    facts.fileSize = header.fileSize;
+    facts.frames = header.frames;
+    facts.width = header.width;
+    facts.height = header.height;
     return facts;
 }
 

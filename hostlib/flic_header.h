@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <optional>
 
+#include "format/flic_format.h"
+
 namespace flichost {
 
-inline constexpr size_t FlicHeaderPeekBytes = 12;
+// The header's size, magic, frame count, width and height.
+inline constexpr size_t FlicHeaderPeekBytes = flicformat::HeightOffset + 2;
 
 struct FlicHeaderFacts {
     bool flc = false;       // magic 0xAF12; else 0xAF11 (FLI)

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "format/flic_format.h"
+
 namespace flichost {
 
 // A viewer holds the file in memory once (a pipe leaves it no other way): larger files are
@@ -22,12 +24,12 @@ inline std::string fileTooLargeReason() { return "the file is larger than " + st
 // stepped over (GDK-Pixbuf) or merged (Qt), so that the animation keeps the file's pace.
 inline constexpr uint32_t MinimumDelayMs = 10;
 
-// One frame's time as a viewer plays it, in ticks of 1/7000 s (FlicContainer::delayTicks): the
+// One frame's time as a viewer plays it, in ticks (FlicContainer::delayTicks): the
 // file's own, MinimumDelayMs when it gives none, and never longer than an int of milliseconds,
 // which both toolkits' delays are.
 inline uint64_t shownFrameTicks(uint64_t frameTicks)
 {
-    constexpr uint64_t TicksPerMs = 7;
+    using flicformat::TicksPerMs;
     if (frameTicks == 0) return uint64_t{MinimumDelayMs} * TicksPerMs;
     return std::min<uint64_t>(frameTicks, uint64_t{INT_MAX} * TicksPerMs);
 }

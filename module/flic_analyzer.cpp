@@ -28,9 +28,9 @@ bool sameText(const char* a, const char* b)
 int32_t FlicAnalyzer::identify(NeloStream* stream, const char* requestedName)
 {
     if (requestedName != nullptr && !sameText(requestedName, FormatName)) return 0;
-    uint8_t start[6];
-    if (stream->read(start, sizeof start) != 6) return 0;
-    return isFlicMagic(loadLe16(start + 4)) ? 2 : 0;
+    uint8_t start[flicformat::MagicEnd];
+    if (stream->read(start, sizeof start) != sizeof start) return 0;
+    return isFlicMagic(flicformat::magicOf(start)) ? 2 : 0;
 }
 
 NeloFileReader* FlicAnalyzer::createReader(NeloStream* stream) { return new (std::nothrow) FlicReader(stream); }

@@ -37,7 +37,7 @@ int32_t FlicReader::open(int32_t mode)
         return 0;
     }
     input_.setRowLength(facts_.stride);
-    sequencer_.start(flicformat::headerFirstFrameOffset(facts_.isFlc, header.oframe1));
+    sequencer_.start(header.firstFrameOffset());
     state_ = State::Open;
 
     decodeFrame();

@@ -15,12 +15,12 @@ std::optional<FlicFacts> FlicFacts::fromHeader(const FlicHeader& header)
     facts.height = header.height;
     facts.stride = facts.width;
     facts.frameCount = header.frames;
-    facts.aspectX = header.aspectx;
-    facts.aspectY = header.aspecty;
-    facts.hasRingFrame = header.flags == 3;
-    facts.isFlc = header.magic == FlcMagic;
-    // FLI counts in 1/70 s; the product is taken in 64 bits and saturates.
-    const uint64_t delay = facts.isFlc ? header.speed : uint64_t{header.speed} * 1000 / 70;
+    facts.aspectX = header.aspectX;
+    facts.aspectY = header.aspectY;
+    facts.hasRingFrame = header.hasRingFrame();
+    facts.isFlc = header.isFlc();
+    // Whole milliseconds, rounded down; taken in 64 bits, it saturates.
+    const uint64_t delay = header.delayTicks() / flicformat::TicksPerMs;
     facts.frameDelay = static_cast<uint32_t>(std::min<uint64_t>(delay, UINT32_MAX));
     return facts;
 }

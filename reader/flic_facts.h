@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <optional>
 
-namespace flicmodule {
+#include "reader/flic_records.h"
 
-struct FlicHeader;
+namespace flicmodule {
 
 struct FlicFacts {
     static constexpr int32_t BitsPerPixel = 8;

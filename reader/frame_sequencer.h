@@ -6,11 +6,10 @@
 
 #include "chunks/input_buffer.h"
 #include "reader/flic_facts.h"
+#include "reader/flic_records.h"
 #include "reader/served_pictures.h"
 
 namespace flicmodule {
-
-struct FrameHeader;
 
 class FrameSequencer {
 public:

@@ -10,7 +10,7 @@ shared=$root/../shared/flic
 seconds=${FLIC_FUZZ_LIBFLIC_SECONDS:-60}
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DFLIC_WERROR=ON -DFLIC_SANITIZE=ON -DFLIC_BUILD_FUZZERS=ON -DFLIC_BUILD_TOOL=OFF -DFLIC_BUILD_TESTS=OFF >/dev/null
+  -DFLIC_WERROR=ON -DFLIC_SANITIZE=ON -DFLIC_CHECKED=ON -DFLIC_BUILD_FUZZERS=ON -DFLIC_BUILD_TOOL=OFF -DFLIC_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target libflic_fuzz flic_seed_corpus
 
 seeds=$build/libflic_seeds

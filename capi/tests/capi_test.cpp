@@ -141,6 +141,46 @@ TEST_F(Capi, AFileCutInsideFrameThreePlaysFramesOneAndTwo)
     EXPECT_NE(error().find("frame 1 is cut short"), std::string::npos) << error();
 }
 
+// The writer's FLI frames last 3/70 s (42.857 ms): the timeline of the whole frames, in
+// microseconds, in frames due, and merged for a player's shortest delay.
+TEST_F(Capi, TheTimelineOfTheWholeFrames)
+{
+    const FlicFile file = animationFile(source_);
+    Bytes cut = file.build();
+    cut.resize(file.frameOffset(3) + 30);
+    flic_animation* animation = open(cut);
+    ASSERT_EQ(status_, FLIC_OK) << error();
+    ASSERT_EQ(flic_whole_frames(animation), 3u);
+
+    const std::vector<std::pair<uint32_t, uint64_t>> starts = {{0, 0}, {1, 0}, {2, 42857}, {3, 85714}, {4, 128571}, {71, 3000000}};
+    for (const auto& [frame, us] : starts) EXPECT_EQ(flic_frame_start_us(animation, frame), us) << "frame " << frame;
+    EXPECT_EQ(flic_frames_started_us(animation, 42856), 0u);
+    EXPECT_EQ(flic_frames_started_us(animation, 42858), 1u);
+    EXPECT_EQ(flic_frames_started_us(animation, 3000000), 70u);
+
+    // Each frame alone: 43, 43, 43 ms from starts rounded at 0, 43, 86, 129.
+    ASSERT_EQ(flic_frame_groups(animation, 0, nullptr, 0), 3u) << error();
+    std::vector<flic_frame_group> groups(3);
+    ASSERT_EQ(flic_frame_groups(animation, 0, groups.data(), groups.size()), 3u);
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(groups[i].first_frame, i + 1);
+        EXPECT_EQ(groups[i].frames, 1u);
+        EXPECT_EQ(groups[i].duration_ms, 43u);
+    }
+    // No frame under 80 ms: frames 1 and 2 (86 ms), then frame 3 joins them.
+    flic_frame_group merged[2] = {};
+    ASSERT_EQ(flic_frame_groups(animation, 80, merged, 2), 1u);
+    EXPECT_EQ(merged[0].first_frame, 1u);
+    EXPECT_EQ(merged[0].frames, 3u);
+    EXPECT_EQ(merged[0].duration_ms, 129u);
+    // Fewer places than groups: as many as fit are written, the count is the whole.
+    flic_frame_group one[1] = {};
+    EXPECT_EQ(flic_frame_groups(animation, 0, one, 1), 3u);
+    EXPECT_EQ(one[0].duration_ms, 43u);
+    EXPECT_EQ(flic_frame_groups(animation, 0, nullptr, 3), 0u);
+    EXPECT_NE(error().find("flic_frame_groups"), std::string::npos) << error();
+}
+
 // A file cut or rewritten after the open never yields a frame made of the bytes of two files.
 // Read into memory at the open (within the file limit), it plays on as it was; read where it
 // lies (past the limit), the next step fails naming the change and the frame before stays.
@@ -252,6 +292,9 @@ TEST_F(Capi, EveryEntryPointTakesNullAndMissingPieces)
         {"stamp_height", flic_stamp_height(nullptr) == 0},
         {"stamp_indices", flic_stamp_indices(nullptr) == nullptr},
         {"stamp_palette", flic_stamp_palette(nullptr) == nullptr},
+        {"frame_start_us", flic_frame_start_us(nullptr, 2) == 0},
+        {"frames_started_us", flic_frames_started_us(nullptr, 1000000) == 0},
+        {"frame_groups", flic_frame_groups(nullptr, 10, nullptr, 0) == 0},
     };
     for (const auto& [name, empty] : zeroes) EXPECT_TRUE(empty) << "flic_" << name << "(NULL)";
 

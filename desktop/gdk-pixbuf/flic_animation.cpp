@@ -249,7 +249,7 @@ namespace {
 // shortest.
 ClockUnits frameLength(const FlicPlayer& player)
 {
-    return static_cast<ClockUnits>(flichost::shownFrameTicks(player.frameTicks())) * (UnitsPerMillisecond / 7);
+    return static_cast<ClockUnits>(flichost::shownFrameTicks(player.frameTicks())) * UnitsPerTick;
 }
 
 // Frame 1 from player, and the animation around it: a still picture for a file of one frame.

@@ -3,7 +3,7 @@
 namespace flicpixbuf {
 
 PlaybackClock::PlaybackClock(ClockUnits frameLength, uint32_t frames, ClockUnits start)
-    : frameLength_(frameLength), frames_(frames), loopStart_(start)
+    : timeline_(static_cast<uint64_t>(frameLength), UnitsPerSecond, frames), frames_(frames), loopStart_(start)
 {
 }
 
@@ -14,14 +14,14 @@ uint32_t PlaybackClock::stepsDue(ClockUnits now)
         restartShownAt(now);
         return 0;
     }
-    const ClockUnits loopLength = frameLength_ * frames_;
+    const ClockUnits loop = loopLength();
     const ClockUnits intoLoop = now - loopStart_;
     // Whole loops missed move the loop's start on without a frame decoded.
-    loopStart_ += intoLoop / loopLength * loopLength;
-    const auto due = static_cast<uint32_t>((now - loopStart_) / frameLength_);
+    loopStart_ += intoLoop / loop * loop;
+    const auto due = static_cast<uint32_t>(timeline_.frameAt(static_cast<uint64_t>(now - loopStart_)));
     // A due frame behind the shown one lies in the next loop.
     if (due >= shown_) return due - shown_;
-    loopStart_ -= loopLength;
+    loopStart_ -= loop;
     return frames_ - shown_ + due;
 }
 
@@ -29,10 +29,10 @@ void PlaybackClock::stepped()
 {
     if (++shown_ < frames_) return;
     shown_ = 0;
-    loopStart_ += frameLength_ * frames_;
+    loopStart_ += loopLength();
 }
 
-void PlaybackClock::restartShownAt(ClockUnits now) { loopStart_ = now - ClockUnits{shown_} * frameLength_; }
+void PlaybackClock::restartShownAt(ClockUnits now) { loopStart_ = now - static_cast<ClockUnits>(timeline_.start(shown_)); }
 
 int64_t PlaybackClock::millisecondsToNext(ClockUnits now) const
 {

@@ -1,18 +1,23 @@
-// Where an iterator stands on the file's timeline: frame i of a loop is due from
-// loopStart + i x frameLength until the next frame's moment. Times count in sevenths of a
-// microsecond, so that FLI's 1/70 s and FLC's milliseconds are both whole numbers and a
-// loop lasts exactly the file's loop however long the viewer runs.
+// Where an iterator stands on the file's timeline (hostlib/timeline.h): frame i of a loop is
+// due from loopStart + the timeline's start of frame i until the next frame's moment. Times
+// count in thousandths of a tick (sevenths of a microsecond), so that a loop lasts exactly the
+// file's loop however long the viewer runs.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 
+#include "format/flic_format.h"
+#include "hostlib/timeline.h"
+
 namespace flicpixbuf {
 
 using ClockUnits = int64_t;
 
-inline constexpr ClockUnits UnitsPerMicrosecond = 7;
-inline constexpr ClockUnits UnitsPerMillisecond = 1000 * UnitsPerMicrosecond;
+inline constexpr ClockUnits UnitsPerTick = 1000;
+inline constexpr ClockUnits UnitsPerMillisecond = UnitsPerTick * static_cast<ClockUnits>(flicformat::TicksPerMs);
+inline constexpr ClockUnits UnitsPerMicrosecond = UnitsPerMillisecond / 1000;
+inline constexpr ClockUnits UnitsPerSecond = UnitsPerMillisecond * 1000;
 
 class PlaybackClock {
 public:
@@ -34,9 +39,10 @@ public:
     int64_t millisecondsToNext(ClockUnits now) const;
 
 private:
-    ClockUnits dueAt(uint32_t index) const { return loopStart_ + ClockUnits{index} * frameLength_; }
+    ClockUnits dueAt(uint32_t index) const { return loopStart_ + static_cast<ClockUnits>(timeline_.start(index)); }
+    ClockUnits loopLength() const { return static_cast<ClockUnits>(timeline_.loopLength()); }
 
-    ClockUnits frameLength_;
+    flichost::Timeline timeline_;
     uint32_t frames_;
     ClockUnits loopStart_;  // when frame 1 of the loop now playing is due
     uint32_t shown_ = 0;

@@ -3,7 +3,6 @@
 #include <string.h>
 
 #include "capi/flic.h"
-#include "desktop/gimp/frame_timing.h"
 #include "desktop/gimp/image_resolution.h"
 
 enum { PALETTE_BYTES = 256 * 3 };
@@ -17,6 +16,10 @@ typedef struct image_build {
     gboolean indexed;
     guchar first_palette[PALETTE_BYTES];
     guchar* rgba; /* one frame as RGBA, once the image is RGB */
+    /* Each frame's whole milliseconds, the rounding carried from frame to frame, so that
+     * Playback and the GIF and WebP exports, which take one integer per layer, keep the file's
+     * own loop time. */
+    flic_frame_group* timing;
 } image_build;
 
 static void set_flic_error(GError** error) { g_set_error_literal(error, G_FILE_ERROR, G_FILE_ERROR_FAILED, flic_last_error()); }
@@ -62,7 +65,7 @@ static gboolean add_frame_layer(image_build* build, guint32 frame, GError** erro
         }
         build->indexed = FALSE;
     }
-    gchar* name = g_strdup_printf("Frame %u (%u ms) (replace)", frame, flic_gimp_frame_delay(flic_delay_ms(build->animation), frame));
+    gchar* name = g_strdup_printf("Frame %u (%u ms) (replace)", frame, build->timing[frame - 1].duration_ms);
     const gint32 layer = gimp_layer_new(build->image, name, (gint)build->width, (gint)build->height,
                                         build->indexed ? GIMP_INDEXED_IMAGE : GIMP_RGB_IMAGE, 100.0, GIMP_LAYER_MODE_NORMAL);
     g_free(name);
@@ -118,6 +121,16 @@ static gboolean build_layers(image_build* build, const gchar* filename, GError**
                     gimp_filename_to_utf8(filename), frames, build->width, build->height, FLIC_GIMP_LAYER_PIXEL_BUDGET);
         return FALSE;
     }
+    build->timing = g_try_new(flic_frame_group, frames);
+    if (build->timing == NULL) {
+        g_set_error(error, G_FILE_ERROR, G_FILE_ERROR_NOMEM, "Not enough memory for the timing of %u frames", frames);
+        return FALSE;
+    }
+    /* No frame is merged: each keeps its own layer. */
+    if (flic_frame_groups(build->animation, 0, build->timing, frames) != frames) {
+        set_flic_error(error);
+        return FALSE;
+    }
     build->image = gimp_image_new(build->width, build->height, GIMP_INDEXED);
     if (build->image == -1) {
         g_set_error(error, G_FILE_ERROR, G_FILE_ERROR_FAILED, "An image of %u x %u pixels cannot be made", build->width,
@@ -148,7 +161,7 @@ static gboolean build_layers(image_build* build, const gchar* filename, GError**
 
 gint32 flic_gimp_load_image(const gchar* filename, GError** error)
 {
-    image_build build = {NULL, -1, 0, 0, TRUE, {0}, NULL};
+    image_build build = {NULL, -1, 0, 0, TRUE, {0}, NULL, NULL};
 
     gimp_progress_init_printf("Opening '%s'", gimp_filename_to_utf8(filename));
     if (flic_open_file(filename, NULL, &build.animation) != FLIC_OK) {
@@ -162,6 +175,7 @@ gint32 flic_gimp_load_image(const gchar* filename, GError** error)
         gimp_image_delete(build.image);
     }
     g_free(build.rgba);
+    g_free(build.timing);
     flic_close(build.animation);
     gimp_progress_end();
     return built ? build.image : -1;

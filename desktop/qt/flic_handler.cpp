@@ -19,7 +19,6 @@
 #include "format/flic_format.h"
 #include "hostlib/display_name.h"
 #include "hostlib/first_frame_watch.h"
-#include "hostlib/little_endian.h"
 #include "hostlib/memory_stream.h"
 
 // Qt's image reader has only a generic error text; the reason goes to this category.
@@ -27,7 +26,7 @@ Q_LOGGING_CATEGORY(lcFlic, "flic.qt")
 
 namespace {
 
-constexpr qint64 MagicBytes = 6;
+constexpr qint64 MagicBytes = flicformat::MagicEnd;
 
 QString fromStd(const std::string& text) { return QString::fromStdString(text); }
 
@@ -40,7 +39,7 @@ QByteArray FlicHandler::formatByContent(QIODevice* device)
     if (device == nullptr || !device->isReadable()) return {};
     const QByteArray head = device->peek(MagicBytes);
     if (head.size() < MagicBytes) return {};
-    const uint32_t magic = flichost::little16(reinterpret_cast<const uint8_t*>(head.constData()) + flicformat::MagicOffset);
+    const uint16_t magic = flicformat::magicOf(reinterpret_cast<const uint8_t*>(head.constData()));
     if (magic == flicformat::FlcMagic) return "flc";
     if (magic == flicformat::FliMagic) return "fli";
     return {};

@@ -1,30 +1,17 @@
 #include "desktop/qt/frame_timing.h"
 
-#include <algorithm>
 #include <climits>
 
+#include "hostlib/timeline.h"
 #include "hostlib/viewer_limits.h"
 
-namespace {
-constexpr uint64_t TicksPerMs = 7;
-constexpr uint64_t ShortestTicks = uint64_t{flichost::MinimumDelayMs} * TicksPerMs;
-}  // namespace
-
-FrameTiming::FrameTiming(uint64_t frameTicks, uint32_t frames) : ticks_(flichost::shownFrameTicks(frameTicks)), frames_(frames)
+FrameTiming::FrameTiming(uint64_t frameTicks, uint32_t frames)
 {
-    group_ = static_cast<uint32_t>(std::min<uint64_t>((ShortestTicks + ticks_ - 1) / ticks_, std::max(frames, 1u)));
-    served_ = frames / group_;
+    const flichost::TimeUnit milliseconds{1000, flichost::MinimumDelayMs, INT_MAX};
+    for (const flichost::FrameGroup& group : flichost::Timeline::ofFlic(frameTicks, frames).groups(milliseconds))
+        groups_.push_back(Group{group.first, static_cast<int>(group.delay)});
 }
 
-uint64_t FrameTiming::dueMs(uint64_t frame) const { return (frame * ticks_ + TicksPerMs / 2) / TicksPerMs; }
+uint32_t FrameTiming::firstFrameOf(uint32_t index) const { return index < groups_.size() ? groups_[index].first : 0; }
 
-int FrameTiming::delayMs(uint32_t index) const
-{
-    if (served_ == 0) return 0;
-    const uint64_t first = uint64_t{std::min(index, served_ - 1)} * group_;
-    // The last group takes the frames left over.
-    const uint64_t end = index + 1 >= served_ ? frames_ : first + group_;
-    // Only a file of a single group shorter than the shortest delay is shown for longer.
-    const uint64_t delay = dueMs(end) - dueMs(first);
-    return static_cast<int>(std::clamp<uint64_t>(delay, flichost::MinimumDelayMs, INT_MAX));
-}
+int FrameTiming::delayMs(uint32_t index) const { return index < groups_.size() ? groups_[index].delayMs : 0; }

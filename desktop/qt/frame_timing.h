@@ -1,11 +1,10 @@
-// Which frames a Qt player is served, and for how long each: the file's own timeline, in
-// whole milliseconds whose rounding is carried from frame to frame, so that a loop lasts the
-// file's loop within a millisecond. Frames shorter than the shortest delay are merged: each
-// served frame stands for a group of the file's frames and is shown for the group's time; a
-// last group too short joins the one before, as the tool's exports merge them.
+// Which frames a Qt player is served, and for how long each: the file's timeline
+// (hostlib/timeline.h) in whole milliseconds, frames shorter than the viewers' shortest delay
+// merged into groups, each served frame shown for its group's time.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class FrameTiming {
 public:
@@ -15,18 +14,16 @@ public:
     FrameTiming(uint64_t frameTicks, uint32_t frames);
 
     // How many frames are served.
-    uint32_t served() const { return served_; }
+    uint32_t served() const { return static_cast<uint32_t>(groups_.size()); }
     // The file's frame (0-based) that served frame `index` shows.
-    uint32_t firstFrameOf(uint32_t index) const { return index * group_; }
+    uint32_t firstFrameOf(uint32_t index) const;
     // How long served frame `index` is shown, in milliseconds.
     int delayMs(uint32_t index) const;
 
 private:
-    // Where the file's frame `frame` (0-based) is due, rounded to the millisecond.
-    uint64_t dueMs(uint64_t frame) const;
-
-    uint64_t ticks_ = 70;
-    uint32_t frames_ = 0;
-    uint32_t group_ = 1;
-    uint32_t served_ = 0;
+    struct Group {
+        uint32_t first;
+        int delayMs;
+    };
+    std::vector<Group> groups_;
 };

@@ -44,7 +44,7 @@ Walk walkFrames(InputFile& input, JobContext& context)
     for (uint32_t frame = 2; frame <= info.frameCount; ++frame) {
         stopIfInterrupted();
         context.progress.frame(frame, info.frameCount);
-        if (frame > input.wholeFrames() || !advanceOne(animation)) return fail(frame);
+        if (!advanceOne(animation)) return fail(frame);
         walk.decoded = frame;
     }
     // Playing on loops back to frame 1, through the ring frame where there is one.
@@ -76,7 +76,7 @@ double exactDelayMs(const InputFile& input) { return static_cast<double>(input.d
 std::string delayText(const InputFile& input)
 {
     std::string text = millisecondsText(exactDelayMs(input));
-    if (input.container && !input.container->flc) text += " (" + std::to_string(input.container->speed) + "/70 s)";
+    if (input.container() && !input.container()->flc) text += " (" + std::to_string(input.container()->speed) + "/70 s)";
     if (input.delayTicks() == 0) text += ", as fast as it can be shown";
     return text;
 }
@@ -104,8 +104,8 @@ std::string recordsText(const FlicContainer& container)
 std::string sizeText(const InputFile& input)
 {
     std::string text = std::to_string(input.fileSize) + " bytes";
-    if (input.container->headerFileSize != input.fileSize)
-        text += "; the header says " + std::to_string(input.container->headerFileSize);
+    if (input.container()->headerFileSize != input.fileSize)
+        text += "; the header says " + std::to_string(input.container()->headerFileSize);
     return text;
 }
 
@@ -131,15 +131,15 @@ std::string text(const InputFile& input, const Walk& walk)
     line("recognised:    ", "yes, as " + info.formatName + " by the " + info.description + " module");
     line("kind:          ", info.kind + " (compression \"" + info.compression + "\")");
     line("size:          ", std::to_string(info.width) + " x " + std::to_string(info.height));
-    const uint32_t whole = input.container ? input.wholeFrames() : info.frameCount;
+    const uint32_t whole = input.container() ? input.wholeFrames() : info.frameCount;
     line("frames:        ", std::to_string(whole) +
                                 (whole < info.frameCount ? " whole (the header counts " + std::to_string(info.frameCount) + ")" : ""));
     line("frame delay:   ", delayText(input));
     line("pixel aspect:  ", aspectText(info));
     line("stamp:         ", stampText(info));
     line("decoded:       ", decodedText(input, walk, info.frameCount));
-    if (input.container) {
-        line("frame records: ", recordsText(*input.container));
+    if (input.container()) {
+        line("frame records: ", recordsText(*input.container()));
         line("file size:     ", sizeText(input));
     }
     return out;
@@ -158,7 +158,7 @@ std::string json(const JobContext& context, const InputFile& input, const Walk& 
         {"compression", info.compression},
         {"width", info.width},
         {"height", info.height},
-        {"frames", input.container ? input.wholeFrames() : info.frameCount},
+        {"frames", input.container() ? input.wholeFrames() : info.frameCount},
         {"header_frames", info.frameCount},
         {"frame_delay_ms", roundedMs(input.delayTicks())},
         {"frame_delay_exact_ms", exactDelayMs(input)},
@@ -171,7 +171,7 @@ std::string json(const JobContext& context, const InputFile& input, const Walk& 
     if (walk.firstBad != 0)
         object["first_bad_frame"] = {
             {"frame", walk.firstBad}, {"ring_frame", walk.firstBad > info.frameCount}, {"reason", input.whyNotWhole(walk.firstBad)}};
-    if (const auto& container = input.container) {
+    if (const auto& container = input.container()) {
         object["speed"] = container->speed;
         // Whether the file holds the ring frame whole; the header's flag alone is apart.
         object["ring_frame"] = container->ringFrame && container->ringWhole;

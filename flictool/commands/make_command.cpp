@@ -176,7 +176,7 @@ void makeFromFlic(JobContext& context, const MakeOptions& options, MakeOutput& o
 {
     InputFile input = openInput(context, options.allRecords);
     const AnimationInfo& info = input.animation->info();
-    const bool fli = writesFli(options, context.job.output, input.container && !input.container->flc);
+    const bool fli = writesFli(options, context.job.output, input.container() && !input.container()->flc);
     // The input's delay exactly, in 1/7000 s, unless another is asked for.
     const double delayMs = options.delayMs.value_or(static_cast<double>(input.delayTicks()) / 7.0);
     const uint32_t frames = options.allRecords ? info.frameCount : input.wholeFrames();

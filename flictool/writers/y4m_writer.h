@@ -14,7 +14,7 @@ namespace flictool {
 
 class Y4mWriter {
 public:
-    // A frame every frameTicks of 1/7000 s; throws ToolError (I/O) naming the output.
+    // A frame every frameTicks ticks (TicksPerSecond); throws ToolError (I/O) naming the output.
     Y4mWriter(OutputFile& output, PictureSize size, uint64_t frameTicks, const PixelAspect& aspect);
 
     void addFrame(const RgbPicture& frame);

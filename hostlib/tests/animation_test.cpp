@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
+#include "hostlib/flic_container.h"
 #include "hostlib/memory_stream.h"
 #include "testkit/flic_writer.h"
 
@@ -139,3 +141,78 @@ TEST_F(AnimationTest, AFrameThatCannotBeDecodedStopsTheWalkThere)
 }
 
 }  // namespace
+
+namespace {
+
+// Counts the bytes the animation asks of the stream, to show what it reads for itself.
+class CountingStream : public flichost::HostStream {
+public:
+    CountingStream(const uint8_t* data, size_t size, uint64_t& read) : inner_(data, size), read_(read) {}
+    int32_t open(int32_t mode) override { return inner_.open(mode); }
+    int32_t resume() override { return inner_.resume(); }
+    int32_t read(void* destination, int32_t count) override
+    {
+        const int32_t got = inner_.read(destination, count);
+        if (got > 0) read_ += static_cast<uint64_t>(got);
+        return got;
+    }
+    int32_t seek(uint32_t position, int32_t origin) override { return inner_.seek(position, origin); }
+    void suspend() override { inner_.suspend(); }
+    int32_t close() override { return inner_.close(); }
+    const std::string& error() const override { return inner_.error(); }
+
+private:
+    flichost::MemoryStream inner_;
+    uint64_t& read_;
+};
+
+}  // namespace
+
+// A host that has walked the container hands it over: the animation reads no more than the
+// module does, and still steps into whole frames only, whether or not frame 1 is one.
+TEST_F(AnimationTest, AWalkedContainerIsUsedInsteadOfASecondWalk)
+{
+    const flictest::FlicFile file = flictest::animationFile(threeFrames());
+    flictest::Bytes cutInFrameThree = file.build();
+    cutInFrameThree.resize(file.frameOffset(2) + 20);
+    flictest::Bytes cutInFrameOne = file.build();
+    cutInFrameOne.resize(file.frameOffset(0) + 30);
+
+    // The counts outlive the animations, which keep their streams.
+    std::vector<uint64_t> counts(3, 0);
+    size_t opened = 0;
+    const auto bytesReadOpening = [&](const flictest::Bytes& bytes, bool handOver) {
+        uint64_t& read = counts.at(opened++);
+        std::optional<flichost::FlicContainer> walked;
+        if (handOver) {
+            flichost::MemoryStream walk(bytes.data(), bytes.size());
+            walk.open(0);
+            walked = flichost::walkFlicContainer(walk);
+            EXPECT_TRUE(walked.has_value());
+        }
+        auto stream = std::make_unique<CountingStream>(bytes.data(), bytes.size(), read);
+        auto animation = walked ? std::make_unique<flichost::Animation>(module_, std::move(stream), "test.flc", std::move(*walked),
+                                                                        flichost::OpenLimits{.wholeFrames = true})
+                                : std::make_unique<flichost::Animation>(module_, std::move(stream), "test.flc");
+        return std::make_pair(read, std::move(animation));
+    };
+    const auto [plainRead, plain] = bytesReadOpening(cutInFrameThree, false);
+    const auto [handedRead, handed] = bytesReadOpening(cutInFrameThree, true);
+    EXPECT_EQ(handedRead, plainRead);
+    ASSERT_TRUE(handed->container().has_value());
+    EXPECT_EQ(handed->container()->wholeFrames, 2u);
+
+    handed->advance(1);
+    EXPECT_EQ(handed->currentFrame(), 2u);
+    try {
+        handed->advance(1);
+        ADD_FAILURE() << "stepped into a frame that is cut short";
+    } catch (const HostError& error) {
+        EXPECT_EQ(error.kind(), HostError::Kind::BadInput);
+        EXPECT_NE(std::string(error.what()).find("frame 3 of 3 cannot be shown"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(handed->currentFrame(), 2u) << "a refused step leaves the frame as it was";
+
+    // Only wholeFirstFrame refuses a damaged frame 1 at open.
+    EXPECT_NO_THROW(bytesReadOpening(cutInFrameOne, true));
+}

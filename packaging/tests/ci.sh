@@ -8,9 +8,13 @@
 # root, each for the time its check takes (a file opened in GIMP, a file played by GStreamer),
 # and they are removed again.
 #
-#   bash packaging/tests/ci.sh ABS_OUT_DIR
+# With BUILT_DIR, the packages already built there (by clean_chroot_build.sh, in a clean
+# system) are the ones checked, and nothing is built again.
+#
+#   bash packaging/tests/ci.sh ABS_OUT_DIR [ABS_BUILT_DIR]
 set -euo pipefail
-out=${1:?usage: packaging/tests/ci.sh ABS_OUT_DIR}
+out=${1:?usage: packaging/tests/ci.sh ABS_OUT_DIR [ABS_BUILT_DIR]}
+built=${2:-}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 shared="$root/../shared/flic"
 jobs=${FLIC_JOBS:-$(nproc)}
@@ -18,16 +22,26 @@ jobs=${FLIC_JOBS:-$(nproc)}
 # Only what this script makes is removed: OUT_DIR may hold other things.
 rm -rf "$out/src" "$out/stage" "$out/consumer-cmake" "$out/consumer-pkg-config" "$out/c-consumer-cmake" \
   "$out/c-consumer-pkg-config" "$out/build.log"
-mkdir -p "$out/src"
-# dpkg-buildpackage writes the packages beside the tree it builds: build a copy inside OUT_DIR.
-tree="$out/src/flic-reader"
-mkdir "$tree"
-tar -C "$root" --exclude=./build --exclude=./out --exclude=./.git -cf - . | tar -C "$tree" -xf -
+if [[ -n $built ]]; then
+  debs=("$built"/*.deb)
+  [[ -e ${debs[0]} ]] || { echo "packaging/tests/ci.sh: no packages in $built" >&2; exit 1; }
+  debs_dir=$built
+  # Where clean_chroot_build.sh's system had the tree.
+  tree=/build/flic-reader
+  printf 'checking: %s\n' "${debs[@]##*/}"
+else
+  mkdir -p "$out/src"
+  # dpkg-buildpackage writes the packages beside the tree it builds: build a copy inside OUT_DIR.
+  tree="$out/src/flic-reader"
+  mkdir "$tree"
+  tar -C "$root" --exclude=./build --exclude=./out --exclude=./.git -cf - . | tar -C "$tree" -xf -
 
-(cd "$tree" && FLIC_WERROR=ON DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -b -us -uc) >"$out/build.log" 2>&1 ||
-  { tail -n 60 "$out/build.log"; echo "packaging/tests/ci.sh: the package build failed (log: $out/build.log)" >&2; exit 1; }
-debs=("$out"/src/*.deb)
-printf 'built: %s\n' "${debs[@]##*/}"
+  (cd "$tree" && FLIC_WERROR=ON DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -b -us -uc) >"$out/build.log" 2>&1 ||
+    { tail -n 60 "$out/build.log"; echo "packaging/tests/ci.sh: the package build failed (log: $out/build.log)" >&2; exit 1; }
+  debs=("$out"/src/*.deb)
+  debs_dir=$out/src
+  printf 'built: %s\n' "${debs[@]##*/}"
+fi
 
 # As root, lintian runs as nobody (where nobody can read the packages): it warns about root.
 lintian_as=()
@@ -103,7 +117,7 @@ done
 echo "consumers: the C++ host and the libflic program, each built both ways, decode the real files right"
 
 # The GIMP plug-in installed as a user gets it: install, open a file in batch mode, remove.
-bash "$root/desktop/gimp/tests/package_check.sh" "$out/src" "$shared/real/2422.flc" 27
+bash "$root/desktop/gimp/tests/package_check.sh" "$debs_dir" "$shared/real/2422.flc" 27
 
 # The GStreamer plug-in installed the same way: it outranks the stock FLI decoder and plays a file.
-bash "$root/desktop/gstreamer/tests/package_check.sh" "$out/src" "$shared/real/2422.flc" 27
+bash "$root/desktop/gstreamer/tests/package_check.sh" "$debs_dir" "$shared/real/2422.flc" 27

@@ -26,7 +26,8 @@ system="$out/root"
 if awk -v dir="$system/" 'index($2 "/", dir) == 1 { found = 1 } END { exit !found }' /proc/self/mounts; then
   fail "something is mounted under $system; unmount it first"
 fi
-# Only what this script makes is removed: OUT_DIR may hold other things.
+# Only what this script makes is removed: OUT_DIR may hold other things, and its package
+# cache stays.
 rm -rf --one-file-system "$system" "$out/debs" "$out"/*.log
 mkdir -p "$out/debs"
 
@@ -54,7 +55,16 @@ sources=$(apt-get indextargets --format 'deb $(REPO_URI) $(RELEASE) $(COMPONENT)
   awk -v suite="$suite" '$3 == suite || index($3, suite "-") == 1' | sort -u || true)
 mirror=$(awk -v suite="$suite" '$3 == suite { print $2; exit }' <<<"$sources")
 
-step debootstrap debootstrap --variant=buildd "$suite" "$system" ${mirror:+"$mirror"}
+# The packages downloaded are kept between runs in OUT_DIR/cache, debootstrap's and apt's, so
+# that a run from a warm cache fetches from the archive only what changed there. apt checks
+# each kept package against the archive's index before it uses it.
+cache="$out/cache"
+mkdir -p "$cache/debootstrap" "$cache/apt"
+# Hard links where the cache and the system share a file system, copies elsewhere; a package
+# already there (debootstrap puts its own in) is left as it is.
+keep() { cp -l -n "$@" 2>/dev/null || cp -n "$@"; }
+
+step debootstrap debootstrap --variant=buildd --cache-dir="$cache/debootstrap" "$suite" "$system" ${mirror:+"$mirror"}
 if [[ -n $mirror ]]; then printf '%s\n' "$sources" >"$system/etc/apt/sources.list"; fi
 # No services start inside the system.
 printf '#!/bin/sh\nexit 101\n' >"$system/usr/sbin/policy-rc.d"
@@ -86,7 +96,15 @@ echo "scripts/main.sh installs $main_count packages on a fresh minbase Debian 12
 ((main_count > 0 && main_count <= main_limit)) || fail "scripts/main.sh's set-up would install $main_count packages"
 
 # apt-get build-dep reads Build-Depends (and -Arch, -Indep) from the tree's debian/control.
+shopt -s nullglob
+kept=("$cache/apt"/*.deb)
+if ((${#kept[@]} > 0)); then keep "${kept[@]}" "$system/var/cache/apt/archives/"; fi
 step build-dep in_system sh -c 'cd /build/flic-reader && apt-get build-dep -y -q --no-install-recommends ./'
+# The cache holds what this run used, and nothing older.
+rm -f "${kept[@]}"
+fetched=("$system"/var/cache/apt/archives/*.deb)
+if ((${#fetched[@]} > 0)); then keep "${fetched[@]}" "$cache/apt/"; fi
+shopt -u nullglob
 
 # Each package that debian/control names must be read by the build: before it, the access
 # time of every file the packages brought (as package_files lists them) is set to the epoch, and

@@ -35,7 +35,8 @@ from typing import IO, TYPE_CHECKING, Any, Iterator, List, NamedTuple, Optional,
 if TYPE_CHECKING:
     import numpy
 
-__all__ = ["Animation", "FlicError", "Frame", "Limits", "Stamp", "Writer", "default_limits", "load_library", "open", "write",
+__all__ = ["Animation", "FlicError", "Frame", "FrameGroup", "Limits", "Stamp", "Writer", "default_limits", "load_library",
+           "open", "write",
            "__version__"]
 
 __version__ = "1.0.0"
@@ -69,6 +70,25 @@ class _OpenOptions(ctypes.Structure):
     ]
 
 
+class _FrameGroup(ctypes.Structure):
+    _fields_ = [
+        ("first_frame", ctypes.c_uint32),
+        ("frames", ctypes.c_uint32),
+        ("duration_ms", ctypes.c_uint32),
+    ]
+
+
+class FrameGroup(NamedTuple):
+    """A frame shown for itself and the frames merged into it (see Animation.frame_groups)."""
+
+    #: The frame shown, from 0.
+    first: int
+    #: How many frames it stands for, from ``first`` on.
+    frames: int
+    #: How long it is shown, in whole milliseconds.
+    duration_ms: int
+
+
 _handle = ctypes.c_void_p
 _u8p = ctypes.POINTER(ctypes.c_uint8)
 # name: (result, arguments)
@@ -85,6 +105,9 @@ _SIGNATURES: "dict[str, Tuple[Any, List[Any]]]" = {
     "flic_frame_count": (ctypes.c_uint32, [_handle]),
     "flic_header_frame_count": (ctypes.c_uint32, [_handle]),
     "flic_delay_ms": (ctypes.c_double, [_handle]),
+    "flic_frame_start_us": (ctypes.c_uint64, [_handle, ctypes.c_uint32]),
+    "flic_frames_started_us": (ctypes.c_uint64, [_handle, ctypes.c_uint64]),
+    "flic_frame_groups": (ctypes.c_size_t, [_handle, ctypes.c_uint32, ctypes.POINTER(_FrameGroup), ctypes.c_size_t]),
     "flic_aspect_x": (ctypes.c_uint32, [_handle]),
     "flic_aspect_y": (ctypes.c_uint32, [_handle]),
     "flic_is_flc": (ctypes.c_int, [_handle]),
@@ -430,6 +453,37 @@ class Animation:
             if status:
                 raise _error(lib, status, f"{self.name}: the next frame cannot be decoded")
             return int(lib.flic_current_frame(handle)) - 1
+
+    # -- timeline ------------------------------------------------------------------------
+    def frame_start_us(self, index: int) -> int:
+        """Where frame ``index`` (from 0; whole_frames: the next loop) starts, in microseconds
+        after frame 0, rounded: every frame lasts the exact delay, so a player that shows each
+        frame from its start keeps the file's pace however long it plays."""
+        if int(index) < 0:
+            raise IndexError(f"{self.name}: there is no frame {index}")
+        with self._lock:
+            return self._lib.flic_frame_start_us(self._open_handle(), min(int(index), 0xFFFFFFFE) + 1)
+
+    def frame_at_us(self, us: int) -> int:
+        """The frame due ``us`` microseconds after frame 0 started, counted on past the loop's
+        end (take it modulo whole_frames); 0 when the file gives no delay."""
+        with self._lock:
+            return self._lib.flic_frames_started_us(self._open_handle(), max(0, int(us)))
+
+    def frame_groups(self, shortest_ms: int = 0) -> List[FrameGroup]:
+        """The whole frames as a player shows them when it shows none for less than
+        ``shortest_ms``: shorter frames are merged into groups, the first of each shown for the
+        group's time, in whole milliseconds whose rounding is carried so that a loop lasts the
+        file's own time. With 0 every frame is a group of its own."""
+        shortest = min(max(0, int(shortest_ms)), 0xFFFFFFFF)
+        with self._lock:
+            handle = self._open_handle()
+            lib = self._lib
+            groups = (_FrameGroup * max(1, self.whole_frames))()
+            count = lib.flic_frame_groups(handle, shortest, groups, self.whole_frames)
+            if count == 0 and self.whole_frames > 0:
+                raise _error(lib, 6, f"{self.name}: the frame timeline cannot be made")
+        return [FrameGroup(g.first_frame - 1, g.frames, g.duration_ms) for g in groups[:count]]
 
     def frame(self) -> Frame:
         """The frame now decoded, its indices and palette copied once."""

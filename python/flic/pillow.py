@@ -24,7 +24,6 @@ FLIC_READER_MODULE, else the installed one, unless MODULE is set here.
 from __future__ import annotations
 
 import ctypes
-import math
 import os
 from typing import IO, Any, List, Optional, Union
 
@@ -64,12 +63,14 @@ def _another_format_accepts(prefix: bytes) -> bool:
     return False
 
 
-def _shown_ms(delay_ms: float, index: int) -> int:
-    """Frame index's duration in milliseconds, a whole number of hundredths of a second, the
-    rounding carried from frame to frame: Pillow's GIF writer keeps only whole hundredths, and
-    so the loop lasts the file's own time, within 5 ms, however many frames it has."""
+def _shown_ms(animation: flic.Animation, index: int) -> int:
+    """Frame index's duration in milliseconds, a whole number of hundredths of a second
+    (Pillow's GIF writer keeps only those): the library's frame starts rounded to the
+    hundredth, so the rounding is carried and a loop lasts the file's own time, within 5 ms,
+    however many frames it has. FLIC's delays are whole sevenths of a millisecond, whose starts
+    in microseconds never round onto a half hundredth the exact start lies short of."""
     def at(k: int) -> int:
-        return 10 * math.floor(k * delay_ms / 10 + 0.5)
+        return 10 * ((animation.frame_start_us(k) + 5000) // 10000)
     return at(index + 1) - at(index)
 
 
@@ -112,7 +113,7 @@ class FlicImageFile(ImageFile.ImageFile):
         self._mapped: Any = None
         self._palette_bytes = b""
         self.info["loop"] = 0  # FLIC animations play round and round
-        self.info["duration"] = _shown_ms(self._animation.delay_ms, 0)
+        self.info["duration"] = _shown_ms(self._animation, 0)
 
     def _set_mode(self, mode: str) -> None:
         # Newer Pillows keep the mode behind a read-only property.
@@ -137,7 +138,7 @@ class FlicImageFile(ImageFile.ImageFile):
             return
         self._animation.seek(frame)  # a frame that cannot be decoded raises FlicError here
         self._frame = frame
-        self.info["duration"] = _shown_ms(self._animation.delay_ms, frame)
+        self.info["duration"] = _shown_ms(self._animation, frame)
 
     def load(self) -> Any:
         if self._loaded_frame != self._frame and self.tile is not None:

@@ -94,6 +94,21 @@ def test_fixture_pictures_palettes_and_exact_delay(name, fli, frames, delay_ms):
         assert bytes(b for i, b in enumerate(rgba) if i % 4 != 3) == rgb
 
 
+def test_the_timeline_comes_from_the_library():
+    # 7 frames of 3/70 s (42.857 ms): starts rounded, never delays, so the loop is 300 ms.
+    with flic.open(fixture("fli-speed-3.fli")) as animation:
+        assert [animation.frame_start_us(k) for k in (0, 1, 2, 7)] == [0, 42857, 85714, 300000]
+        assert [animation.frame_at_us(us) for us in (0, 42857, 42858, 300000)] == [0, 0, 1, 7]
+        single = animation.frame_groups()
+        assert [group.first for group in single] == list(range(7))
+        assert [group.duration_ms for group in single] == [43, 43, 43, 42, 43, 43, 43]
+        # None under 100 ms: groups of 3 frames (129 ms), the last frame joining the second.
+        merged = animation.frame_groups(100)
+        assert merged == [flic.FrameGroup(0, 3, 129), flic.FrameGroup(3, 4, 171)]
+        with pytest.raises(IndexError):
+            animation.frame_start_us(-1)
+
+
 @pytest.mark.parametrize("read", [
     pytest.param(lambda path: str(path), id="str path"),
     pytest.param(lambda path: path, id="Path"),

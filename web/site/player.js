@@ -106,10 +106,9 @@ function goTo(k) {
 function tick(now) {
   if (!state.playing) return;
   const clock = state.clock;
-  const delay = state.anim.delayMs;
   // A refresh's time stamp can lie a little before the moment play was pressed.
   const elapsed = Math.max(0, now - clock.start);
-  const due = delay > 0 ? Math.floor(elapsed / delay) : clock.played + 1;
+  const due = state.anim.delayMs > 0 ? state.anim.framesStartedAt(elapsed) : clock.played + 1;
   let steps = due - clock.played;
   if (steps > state.loop) steps %= state.loop;  // after a hidden tab: the same frame, far less work
   try {

@@ -74,6 +74,12 @@ export class FlicAnimation {
   advance(): number;
   /** Decodes frame k (1..frameCount); answers k. */
   seek(k: number): number;
+  /** Where frame k (from 1; wholeFrames + 1 starts the next loop) starts, in milliseconds after
+   *  frame 1, exact to the microsecond: starts are rounded, never delays, so nothing drifts. */
+  frameStartMs(k: number): number;
+  /** How many frames have started after frame 1 at ms milliseconds after it started, counted on
+   *  past the loop; 0 when the file gives no delay. */
+  framesStartedAt(ms: number): number;
   /** The postage stamp with its colour-cube palette, or null when the file has none. */
   stamp(): FlicPicture | null;
   /** Frees the animation; later calls throw. */

@@ -218,6 +218,25 @@ export class FlicAnimation {
     return this.currentFrame;
   }
 
+  // Where frame k (from 1; wholeFrames + 1 starts the next loop) starts, in milliseconds after
+  // frame 1, exact to the microsecond: every frame lasts the exact delay, so a player that
+  // shows each frame from its start keeps the file's pace however long it plays.
+  frameStartMs(k) {
+    if (!Number.isInteger(k) || k < 1 || k > 0xFFFFFFFF) {
+      const error = new Error(`${this.#name}: there is no frame ${k}`);
+      error.code = 'argument';
+      throw error;
+    }
+    return Number(this.#core._flic_frame_start_us(this.#live(), k)) / 1000;
+  }
+
+  // How many frames have started after frame 1 at ms milliseconds after frame 1 started,
+  // counted on past the loop (take it modulo wholeFrames); 0 when the file gives no delay.
+  framesStartedAt(ms) {
+    const us = Number.isFinite(ms) && ms > 0 ? BigInt(Math.floor(ms * 1000)) : 0n;
+    return Number(this.#core._flic_frames_started_us(this.#live(), us));
+  }
+
   // The postage stamp with its colour cube, as frame() answers a frame, or null.
   stamp() {
     const core = this.#core;

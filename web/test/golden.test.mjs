@@ -87,6 +87,31 @@ test('every frame of every sample file equals golden.json, then the loop starts 
   }
 });
 
+// The timeline comes from the library: frames start at k x the exact delay, and the frame due
+// follows the starts.
+test('the timeline of every sample file keeps its own pace', { skip }, async (t) => {
+  for (const file of Object.keys(files.golden)) {
+    await t.test(file, async () => {
+      const anim = await openFlic(files.real(file), { name: file });
+      try {
+        const frames = anim.wholeFrames;
+        const loopMs = anim.frameStartMs(frames + 1);
+        assert.ok(Math.abs(loopMs - anim.delayMs * frames) <= 0.0005, `loop ${loopMs} ms against ${anim.delayMs} x ${frames}`);
+        assert.equal(anim.frameStartMs(1), 0);
+        if (anim.delayMs > 0) {
+          for (const k of [1, 2, frames]) {
+            const start = anim.frameStartMs(k);
+            assert.equal(anim.framesStartedAt(start + 0.002), k - 1, `${file}: just after frame ${k} starts`);
+            if (k > 1) assert.equal(anim.framesStartedAt(start - 0.002), k - 2, `${file}: just before frame ${k} starts`);
+          }
+        }
+      } finally {
+        anim.close();
+      }
+    });
+  }
+});
+
 test('seek goes forward and back to the right frame', { skip }, async () => {
   const facts = files.golden['a.fli'];
   const anim = await openFlic(files.real('a.fli'), { name: 'a.fli' });
