@@ -27,9 +27,13 @@ struct ExportOptions {
     std::optional<uint32_t> quality;  // lossy WebP at this quality; lossless without
 };
 
+struct InfoOptions {
+    bool json = false;       // one JSON object a file, one a line
+    bool checksums = false;  // with json: the MD5 of every frame's RGB24 picture
+};
 // Prints what the module and the container say about the file, after walking every frame;
 // the file fails when a frame does not decode.
-void infoJob(JobContext& context, bool json);
+void infoJob(JobContext& context, const InfoOptions& options);
 
 void gifJob(JobContext& context, const ExportOptions& options);
 void pngJob(JobContext& context, const ExportOptions& options);

@@ -228,10 +228,13 @@ int main(int argc, char** argv)
     FileCommands commands;
     std::deque<Export> exports;
 
-    bool infoJson = false;
+    InfoOptions infoOptions;
     FileCommand& info = addFileCommand(app, commands, "info", "Walk each file through the module and tell what it holds", "");
-    info.command->add_flag("--json", infoJson, "One JSON object per file, one a line");
-    info.work = [&](JobContext& context) { infoJob(context, infoJson); };
+    auto* jsonFlag = info.command->add_flag("--json", infoOptions.json,
+                                            "One JSON object per file, one a line in the inputs' order (a JSON Lines manifest)");
+    info.command->add_flag("--checksums", infoOptions.checksums, "With --json: the MD5 of every frame's RGB24 picture")
+        ->needs(jsonFlag);
+    info.work = [&](JobContext& context) { infoJob(context, infoOptions); };
     setExamples(info.command, "  flictool info intro.flc\n  flictool info --json -- *.fli > facts.jsonl");
 
     Export& gif = addFramesExport(app, commands, exports, "gif", "Write an animated GIF, looping for ever unless --loop",

@@ -1,5 +1,6 @@
 #include "hostlib/flic_container.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -105,7 +106,8 @@ RecordHeader readRecordHeader(Bytes& bytes, uint64_t offset)
 
 // Checks one frame record at offset; on success answers nothing and fills record, else why it
 // is not whole, with `which` naming it ("frame 3", "the ring frame").
-std::optional<std::string> checkRecord(Bytes& bytes, uint64_t offset, const std::string& which, FrameRecordFacts& record)
+std::optional<std::string> checkRecord(Bytes& bytes, uint64_t offset, const std::string& which, FrameRecordFacts& record,
+                                       std::map<uint32_t, uint64_t>& chunkKinds)
 {
     const RecordHeader header = readRecordHeader(bytes, offset);
     record.offset = offset;
@@ -139,6 +141,7 @@ std::optional<std::string> checkRecord(Bytes& bytes, uint64_t offset, const std:
         if (bytes.readAt(at, raw, ChunkHeaderSize) < ChunkHeaderSize) return cutShort(chunk());
         const uint32_t chunkSize = little32(raw);
         if (chunkSize < ChunkHeaderSize) return chunk() + " is smaller than its own header";
+        ++chunkKinds[little16(raw + 4)];
         if (at + chunkSize > end) return chunk() + " runs past the end of its frame";
         if (!bytes.reaches(at + chunkSize)) return cutShort(chunk());
         at += chunkSize;
@@ -158,7 +161,44 @@ std::string frameName(uint32_t number, uint32_t frames)
     return number == frames + 1 ? "the ring frame" : "frame " + std::to_string(number);
 }
 
+// The records from the header's end to frame 1, each inside that stretch; the first that is no
+// record ends the list, as what follows cannot be told apart from other bytes.
+std::vector<PrefixRecordFacts> prefixRecords(Bytes& bytes, uint64_t firstFrame)
+{
+    std::vector<PrefixRecordFacts> found;
+    for (uint64_t at = FileHeaderSize; at + FrameHeaderSize <= firstFrame;) {
+        const RecordHeader header = readRecordHeader(bytes, at);
+        if (header.delivered < FrameHeaderSize || header.size < FrameHeaderSize || at + header.size > firstFrame) break;
+        found.push_back(PrefixRecordFacts{at, header.size, header.type});
+        at += header.size;
+    }
+    return found;
+}
+
+std::optional<DirectionLayout> directionLayout(const uint8_t* header, const FlicContainer& container)
+{
+    if (!container.firstMissing.empty()) return std::nullopt;
+    DirectionLayout layout;
+    layout.directions = little16(header + DirectionsOffset);
+    layout.framesEach = little16(header + FramesPerDirectionOffset);
+    if (!isDirectionLayout(layout.directions, layout.framesEach, container.frames, container.records.size() + container.extraRecords))
+        return std::nullopt;
+    layout.x = little16(header + CanvasXOffset);
+    layout.y = little16(header + CanvasYOffset);
+    layout.canvasWidth = little16(header + CanvasWidthOffset);
+    layout.canvasHeight = little16(header + CanvasHeightOffset);
+    layout.cycleMs = little16(header + CycleMsOffset);
+    return layout;
+}
+
 }  // namespace
+
+uint64_t DirectionLayout::firstRecord(uint32_t direction) const { return directionRecord(framesEach, direction, 1); }
+
+bool DirectionLayout::fitsCanvas(uint32_t width, uint32_t height) const
+{
+    return uint64_t{x} + width <= canvasWidth && uint64_t{y} + height <= canvasHeight;
+}
 
 std::string FlicContainer::whyNotWhole(uint32_t frame) const
 {
@@ -186,6 +226,8 @@ std::optional<FlicContainer> walkFlicContainer(NeloStream& stream)
     container.speed = little32(header + SpeedOffset);
     container.aspectX = little16(header + AspectXOffset);
     container.aspectY = little16(header + AspectYOffset);
+    static_assert(sizeof container.headerBytes == FileHeaderSize);
+    std::copy(header, header + FileHeaderSize, container.headerBytes.begin());
     container.headerFirstFrameOffset = headerFirstFrameOffset(container.flc, little32(header + Oframe1Offset));
 
     uint64_t offset = container.headerFirstFrameOffset;
@@ -195,13 +237,17 @@ std::optional<FlicContainer> walkFlicContainer(NeloStream& stream)
         offset += first.size;
     }
     container.firstFrameOffset = offset;
+    container.prefixRecords = prefixRecords(bytes, offset);
+    if (container.prefixOffset &&
+        (container.prefixRecords.empty() || container.prefixRecords.back().offset != *container.prefixOffset))
+        container.prefixRecords.push_back(PrefixRecordFacts{*container.prefixOffset, first.size, first.type});
 
     // Frame 1 to the last counted frame, then the ring frame; the first that is not whole ends
     // the walk, as nothing after it can be found for sure.
     const uint32_t records = container.frames + (container.ringFrame ? 1 : 0);
     for (uint32_t number = 1; number <= records; ++number) {
         FrameRecordFacts record;
-        const auto problem = checkRecord(bytes, offset, frameName(number, container.frames), record);
+        const auto problem = checkRecord(bytes, offset, frameName(number, container.frames), record, container.chunkKinds);
         if (problem) {
             // A frame record that is there but not whole is listed all the same.
             if (record.framed) container.records.push_back(record);
@@ -238,6 +284,7 @@ std::optional<FlicContainer> walkFlicContainer(NeloStream& stream)
         ++container.extraRecords;
         offset += extra.size;
     }
+    container.directions = directionLayout(header, container);
     return container;
 }
 

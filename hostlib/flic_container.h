@@ -4,7 +4,9 @@
 // count only whole frames, so that no frame the module could not finish is ever shown.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +28,28 @@ struct FrameRecordFacts {
     bool padMissing = false;
 };
 
+// A record between the header and frame 1 (settings, a thumbnail): never a frame.
+struct PrefixRecordFacts {
+    uint64_t offset = 0;
+    uint32_t size = 0;
+    uint32_t type = 0;
+};
+
+// The directions of a game unit file (see flicformat::isDirectionLayout), as its header gives
+// them: direction k (0-based) plays records k(framesEach + 1) + 1 .. k(framesEach + 1) + framesEach.
+struct DirectionLayout {
+    uint32_t directions = 0;
+    uint32_t framesEach = 0;
+    uint32_t x = 0, y = 0;  // the picture's place on the canvas
+    uint32_t canvasWidth = 0, canvasHeight = 0;
+    uint32_t cycleMs = 0;  // one direction's whole loop
+
+    // The record (1-based) of direction `direction`'s first frame.
+    uint64_t firstRecord(uint32_t direction) const;
+    // Whether the picture lies wholly on the canvas at its place.
+    bool fitsCanvas(uint32_t width, uint32_t height) const;
+};
+
 struct FlicContainer {
     static constexpr uint64_t MaxCountedExtraRecords = 65536;
 
@@ -39,12 +63,16 @@ struct FlicContainer {
     uint32_t speed = 0;  // FLC: milliseconds; FLI: 1/70 s
     uint32_t aspectX = 0;
     uint32_t aspectY = 0;
+    // The header as it is in the file, for what only a report reads.
+    std::array<uint8_t, 128> headerBytes{};
 
     // Where the header puts frame 1, the prefix record stepped over there (if any), and frame
     // 1's place: the loop without a ring frame comes back to it.
     uint64_t headerFirstFrameOffset = 0;
     std::optional<uint64_t> prefixOffset;
     uint64_t firstFrameOffset = 0;
+    // The records that lie between the header and frame 1, in file order.
+    std::vector<PrefixRecordFacts> prefixRecords;
 
     // Frame 1 onwards, then the ring frame when the header flags one; a record that is not
     // whole (cut short or malformed) ends the list.
@@ -61,6 +89,10 @@ struct FlicContainer {
     std::string stopReason;
     // Why the first frame that is not whole is not, naming it; empty when all are whole.
     std::string firstMissing;
+    // How many chunks of each type the listed records hold, as far as each was walked.
+    std::map<uint32_t, uint64_t> chunkKinds;
+    // The game layout, when the header's fields and the records agree on it.
+    std::optional<DirectionLayout> directions;
 
     // The delay in ticks of 1/7000 s, which count both kinds' units exactly (1/70 s is 100
     // ticks, 1 ms is 7).

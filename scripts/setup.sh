@@ -5,7 +5,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build clang libclang-rt-14-dev clang-format-14
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libssl-dev nlohmann-json3-dev libcli11-dev libgif-dev libpng-dev libwebp-dev
+  libssl-dev nlohmann-json3-dev libcli11-dev libgif-dev libpng-dev libwebp-dev nettle-dev
   binutils pkg-config libjansson-dev
   debhelper dpkg-dev lintian debootstrap ffmpeg
 )
