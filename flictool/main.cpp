@@ -81,6 +81,7 @@ struct FileCommand {
     std::vector<std::string> arguments;
     std::string pattern;
     CLI::Option* patternOption = nullptr;
+    std::string root;
     bool force = false;
     unsigned jobs = 0;
     JobFunction work;
@@ -93,7 +94,7 @@ struct FileCommand {
             return jobs;
         }
         const bool patterned = patternOption->count() > 0;
-        jobs = planJobs(arguments, patterned ? std::optional<std::string>(pattern) : std::nullopt);
+        jobs = planJobs(arguments, patterned ? std::optional<std::string>(pattern) : std::nullopt, root);
         for (Job& job : jobs) {
             job.force = force;
             // A pattern's folders are made as its outputs need them (png makes its own folder);
@@ -123,8 +124,11 @@ FileCommand& addFileCommand(CLI::App& app, FileCommands& commands, const std::st
         files.patternOption = command
                                   ->add_option("-o,--output", files.pattern,
                                                "Output for each file: {name} stands for the file's name without its "
-                                               "extension; missing folders are made")
+                                               "extension, {path} for its folder below --root; missing folders are made")
                                   ->option_text("PATTERN");
+        command->add_option("--root", files.root, "The folder {path} counts from (default: the working folder)")
+            ->option_text("DIR")
+            ->needs(files.patternOption);
         command->add_flag("--force", files.force, "Replace outputs that are read-only");
     }
     numberOption(command, "-j,--jobs", files.jobs, "Files worked on at once, 1 to 4096 (default: one per core)", 1u, 4096u);

@@ -12,16 +12,26 @@ namespace flictool {
 
 namespace {
 
-// Braces hold placeholders; one that is not {name} is a typo that would otherwise end up in
-// every file name.
+// Braces hold placeholders; one that is not {name} or {path} is a typo that would otherwise end
+// up in every file name.
 void checkPlaceholders(const std::string& pattern)
 {
     for (size_t open = pattern.find('{'); open != std::string::npos; open = pattern.find('{', open + 1)) {
         const size_t close = pattern.find('}', open);
         const std::string word = pattern.substr(open, close == std::string::npos ? std::string::npos : close - open + 1);
-        if (word != NamePlaceholder)
-            throw ToolError(ExitUsageOrIo, "-o " + pattern + ": unknown placeholder '" + word + "'; {name} is the only one");
+        if (word != NamePlaceholder && word != PathPlaceholder)
+            throw ToolError(ExitUsageOrIo,
+                            "-o " + pattern + ": unknown placeholder '" + word + "'; {name} and {path} are the only ones");
     }
+}
+
+std::string replaceAll(const std::string& text, const std::string& placeholder, const std::string& value)
+{
+    std::string result;
+    size_t from = 0;
+    for (size_t at; (at = text.find(placeholder, from)) != std::string::npos; from = at + placeholder.size())
+        result += text.substr(from, at - from) + value;
+    return result + text.substr(from);
 }
 
 // Where an output lands, for telling two outputs apart: links in the folders that exist are
@@ -80,19 +90,28 @@ std::optional<std::string> outputName(const std::filesystem::path& input)
     return name;
 }
 
-std::filesystem::path expandOutputPattern(const std::string& pattern, const std::string& name)
+std::optional<std::filesystem::path> folderBelow(const std::filesystem::path& input, const std::filesystem::path& root)
 {
-    const std::string placeholder = NamePlaceholder;
-    std::string result;
-    size_t from = 0;
-    for (size_t at; (at = pattern.find(placeholder, from)) != std::string::npos; from = at + placeholder.size())
-        result += pattern.substr(from, at - from) + name;
-    result += pattern.substr(from);
+    // Spelt out, not resolved: a link in the tree is a folder of the tree like any other.
+    const auto absolute = [](const std::filesystem::path& path) { return std::filesystem::absolute(path).lexically_normal(); };
+    const std::filesystem::path folder = absolute(input).parent_path();
+    const std::filesystem::path below = folder.lexically_relative(absolute(root.empty() ? "." : root));
+    if (below.empty()) return std::nullopt;
+    for (const auto& part : below)
+        if (part == "..") return std::nullopt;
+    return below;
+}
+
+std::filesystem::path expandOutputPattern(const std::string& pattern, const std::string& name, const std::string& folder)
+{
+    // {name} is put in last, so that a file name holding "{path}" stays as it is.
+    const std::string result = replaceAll(replaceAll(pattern, PathPlaceholder, folder), NamePlaceholder, name);
     if (result == "-" && pattern != "-") return "./-";
     return result;
 }
 
-std::vector<Job> planJobs(const std::vector<std::string>& arguments, const std::optional<std::string>& pattern)
+std::vector<Job> planJobs(const std::vector<std::string>& arguments, const std::optional<std::string>& pattern,
+                          const std::filesystem::path& root)
 {
     std::vector<Job> jobs;
     if (!pattern) {
@@ -107,6 +126,7 @@ std::vector<Job> planJobs(const std::vector<std::string>& arguments, const std::
     if (arguments.empty()) throw ToolError(ExitUsageOrIo, "no input file given (see flictool --help)");
     checkPlaceholders(*pattern);
     const bool named = pattern->find(NamePlaceholder) != std::string::npos;
+    const bool foldered = pattern->find(PathPlaceholder) != std::string::npos;
     std::map<std::filesystem::path, std::filesystem::path> inputOf;
     for (const auto& argument : arguments) {
         Job job{argument, {}, {}, {}, false};
@@ -117,7 +137,15 @@ std::vector<Job> planJobs(const std::vector<std::string>& arguments, const std::
             jobs.push_back(std::move(job));
             continue;
         }
-        job.output = expandOutputPattern(*pattern, name.value_or(""));
+        const std::optional<std::filesystem::path> folder = foldered ? folderBelow(job.input, root) : std::filesystem::path(".");
+        if (!folder) {
+            job.refusal = displayName(job.input) + ": it lies outside " +
+                          (root.empty() ? std::string("the working folder") : displayName(root)) +
+                          ", so {path} cannot name its folder; give --root a folder that holds it";
+            jobs.push_back(std::move(job));
+            continue;
+        }
+        job.output = expandOutputPattern(*pattern, name.value_or(""), folder->string());
         const auto [earlier, added] = inputOf.emplace(place(job.output), job.input);
         if (!added)
             throw ToolError(ExitUsageOrIo, displayName(job.output) + ": both " + displayName(earlier->second) + " and " +
