@@ -14,6 +14,18 @@
 
 namespace flictool {
 
+// --direction: one direction of a game unit file (from 0), or each in turn.
+struct DirectionChoice {
+    bool all = false;
+    uint32_t number = 0;
+};
+
+// Frames put on a canvas of width x height with their top left corner at (x, y).
+struct Placement {
+    uint32_t x = 0, y = 0;
+    uint32_t width = 0, height = 0;
+};
+
 // What every picture export takes; each subcommand offers those that apply to it.
 struct ExportOptions {
     FrameRange frames;
@@ -25,6 +37,11 @@ struct ExportOptions {
     double speed = 1;                 // played this many times as fast
     std::optional<uint32_t> loop;     // times played; 0 for ever (the default)
     std::optional<uint32_t> quality;  // lossy WebP at this quality; lossless without
+    std::optional<DirectionChoice> direction;
+    bool canvas = false;  // with direction: on the layout's canvas
+    // Made from direction and canvas for each export (see commands/directions.h).
+    std::optional<Placement> placement;
+    std::optional<uint64_t> delayTicks;  // instead of the file's own delay
 };
 
 struct InfoOptions {

@@ -13,6 +13,7 @@
 #include "flictool/batch.h"
 #include "flictool/command_names.h"
 #include "flictool/commands.h"
+#include "flictool/commands/directions.h"
 #include "flictool/default_module_path.h"
 #include "flictool/host_library.h"
 #include "flictool/interrupt.h"
@@ -56,6 +57,11 @@ std::string checkBox(const std::string& text)
     return parseBox(text) ? std::string() : "expected WxH with 1 to 65535 on each side, got '" + text + "'";
 }
 
+std::string checkDirection(const std::string& text)
+{
+    return parseDirection(text) ? std::string() : "expected a direction's number from 0, or all, got '" + text + "'";
+}
+
 int usageError(const std::string& message)
 {
     std::fprintf(stderr, "flictool: %s (see flictool --help)\n", message.c_str());
@@ -82,6 +88,10 @@ struct FileCommand {
     std::string pattern;
     CLI::Option* patternOption = nullptr;
     std::string root;
+    // The export's --direction text, when it has the option; with "all" each direction gets an
+    // output of its own unless the command lays them out in one (sheet).
+    const std::string* direction = nullptr;
+    bool outputPerDirection = true;
     bool force = false;
     unsigned jobs = 0;
     JobFunction work;
@@ -94,7 +104,12 @@ struct FileCommand {
             return jobs;
         }
         const bool patterned = patternOption->count() > 0;
-        jobs = planJobs(arguments, patterned ? std::optional<std::string>(pattern) : std::nullopt, root);
+        DirectionNaming naming;
+        if (direction != nullptr && !direction->empty()) {
+            naming.allowed = true;
+            if (*direction != "all" || !outputPerDirection) naming.value = *direction;
+        }
+        jobs = planJobs(arguments, patterned ? std::optional<std::string>(pattern) : std::nullopt, root, naming);
         for (Job& job : jobs) {
             job.force = force;
             // A pattern's folders are made as its outputs need them (png makes its own folder);
@@ -137,6 +152,7 @@ FileCommand& addFileCommand(CLI::App& app, FileCommands& commands, const std::st
 
 struct Export {
     std::string frames;
+    std::string direction;
     std::string fit;
     uint32_t loop = 0;
     uint32_t quality = 0;
@@ -147,6 +163,7 @@ struct Export {
     {
         ExportOptions resolved = options;
         resolved.frames = parseFrameRange(frames).value_or(FrameRange{});
+        if (!direction.empty()) resolved.direction = parseDirection(direction);
         if (!fit.empty()) resolved.fit = parseBox(fit);
         resolved.loop = loop;
         if (qualityOption != nullptr && qualityOption->count() > 0) resolved.quality = quality;
@@ -156,12 +173,23 @@ struct Export {
 
 enum class Timed { No, Yes };
 
-void addExport(CLI::App* command, Export& settings, bool withFrames, Timed timed)
+void addExport(FileCommand& files, Export& settings, bool withFrames, Timed timed)
 {
+    CLI::App* command = files.command;
+    files.direction = &settings.direction;
+    auto* direction = command
+                          ->add_option("--direction", settings.direction,
+                                       "A game unit file's direction K (from 0) as its own loop at the cycle's time; all: each, "
+                                       "{direction} in the output naming it")
+                          ->option_text("K|all")
+                          ->check(CLI::Validator(checkDirection, ""));
+    command->add_flag("--canvas", settings.options.canvas, "With --direction: the frames placed on the layout's canvas at its offset")
+        ->needs(direction);
     if (withFrames)
         command->add_option("--frames", settings.frames, "Frames A-B, A- or A (1-based); default all")
             ->option_text("A-B")
-            ->check(CLI::Validator(checkRange, ""));
+            ->check(CLI::Validator(checkRange, ""))
+            ->excludes(direction);
     command->add_flag("--partial", settings.options.partial,
                       "On a damaged file keep the frames before the first that is not whole (exit status 3)");
     auto* scale = numberOption(command, "--scale", settings.options.scale, "Enlarge every pixel to N x N, 1 to 16", 1u, 16u);
@@ -185,8 +213,8 @@ Export& addFramesExport(CLI::App& app, FileCommands& commands, std::deque<Export
 {
     FileCommand& files = addFileCommand(app, commands, name, description, output);
     Export& settings = exports.emplace_back();
-    addExport(files.command, settings, true, timed);
-    files.work = [&settings, job](JobContext& context) { job(context, settings.resolved()); };
+    addExport(files, settings, true, timed);
+    files.work = [&settings, job](JobContext& context) { exportDirections(context, settings.resolved(), job); };
     return settings;
 }
 
@@ -264,7 +292,8 @@ int main(int argc, char** argv)
     uint32_t sheetColumns = 0;
     FileCommand& sheetFiles =
         addFileCommand(app, commands, "sheet", "Write one PNG with a grid of evenly spaced frames", "the PNG to write");
-    addExport(sheetFiles.command, sheetExport, false, Timed::No);
+    addExport(sheetFiles, sheetExport, false, Timed::No);
+    sheetFiles.outputPerDirection = false;
     numberOption(sheetFiles.command, "--count", sheet.count, "Number of frames shown, 1 to 4096 (default 16)", 1u, 4096u);
     auto* columnsOption =
         numberOption(sheetFiles.command, "--columns", sheetColumns, "Tiles per row, 1 to 4096 (default: a square grid)", 1u, 4096u);

@@ -14,6 +14,14 @@ namespace flictool {
 
 inline constexpr const char* NamePlaceholder = "{name}";
 inline constexpr const char* PathPlaceholder = "{path}";
+inline constexpr const char* DirectionPlaceholder = "{direction}";
+
+// How "{direction}" is named in outputs: refused without --direction, put in at planning for
+// one direction, kept for the job to name each of all the directions (and then required).
+struct DirectionNaming {
+    bool allowed = false;
+    std::optional<std::string> value;  // nothing: kept, one output per direction
+};
 
 // The input's name without its extension, or nothing when that cannot name a file of its own:
 // empty, "." or "..", which would make the pattern lead somewhere else.
@@ -33,6 +41,6 @@ std::filesystem::path expandOutputPattern(const std::string& pattern, const std:
 // {path}, when two inputs would go to the same output, which would lose one of them, or when an
 // output is one of the inputs.
 std::vector<Job> planJobs(const std::vector<std::string>& arguments, const std::optional<std::string>& pattern,
-                          const std::filesystem::path& root = {});
+                          const std::filesystem::path& root = {}, const DirectionNaming& direction = {});
 
 }  // namespace flictool
