@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "flictool/commands.h"
 #include "flictool/frame_shape.h"
 
 namespace flictool {
@@ -13,6 +14,7 @@ struct AnimatedOutput {
     const FrameShape* shape = nullptr;
     uint32_t loop = 0;                // times played; 0 for ever
     std::optional<uint32_t> quality;  // lossy at this quality (0 to 100); lossless without
+    std::optional<TransparentChoice> transparent;
 };
 
 }  // namespace flictool

@@ -26,17 +26,26 @@ struct Placement {
     uint32_t width = 0, height = 0;
 };
 
+// --transparent: an index, or the index of the first frame's top left pixel.
+struct TransparentChoice {
+    bool automatic = false;
+    uint8_t index = 0;
+    // The index for an export whose first frame, as shaped, is `first`.
+    uint8_t indexFor(const FramePicture& first) const { return automatic && !first.pixels.empty() ? first.pixels[0] : index; }
+};
+
 // What every picture export takes; each subcommand offers those that apply to it.
 struct ExportOptions {
     FrameRange frames;
-    bool partial = false;             // keep the frames before a damaged one instead of writing nothing
-    uint32_t scale = 1;               // nearest-neighbour factor
-    std::optional<PictureSize> fit;   // made smaller to fit, never larger
-    bool squarePixels = false;        // rows or columns added so that pixels are square
-    bool allRecords = false;          // the frame records past the header's count too
-    double speed = 1;                 // played this many times as fast
-    std::optional<uint32_t> loop;     // times played; 0 for ever (the default)
-    std::optional<uint32_t> quality;  // lossy WebP at this quality; lossless without
+    bool partial = false;                          // keep the frames before a damaged one instead of writing nothing
+    uint32_t scale = 1;                            // nearest-neighbour factor
+    std::optional<PictureSize> fit;                // made smaller to fit, never larger
+    bool squarePixels = false;                     // rows or columns added so that pixels are square
+    bool allRecords = false;                       // the frame records past the header's count too
+    double speed = 1;                              // played this many times as fast
+    std::optional<uint32_t> loop;                  // times played; 0 for ever (the default)
+    std::optional<uint32_t> quality;               // lossy WebP at this quality; lossless without
+    std::optional<TransparentChoice> transparent;  // GIF, WebP, PNG: pixels of that index transparent
     std::optional<DirectionChoice> direction;
     bool canvas = false;  // with direction: on the layout's canvas
     // Made from direction and canvas for each export (see commands/directions.h).

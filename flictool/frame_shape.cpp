@@ -17,6 +17,8 @@ PixelAspect pixelAspect(const AnimationInfo& info)
 FrameShape::FrameShape(const AnimationInfo& info, const ExportOptions& options, const std::string& shownFile)
     : aspect_(pixelAspect(info)), scale_(options.scale), placement_(options.placement)
 {
+    // A canvas around a transparent picture is transparent too.
+    if (options.transparent && !options.transparent->automatic) background_ = options.transparent->index;
     uint64_t width = placement_ ? placement_->width : info.width;
     uint64_t height = placement_ ? placement_->height : info.height;
     // Square pixels by adding rows or columns, never by dropping any: a pixel narrower than
@@ -52,7 +54,8 @@ FramePicture FrameShape::placed(const FramePicture& frame) const
     canvas.width = placement_->width;
     canvas.height = placement_->height;
     canvas.palette = frame.palette;
-    canvas.pixels.assign(size_t{canvas.width} * canvas.height, frame.pixels.empty() ? 0 : frame.pixels[0]);
+    const uint8_t corner = frame.pixels.empty() ? 0 : frame.pixels[0];
+    canvas.pixels.assign(size_t{canvas.width} * canvas.height, background_ ? *background_ : corner);
     // The layout was checked to hold the picture; what would not fit is left out all the same.
     const uint32_t rows = placement_->y < canvas.height ? std::min(frame.height, canvas.height - placement_->y) : 0;
     const uint32_t columns = placement_->x < canvas.width ? std::min(frame.width, canvas.width - placement_->x) : 0;

@@ -54,6 +54,7 @@ private:
     bool fitted_ = false;
     uint32_t scale_ = 1;
     std::optional<Placement> placement_;
+    std::optional<uint8_t> background_;  // of the canvas; else each frame's top left pixel
 };
 
 }  // namespace flictool

@@ -57,6 +57,21 @@ std::string checkBox(const std::string& text)
     return parseBox(text) ? std::string() : "expected WxH with 1 to 65535 on each side, got '" + text + "'";
 }
 
+// --transparent: an index 0 to 255, or auto.
+std::optional<TransparentChoice> parseTransparent(const std::string& text)
+{
+    if (text == "auto") return TransparentChoice{true, 0};
+    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    const int index = std::stoi(text);
+    if (index > 255) return std::nullopt;
+    return TransparentChoice{false, static_cast<uint8_t>(index)};
+}
+
+std::string checkTransparent(const std::string& text)
+{
+    return parseTransparent(text) ? std::string() : "expected a palette index, 0 to 255, or auto, got '" + text + "'";
+}
+
 std::string checkDirection(const std::string& text)
 {
     return parseDirection(text) ? std::string() : "expected a direction's number from 0, or all, got '" + text + "'";
@@ -153,6 +168,8 @@ FileCommand& addFileCommand(CLI::App& app, FileCommands& commands, const std::st
 struct Export {
     std::string frames;
     std::string direction;
+    std::string transparent;
+    CLI::Option* fitOption = nullptr;
     std::string fit;
     uint32_t loop = 0;
     uint32_t quality = 0;
@@ -165,6 +182,7 @@ struct Export {
         resolved.frames = parseFrameRange(frames).value_or(FrameRange{});
         if (!direction.empty()) resolved.direction = parseDirection(direction);
         if (!fit.empty()) resolved.fit = parseBox(fit);
+        if (!transparent.empty()) resolved.transparent = parseTransparent(transparent);
         resolved.loop = loop;
         if (qualityOption != nullptr && qualityOption->count() > 0) resolved.quality = quality;
         return resolved;
@@ -193,10 +211,11 @@ void addExport(FileCommand& files, Export& settings, bool withFrames, Timed time
     command->add_flag("--partial", settings.options.partial,
                       "On a damaged file keep the frames before the first that is not whole (exit status 3)");
     auto* scale = numberOption(command, "--scale", settings.options.scale, "Enlarge every pixel to N x N, 1 to 16", 1u, 16u);
-    command->add_option("--fit", settings.fit, "Make the pictures smaller to fit W x H by area averaging; never larger")
-        ->option_text("WxH")
-        ->check(CLI::Validator(checkBox, ""))
-        ->excludes(scale);
+    settings.fitOption =
+        command->add_option("--fit", settings.fit, "Make the pictures smaller to fit W x H by area averaging; never larger")
+            ->option_text("WxH")
+            ->check(CLI::Validator(checkBox, ""))
+            ->excludes(scale);
     command->add_flag("--square-pixels", settings.options.squarePixels,
                       "Add rows or columns so that pixels of the file's aspect (6:5 in 320 x 200 files) come out square");
     command->add_flag("--all-records", settings.options.allRecords,
@@ -216,6 +235,17 @@ Export& addFramesExport(CLI::App& app, FileCommands& commands, std::deque<Export
     addExport(files, settings, true, timed);
     files.work = [&settings, job](JobContext& context) { exportDirections(context, settings.resolved(), job); };
     return settings;
+}
+
+// GIF, WebP and PNG can show a palette index as transparent.
+void addTransparent(CLI::App* command, Export& settings)
+{
+    command
+        ->add_option("--transparent", settings.transparent,
+                     "Pixels of this palette index transparent, 0 to 255; auto: the index of the first frame's top left pixel")
+        ->option_text("INDEX|auto")
+        ->check(CLI::Validator(checkTransparent, ""))
+        ->excludes(settings.fitOption);
 }
 
 void addLoop(CLI::App* command, Export& settings)
@@ -272,12 +302,15 @@ int main(int argc, char** argv)
     Export& gif = addFramesExport(app, commands, exports, "gif", "Write an animated GIF, looping for ever unless --loop",
                                   "the GIF to write ('-': standard output)", Timed::Yes, gifJob);
     addLoop(commands.back().command, gif);
+    addTransparent(commands.back().command, gif);
     setExamples(commands.back().command,
                 "  flictool gif intro.flc intro.gif\n  flictool gif --fit 160x100 --speed 2 intro.flc small.gif\n"
                 "  flictool gif -o 'gifs/{name}.gif' -- *.fli");
 
-    addFramesExport(app, commands, exports, "png", "Write each frame as an 8-bit palette PNG, frame-0001.png and on",
-                    "the folder for the frames (made when missing; earlier frames in it are removed)", Timed::No, pngJob);
+    Export& png =
+        addFramesExport(app, commands, exports, "png", "Write each frame as an 8-bit palette PNG, frame-0001.png and on",
+                        "the folder for the frames (made when missing; earlier frames in it are removed)", Timed::No, pngJob);
+    addTransparent(commands.back().command, png);
     setExamples(commands.back().command,
                 "  flictool png intro.flc frames\n  flictool png --frames 10-20 --scale 2 intro.flc frames\n"
                 "  flictool png -o 'frames/{name}' -- *.flc");
@@ -310,6 +343,7 @@ int main(int argc, char** argv)
         addFramesExport(app, commands, exports, "webp", "Write an animated WebP, lossless unless --quality, with millisecond delays",
                         "the WebP to write ('-': standard output)", Timed::Yes, webpJob);
     addLoop(commands.back().command, webp);
+    addTransparent(commands.back().command, webp);
     webp.qualityOption = numberOption(commands.back().command, "--quality", webp.quality,
                                       "Lossy at quality Q, 0 to 100 (default: lossless)", 0u, 100u, "Q");
     setExamples(commands.back().command,
