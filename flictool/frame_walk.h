@@ -9,7 +9,7 @@
 #include <string>
 
 #include "flictool/batch.h"
-#include "flictool/commands.h"
+#include "flictool/commands/commands.h"
 #include "flictool/frame_range.h"
 #include "flictool/host_library.h"
 #include "flictool/input_file.h"

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "flictool/batch.h"
-#include "flictool/command_names.h"
-#include "flictool/commands.h"
+#include "flictool/commands/command_names.h"
+#include "flictool/commands/commands.h"
 #include "flictool/commands/directions.h"
 #include "flictool/default_module_path.h"
 #include "flictool/host_library.h"

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "flictool/animated_output.h"
 #include "flictool/batch.h"
-#include "flictool/commands.h"
+#include "flictool/commands/commands.h"
 #include "flictool/frame_range.h"
-#include "flictool/frame_shape.h"
 #include "flictool/frame_timing.h"
 #include "flictool/host_library.h"
 #include "flictool/input_file.h"
 #include "flictool/output_file.h"
+#include "flictool/pictures/frame_shape.h"
+#include "flictool/writers/animated_output.h"
 
 namespace flictool {
 

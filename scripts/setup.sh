@@ -28,6 +28,10 @@ if [[ "${FLIC_WITH_DESKTOP:-1}" != 0 ]]; then
   # GNOME's thumbnail factory with the video thumbnailers it would otherwise pick, and the
   # tracer that shows which one it starts.
   PACKAGES+=(gir1.2-gnomedesktop-3.0 bubblewrap ffmpegthumbnailer totem libglib2.0-bin strace)
+  # The GStreamer plug-in, its tests in the real tools (gst-launch-1.0, gst-discoverer-1.0, the
+  # GObject bindings, GNOME Videos' thumbnailer) and the stock FLI decoder it is compared with.
+  PACKAGES+=(libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools gstreamer1.0-plugins-base
+             gstreamer1.0-plugins-base-apps gstreamer1.0-plugins-good gir1.2-gstreamer-1.0 gir1.2-gst-plugins-base-1.0)
 fi
 # The peer decoder and the instruction counter, for bench/ only.
 if [[ "${FLIC_WITH_PEER:-0}" == 1 ]]; then PACKAGES+=(libavformat-dev libavcodec-dev libavutil-dev valgrind); fi

@@ -29,12 +29,12 @@ ctest --test-dir build/gcc -j "$jobs" --output-on-failure
 
 if [[ "${FLIC_WITH_DESKTOP:-1}" != 0 ]]; then
   stage "GDK-Pixbuf loader: Eye of GNOME under Xvfb"
-  bash desktop/gdk-pixbuf/ci.sh "$root/build/gcc"
+  bash desktop/gdk-pixbuf/tests/ci.sh "$root/build/gcc"
 fi
 
 if [[ "${FLIC_WITH_DESKTOP:-1}" != 0 ]]; then
   stage "GIMP plug-in in a real program: GIMP under Xvfb"
-  bash desktop/gimp/ci.sh "$root/build/gcc"
+  bash desktop/gimp/tests/ci.sh "$root/build/gcc"
 fi
 
 stage "Clang build with AddressSanitizer, UndefinedBehaviorSanitizer and the module's invariants checked"
@@ -45,11 +45,11 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   ctest --test-dir build/asan -j "$jobs" --output-on-failure
 
 stage "Python package and Pillow plug-in, on the GCC and the sanitizer build"
-bash python/ci.sh "$root/build/gcc" "$root/build/asan"
+bash python/tests/ci.sh "$root/build/gcc" "$root/build/asan"
 
 if [[ "${FLIC_WITH_DESKTOP:-1}" != 0 ]]; then
   stage "Qt 5 plug-in in a real program: Gwenview under Xvfb"
-  bash desktop/qt/ci.sh "$root/build/gcc"
+  bash desktop/qt/tests/ci.sh "$root/build/gcc"
 fi
 
 stage "Clang build with ThreadSanitizer: readers and libflic handles on many threads"
@@ -76,13 +76,13 @@ cmake --build build/release -j "$jobs"
 # FLIC_WITH_WEB=0: no browser build (its packages are not installed either).
 if [[ "${FLIC_WITH_WEB:-1}" != 0 ]]; then
   stage "Browser build: WebAssembly, the JavaScript package, the player page in headless Chromium"
-  bash web/ci.sh "$root/build/web" "$root/build/release"
+  bash web/test/ci.sh "$root/build/web" "$root/build/release"
 fi
 
 stage "Debian packages, lintian and a host built against them"
-bash packaging/ci.sh "$root/build/deb"
+bash packaging/tests/ci.sh "$root/build/deb"
 
 stage "Debian packages built in a clean Debian 12 system with only the Build-Depends"
-bash packaging/clean_chroot_build.sh "$root/build/chroot"
+bash packaging/tests/clean_chroot_build.sh "$root/build/chroot"
 
 stage "All tests passed"

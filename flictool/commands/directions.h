@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "flictool/batch.h"
-#include "flictool/commands.h"
+#include "flictool/commands/commands.h"
 #include "flictool/output_pattern.h"
 
 namespace flictool {

@@ -1,7 +1,7 @@
 """What the tests share: the sample files, the fixtures and fresh interpreters.
 
 Run with the build tree's package on PYTHONPATH (<build>/python) and FLIC_READER_MODULE
-naming the built module; python/ci.sh does both. The sample files are FLIC_SHARED_DIR
+naming the built module; python/tests/ci.sh does both. The sample files are FLIC_SHARED_DIR
 (default: the shared folder beside the project); without them the tests that need them
 skip, and fail under CI=true. The fixtures are the ones the build wrote beside the package.
 """

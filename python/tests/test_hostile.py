@@ -1,7 +1,7 @@
 """Damaged and crafted files, each in a fresh interpreter so that a crash shows as that file's
 failure: every one either loads, and then every whole frame decodes, or raises FlicError
 naming the file; the interpreter always lives. Under the sanitizer build the library and the
-module run with AddressSanitizer (python/ci.sh)."""
+module run with AddressSanitizer (python/tests/ci.sh)."""
 
 import pytest
 
