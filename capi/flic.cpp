@@ -29,6 +29,7 @@ struct flic_animation {
     std::unique_ptr<Animation> animation;
     FramePicture frame;
     std::optional<FramePicture> stamp;
+    bool allRecords = false;  // opened with FLIC_OPEN_ALL_RECORDS
 };
 
 namespace {
@@ -157,11 +158,14 @@ void finishOpen(flic_animation& handle)
 }
 
 flic_status openAnimation(flic_animation** out, const std::string& name, const flic_open_options* options, const void* bytes,
-                          size_t size, const char* path)
+                          size_t size, const char* path, uint32_t flags = 0)
 {
     auto handle = std::make_unique<flic_animation>();
     handle->module = loadModule(options, name);
-    const flichost::OpenLimits limits{.maxPixels = maxPixels(options), .wholeFrames = true};
+    const bool allRecords = (flags & FLIC_OPEN_ALL_RECORDS) != 0;
+    const flichost::OpenLimits limits{
+        .maxPixels = maxPixels(options), .wholeFrames = true, .allRecords = allRecords, .streamSize = path != nullptr ? 0 : size};
+    handle->allRecords = allRecords;
     if (path != nullptr) {
         handle->animation = std::make_unique<Animation>(*handle->module, std::filesystem::path(path), limits);
     } else {
@@ -197,23 +201,36 @@ const char* flic_last_error(void) { return lastErrorFallback != nullptr ? lastEr
 
 flic_status flic_open_file(const char* path, const flic_open_options* options, flic_animation** out)
 {
+    return flic_open_file_with(path, options, 0, out);
+}
+
+flic_status flic_open_file_with(const char* path, const flic_open_options* options, uint32_t flags, flic_animation** out)
+{
     if (out != nullptr) *out = nullptr;
     if (path == nullptr || out == nullptr)
         return failWith(FLIC_ERROR_ARGUMENT, "flic_open_file: no path or no place for the animation");
+    if ((flags & ~FLIC_OPEN_ALL_RECORDS) != 0) return failWith(FLIC_ERROR_ARGUMENT, "flic_open_file_with: unknown flags");
     std::string name;
     try {
         name = flichost::displayName(path);
     } catch (...) {
         return failWith(FLIC_ERROR_NO_MEMORY, "out of memory");
     }
-    return guarded(name, [&] { openAnimation(out, name, options, nullptr, 0, path); });
+    return guarded(name, [&] { openAnimation(out, name, options, nullptr, 0, path, flags); });
 }
 
 flic_status flic_open_memory(const void* bytes, size_t size, const char* name, const flic_open_options* options, flic_animation** out)
 {
+    return flic_open_memory_with(bytes, size, name, options, 0, out);
+}
+
+flic_status flic_open_memory_with(const void* bytes, size_t size, const char* name, const flic_open_options* options, uint32_t flags,
+                                  flic_animation** out)
+{
     if (out != nullptr) *out = nullptr;
     if ((bytes == nullptr && size != 0) || out == nullptr)
         return failWith(FLIC_ERROR_ARGUMENT, "flic_open_memory: no bytes or no place for the animation");
+    if ((flags & ~FLIC_OPEN_ALL_RECORDS) != 0) return failWith(FLIC_ERROR_ARGUMENT, "flic_open_memory_with: unknown flags");
     std::string shown;
     try {
         shown = name != nullptr && *name != '\0' ? flichost::displayName(name) : "(memory)";
@@ -224,7 +241,7 @@ flic_status flic_open_memory(const void* bytes, size_t size, const char* name, c
     if (size > limit)
         return failWith(FLIC_ERROR_BAD_INPUT,
                         [&] { return shown + ": the data are larger than the limit of " + std::to_string(limit) + " bytes"; });
-    return guarded(shown, [&] { openAnimation(out, shown, options, bytes, size, nullptr); });
+    return guarded(shown, [&] { openAnimation(out, shown, options, bytes, size, nullptr, flags); });
 }
 
 void flic_close(flic_animation* animation)
@@ -313,6 +330,52 @@ flic_status flic_use_linked_module(NeloModuleIdentifyFunction identify, NeloNewA
         const std::lock_guard<std::mutex> lock(linkedLock);
         linkedModule = LinkedModule{identify, newAnalyzer};
     });
+}
+
+}  // extern "C"
+
+// Every frame record, and game unit files laid out in directions.
+extern "C" {
+
+uint32_t flic_direction_count(const flic_animation* a)
+{
+    return a != nullptr && a->animation->directions() ? a->animation->directions()->directions : 0;
+}
+
+flic_status flic_get_directions(const flic_animation* a, flic_directions* out)
+{
+    if (a == nullptr || out == nullptr) return failWith(FLIC_ERROR_ARGUMENT, "flic_get_directions: no animation or no place for them");
+    const auto& layout = a->animation->directions();
+    if (!layout)
+        return failWith(FLIC_ERROR_ARGUMENT, [&] { return a->animation->name() + ": the file is not laid out in directions"; });
+    *out = flic_directions{layout->directions,  layout->framesEach,   layout->x,      layout->y,
+                           layout->canvasWidth, layout->canvasHeight, layout->cycleMs};
+    return succeed();
+}
+
+double flic_direction_delay_ms(const flic_animation* a)
+{
+    if (a == nullptr || !a->animation->directions()) return 0.0;
+    const auto& layout = *a->animation->directions();
+    return static_cast<double>(layout.cycleMs) / layout.framesEach;
+}
+
+flic_status flic_seek_direction(flic_animation* a, uint32_t direction, uint32_t frame)
+{
+    if (a == nullptr) return failWith(FLIC_ERROR_ARGUMENT, "flic_seek_direction: no animation");
+    const auto& layout = a->animation->directions();
+    if (!layout)
+        return failWith(FLIC_ERROR_ARGUMENT, [&] { return a->animation->name() + ": the file is not laid out in directions"; });
+    if (!a->allRecords)
+        return failWith(FLIC_ERROR_ARGUMENT,
+                        [&] { return a->animation->name() + ": open it with FLIC_OPEN_ALL_RECORDS to play its directions"; });
+    if (direction >= layout->directions || frame == 0 || frame > layout->framesEach)
+        return failWith(FLIC_ERROR_ARGUMENT, [&] {
+            return a->animation->name() + ": there is no frame " + std::to_string(frame) + " of direction " +
+                   std::to_string(direction) + " (" + std::to_string(layout->directions) + " directions of " +
+                   std::to_string(layout->framesEach) + " frames)";
+        });
+    return flic_seek(a, static_cast<uint32_t>(layout->firstRecord(direction)) + frame - 1);
 }
 
 }  // extern "C"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
-#include "flictool/all_records_stream.h"
+#include "hostlib/all_records_stream.h"
 #include "hostlib/file_stream.h"
 
 namespace flictool {
@@ -40,18 +40,12 @@ InputFile openInput(const JobContext& context, bool allRecords)
     input.fileSize = std::filesystem::file_size(path, error);
     if (stream->open(0) != 0) input.container = flichost::walkFlicContainer(*stream);
     if (!stream->error().empty()) throw HostError(HostError::Kind::Io, displayName(path) + ": " + stream->error());
-    // Every record after frame 1, when records follow the header's count (and its ring frame,
-    // which lies between and becomes a frame too) and the header's frames are all whole.
-    const flichost::FlicContainer* walked = input.container ? &*input.container : nullptr;
-    const uint64_t records = walked != nullptr ? walked->records.size() + walked->extraRecords : 0;
-    std::unique_ptr<flichost::HostStream> served;
-    if (allRecords && walked != nullptr && walked->wholeFrames == walked->frames && walked->extraRecords > 0) {
-        served = std::make_unique<AllRecordsStream>(std::move(stream), input.fileSize,
-                                                    static_cast<uint16_t>(std::min<uint64_t>(records, UINT16_MAX)));
+    std::unique_ptr<flichost::HostStream> served = std::move(stream);
+    if (allRecords && input.container) {
+        const flichost::HostStream* file = served.get();
+        served = flichost::allRecordsView(std::move(served), input.fileSize, *input.container);
         // Walked again as the module will see it, so that every record is checked whole.
-        if (served->open(0) != 0) input.container = flichost::walkFlicContainer(*served);
-    } else {
-        served = std::move(stream);
+        if (served.get() != file && served->open(0) != 0) input.container = flichost::walkFlicContainer(*served);
     }
     // The module is handed the stream at its first byte, as a host hands it over.
     if (served->open(0) == 0) throw HostError(HostError::Kind::Io, displayName(path) + ": " + served->error());

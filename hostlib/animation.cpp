@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/nelo_attributes.h"
+#include "hostlib/all_records_stream.h"
 #include "hostlib/display_name.h"
 #include "hostlib/file_stream.h"
 #include "hostlib/flic_header.h"
@@ -27,7 +28,12 @@ Animation::Animation(const LoadedModule& module, const std::filesystem::path& fi
     auto stream = std::make_unique<FileStream>(file);
     if (!stream->openFile()) fail(HostError::Kind::Io, "cannot read it: " + stream->error());
     stream_ = std::move(stream);
-    start(module, limits);
+    OpenLimits sized = limits;
+    if (limits.allRecords && limits.streamSize == 0) {
+        std::error_code error;
+        sized.streamSize = std::filesystem::file_size(file, error);
+    }
+    start(module, sized);
 }
 
 Animation::Animation(const LoadedModule& module, std::unique_ptr<HostStream> stream, std::string name, const OpenLimits& limits)
@@ -46,7 +52,7 @@ void Animation::start(const LoadedModule& module, const OpenLimits& limits)
     info_.description = boundedText(analyzer_->description());
     checkBeforeOpen(limits);
 
-    wholeFrames_ = limits.wholeFrames;
+    wholeFrames_ = limits.wholeFrames || limits.allRecords;
     openReader();
 
     info_.compression = boundedText(static_cast<const char*>(addressAttribute(NeloAttribute::Compression)));
@@ -94,7 +100,7 @@ void Animation::restart()
 // looks first.
 void Animation::checkBeforeOpen(const OpenLimits& limits)
 {
-    if (limits.maxPixels == 0 && !limits.wholeFirstFrame && !limits.wholeFrames) return;
+    if (limits.maxPixels == 0 && !limits.wholeFirstFrame && !limits.wholeFrames && !limits.allRecords) return;
     std::array<uint8_t, FlicHeaderPeekBytes> bytes{};
     const bool read =
         stream_->open(0) != 0 && stream_->read(bytes.data(), static_cast<int32_t>(bytes.size())) == static_cast<int32_t>(bytes.size());
@@ -105,10 +111,21 @@ void Animation::checkBeforeOpen(const OpenLimits& limits)
         fail(HostError::Kind::BadInput, "the picture is too large (" + std::to_string(facts->width) + " x " +
                                             std::to_string(facts->height) + "; at most " + std::to_string(limits.maxPixels) +
                                             " pixels)");
-    if (limits.wholeFirstFrame || limits.wholeFrames) {
+    if (limits.wholeFirstFrame || limits.wholeFrames || limits.allRecords) {
         container_ = walkFlicContainer(*stream_);
         checkStream();
         if (!container_) fail(HostError::Kind::BadInput, "the file header is cut short");
+        directions_ = container_->directions;
+        if (limits.allRecords) {
+            const HostStream* file = stream_.get();
+            stream_ = allRecordsView(std::move(stream_), limits.streamSize, *container_);
+            // Walked again as the module will see it, so that every record is checked whole.
+            if (stream_.get() != file) {
+                container_ = stream_->open(0) != 0 ? walkFlicContainer(*stream_) : std::nullopt;
+                checkStream();
+                if (!container_) fail(HostError::Kind::BadInput, "the file header is cut short");
+            }
+        }
         if (!container_->isWhole(1) && container_->frames > 0) fail(HostError::Kind::BadInput, container_->whyNotWhole(1));
     }
 }

@@ -48,6 +48,11 @@ struct OpenLimits {
     // whole fails, naming it, without the module decoding any of it. A flagged ring frame that
     // is not whole is not decoded either: the loop starts again from frame 1.
     bool wholeFrames = false;
+    // Every frame record that follows frame 1 is one of the animation's frames, as
+    // allRecordsView shows them; implies wholeFrames. streamSize is the stream's length (a
+    // file's is found by itself).
+    bool allRecords = false;
+    uint64_t streamSize = 0;
 };
 
 class Animation {
@@ -84,8 +89,11 @@ public:
     // Closes the module's reader and opens a new one on the same stream, which stands on
     // frame 1 as after the open: for going back, or after a step that failed half-way.
     void restart();
-    // The container as walked at open; nothing unless a limit asked for the walk.
+    // The container as walked at open (as the module sees it, with allRecords); nothing unless a
+    // limit asked for the walk.
     const std::optional<FlicContainer>& container() const { return container_; }
+    // The game layout of the file as it is, whatever allRecords shows the module.
+    const std::optional<DirectionLayout>& directions() const { return directions_; }
     // The postage stamp with the colour cube, or nothing when the file has none.
     std::optional<FramePicture> readStamp() const;
     // Copies only the rows, for measuring a host's full cost per frame.
@@ -113,6 +121,7 @@ private:
     std::unique_ptr<NeloFileReader> reader_;
     AnimationInfo info_;
     std::optional<FlicContainer> container_;
+    std::optional<DirectionLayout> directions_;
     bool wholeFrames_ = false;
     bool stale_ = false;  // a step failed inside the module
     uint32_t current_ = 1;

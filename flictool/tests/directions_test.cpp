@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "flic.h"
 #include "flictool/tests/image_readback.h"
 #include "flictool/tests/module_frames.h"
 #include "flictool/tests/tool_runner.h"
@@ -166,6 +167,46 @@ TEST_F(DirectionExports, DefaultPlaybackAndMistakes)
         EXPECT_NE(run.err.find(test.said), std::string::npos) << run.err;
         EXPECT_FALSE(std::filesystem::exists(scratch_ / "x.gif"));
     }
+}
+
+// libflic's FLIC_OPEN_ALL_RECORDS serves the frames that flictool --all-records exports: on a
+// unit file, on a file whose ring frame and extra records follow its count, and on a file with
+// nothing past its count.
+TEST_F(DirectionExports, LibflicAllRecordsServesTheToolsFrames)
+{
+    FlicFile extra = animationFile(countingAnimation(3, 50));
+    extra.frames.push_back(extra.frames[1]);
+    extra.frameCountOverride = 2;
+    writeBytes(scratch_ / "extra.flc", extra.build());
+    writeBytes(scratch_ / "ring.flc", buildAnimation(countingAnimation(3, 50)));
+    for (const char* name : {"unit.flc", "extra.flc", "ring.flc"}) {
+        SCOPED_TRACE(name);
+        const ToolRun run = runTool({"png", "--all-records", "--force", path(name), path(std::string(name) + ".frames")});
+        ASSERT_EQ(run.exitStatus, 0) << run.err;
+        const std::vector<std::string> files = scratch_.entries(std::string(name) + ".frames");
+
+        flic_open_options options{};
+        options.module_path = FLIC_MODULE_PATH;
+        flic_animation* animation = nullptr;
+        ASSERT_EQ(flic_open_file_with(path(name).c_str(), &options, FLIC_OPEN_ALL_RECORDS, &animation), FLIC_OK) << flic_last_error();
+        EXPECT_EQ(flic_frame_count(animation), files.size());
+        for (uint32_t frame = 1; frame <= files.size(); ++frame) {
+            if (frame > 1) {
+                ASSERT_EQ(flic_advance(animation), FLIC_OK) << flic_last_error();
+            }
+            const PngPicture png = readPng(scratch_ / (std::string(name) + ".frames") / frameFile(frame));
+            const uint8_t* indices = flic_frame_indices(animation);
+            EXPECT_EQ(png.samples, Bytes(indices, indices + size_t{flic_width(animation)} * flic_height(animation)))
+                << "frame " << frame;
+            const uint8_t* palette = flic_frame_palette(animation);
+            EXPECT_EQ(png.palette, Bytes(palette, palette + 768)) << "frame " << frame;
+        }
+        flic_close(animation);
+    }
+    EXPECT_EQ(scratch_.entries("unit.flc.frames").size(), Directions * (FramesEach + 1));
+    // Two counted, two past the count, then the ring frame.
+    EXPECT_EQ(scratch_.entries("extra.flc.frames").size(), 5u);
+    EXPECT_EQ(scratch_.entries("ring.flc.frames").size(), 3u);
 }
 
 }  // namespace
