@@ -32,7 +32,7 @@ from typing import IO, TYPE_CHECKING, Iterator, Optional, Tuple, Union
 if TYPE_CHECKING:
     import numpy
 
-__all__ = ["Animation", "FlicError", "Frame", "Stamp", "load_library", "open"]
+__all__ = ["Animation", "Directions", "FlicError", "Frame", "Stamp", "load_library", "open"]
 
 API_VERSION = 1
 LIBRARY_ENVIRONMENT_VARIABLE = "FLIC_LIBRARY"
@@ -64,6 +64,12 @@ class _OpenOptions(ctypes.Structure):
     ]
 
 
+class _Directions(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_uint32) for name in
+                ("count", "frames_each", "x", "y", "canvas_width", "canvas_height", "cycle_ms")]
+
+
+_OPEN_ALL_RECORDS = 1
 _handle = ctypes.c_void_p
 _u8p = ctypes.POINTER(ctypes.c_uint8)
 # name: (result, arguments)
@@ -93,6 +99,14 @@ _SIGNATURES = {
     "flic_stamp_height": (ctypes.c_uint32, [_handle]),
     "flic_stamp_indices": (_u8p, [_handle]),
     "flic_stamp_palette": (_u8p, [_handle]),
+    "flic_open_file_with": (ctypes.c_int, [ctypes.c_char_p, ctypes.POINTER(_OpenOptions), ctypes.c_uint32,
+                                           ctypes.POINTER(_handle)]),
+    "flic_open_memory_with": (ctypes.c_int, [ctypes.c_void_p, ctypes.c_size_t, ctypes.c_char_p,
+                                             ctypes.POINTER(_OpenOptions), ctypes.c_uint32, ctypes.POINTER(_handle)]),
+    "flic_direction_count": (ctypes.c_uint32, [_handle]),
+    "flic_get_directions": (ctypes.c_int, [_handle, ctypes.POINTER(_Directions)]),
+    "flic_direction_delay_ms": (ctypes.c_double, [_handle]),
+    "flic_seek_direction": (ctypes.c_int, [_handle, ctypes.c_uint32, ctypes.c_uint32]),
 }
 
 _library: Optional[ctypes.CDLL] = None
@@ -201,6 +215,18 @@ class _Picture:
             out[channel::3] = self.indices.translate(table)
         return bytes(out)
 
+    def rgba(self, transparent: Optional[int] = None) -> bytes:
+        """The picture as RGBA, rows back to back: alpha 255, and 0 for the pixels of palette
+        index ``transparent`` (0 to 255) when one is given, such as a game file's key colour."""
+        if transparent is not None and not 0 <= transparent <= 255:
+            raise ValueError(f"a palette index is 0 to 255, not {transparent}")
+        out = bytearray(len(self.indices) * 4)
+        for channel in range(3):
+            out[channel::4] = self.indices.translate(bytes(self.palette[channel::3]))
+        alpha = bytes(0 if index == transparent else 255 for index in range(256))
+        out[3::4] = self.indices.translate(alpha)
+        return bytes(out)
+
     def array(self) -> "numpy.ndarray":
         """The indices as a read-only NumPy array of shape (height, width), without a copy."""
         return _numpy().frombuffer(self.indices, dtype="uint8").reshape(self.height, self.width)
@@ -229,6 +255,26 @@ class Frame(_Picture):
         return f"<flic.Frame {self.index} {self.width}x{self.height}>"
 
 
+class Directions:
+    """The layout of a game unit file: ``count`` directions of ``frames_each`` frames, the
+    picture at ``offset`` on a canvas of ``canvas`` (width, height), and one direction's cycle
+    in milliseconds, shared out as ``delay_ms`` a frame."""
+
+    __slots__ = ("count", "frames_each", "offset", "canvas", "cycle_ms", "delay_ms")
+
+    def __init__(self, raw: _Directions, delay_ms: float):
+        self.count = raw.count
+        self.frames_each = raw.frames_each
+        self.offset = (raw.x, raw.y)
+        self.canvas = (raw.canvas_width, raw.canvas_height)
+        self.cycle_ms = raw.cycle_ms
+        self.delay_ms = delay_ms
+
+    def __repr__(self) -> str:
+        return (f"<flic.Directions {self.count} of {self.frames_each} frames at {self.offset} "
+                f"on {self.canvas[0]}x{self.canvas[1]}, {self.cycle_ms} ms a cycle>")
+
+
 class Stamp(_Picture):
     """The postage stamp: a small picture of the animation with a colour-cube palette."""
 
@@ -251,12 +297,14 @@ class Animation:
     calls from several threads are taken one after another.
     """
 
-    def __init__(self, lib: ctypes.CDLL, handle: ctypes.c_void_p, name: str):
+    def __init__(self, lib: ctypes.CDLL, handle: ctypes.c_void_p, name: str, all_records: bool = False):
         # The library that made the handle serves it to the end, whatever load_library does.
         self._lib = lib
         self._handle = handle
         self._lock = threading.Lock()
         self.name = name
+        #: Whether every frame record is a frame (flic.open's all_records).
+        self.all_records = all_records
         #: The picture's size in pixels.
         self.width: int = lib.flic_width(handle)
         self.height: int = lib.flic_height(handle)
@@ -274,6 +322,11 @@ class Animation:
         self.kind: str = "FLC" if lib.flic_is_flc(handle) else "FLI"
         #: Whether the file carries a postage stamp.
         self.has_stamp: bool = bool(lib.flic_has_stamp(handle))
+        #: The game layout of directions, or None for a file without one.
+        self.directions: Optional[Directions] = None
+        raw = _Directions()
+        if lib.flic_direction_count(handle) and lib.flic_get_directions(handle, ctypes.byref(raw)) == 0:
+            self.directions = Directions(raw, lib.flic_direction_delay_ms(handle))
 
     # -- lifetime ------------------------------------------------------------------------
     def close(self) -> None:
@@ -362,8 +415,11 @@ class Animation:
             index = lib.flic_current_frame(handle) - 1
         return Frame(index, self.width, self.height, indices, palette, self.delay_ms)
 
-    def rgba(self) -> bytes:
-        """The frame now decoded as RGBA (alpha 255), rows back to back."""
+    def rgba(self, transparent: Optional[int] = None) -> bytes:
+        """The frame now decoded as RGBA (alpha 255), rows back to back; with ``transparent``,
+        the pixels of that palette index have alpha 0 (see Frame.rgba)."""
+        if transparent is not None:
+            return self.frame().rgba(transparent)
         with self._lock:
             handle = self._open_handle()
             size = self.width * self.height * 4
@@ -384,6 +440,28 @@ class Animation:
         for index in range(self.whole_frames):
             self.seek(index)
             yield self.frame()
+
+    def direction(self, direction: int) -> Iterator[Frame]:
+        """The frames of direction ``direction`` (from 0) once round, each with its share of
+        the cycle as its duration; needs an animation opened with ``all_records=True``, as the
+        last direction lies past the header's count. ``Frame.index`` is the frame's place among
+        all records."""
+        layout = self.directions
+        if layout is None:
+            raise FlicError(f"{self.name}: the file is not laid out in directions", "argument")
+        if not self.all_records:
+            raise FlicError(f"{self.name}: open it with all_records=True to play its directions", "argument")
+        if not 0 <= direction < layout.count:
+            raise IndexError(f"{self.name}: there is no direction {direction}; they are 0 to {layout.count - 1}")
+        for number in range(1, layout.frames_each + 1):
+            with self._lock:
+                handle = self._open_handle()
+                status = self._lib.flic_seek_direction(handle, direction, number)
+                if status:
+                    raise _error(self._lib, status, f"{self.name}: direction {direction} cannot be played")
+            frame = self.frame()
+            frame.duration_ms = layout.delay_ms
+            yield frame
 
     # -- the stamp -----------------------------------------------------------------------
     @property
@@ -413,21 +491,24 @@ _DEFAULT_MAX_FILE_BYTES = 256 << 20
 
 
 def open(source: Source, *, name: Optional[str] = None, module: Optional[Union[str, "os.PathLike[str]"]] = None,
-         max_pixels: Optional[int] = None, max_file_bytes: Optional[int] = None) -> Animation:
+         max_pixels: Optional[int] = None, max_file_bytes: Optional[int] = None, all_records: bool = False) -> Animation:
     """Opens a FLIC animation and decodes its frame 0.
 
     ``source`` is a path, the file's bytes, or a binary file object (read from where it
     stands to its end). ``name`` starts the error texts for bytes and file objects.
     ``module`` is the reader module to load (default: FLIC_READER_MODULE, else the installed
     one). ``max_pixels`` lowers the largest picture from 4096 x 4096, the most any host takes;
-    ``max_file_bytes`` sets the largest file (default 256 MiB).
+    ``max_file_bytes`` sets the largest file (default 256 MiB). With ``all_records``, every
+    frame record after frame 0 is a frame, the ring frame and the records past the header's
+    count included, as ``flictool --all-records`` exports them.
     """
+    flags = _OPEN_ALL_RECORDS if all_records else 0
     lib = _lib()
     options = _options(module, max_pixels, max_file_bytes)
     handle = _handle()
     if isinstance(source, (str, os.PathLike)):
         label = os.fspath(source)
-        status = lib.flic_open_file(_encode_path(source), ctypes.byref(options), ctypes.byref(handle))
+        status = lib.flic_open_file_with(_encode_path(source), ctypes.byref(options), flags, ctypes.byref(handle))
     else:
         if isinstance(source, (bytes, bytearray, memoryview)):
             data = bytes(source) if not isinstance(source, bytes) else source
@@ -441,8 +522,8 @@ def open(source: Source, *, name: Optional[str] = None, module: Optional[Union[s
                 raise TypeError(f"{label}: the file object gives {type(data).__name__}, not bytes")
         else:
             raise TypeError(f"flic.open takes a path, bytes or a binary file, not {type(source).__name__}")
-        status = lib.flic_open_memory(data, len(data), label.encode("utf-8", "surrogateescape"),
-                                      ctypes.byref(options), ctypes.byref(handle))
+        status = lib.flic_open_memory_with(data, len(data), label.encode("utf-8", "surrogateescape"),
+                                           ctypes.byref(options), flags, ctypes.byref(handle))
     if status or not handle:
         raise _error(lib, status, f"{label}: the file cannot be opened")
-    return Animation(lib, handle, label)
+    return Animation(lib, handle, label, all_records)
