@@ -209,7 +209,7 @@ flic_status flic_open_file_with(const char* path, const flic_open_options* optio
     if (out != nullptr) *out = nullptr;
     if (path == nullptr || out == nullptr)
         return failWith(FLIC_ERROR_ARGUMENT, "flic_open_file: no path or no place for the animation");
-    if ((flags & ~FLIC_OPEN_ALL_RECORDS) != 0) return failWith(FLIC_ERROR_ARGUMENT, "flic_open_file_with: unknown flags");
+    if ((flags & ~FLIC_OPEN_ALL_RECORDS) != 0) return failWith(FLIC_ERROR_ARGUMENT, "flic_open: unknown flags");
     std::string name;
     try {
         name = flichost::displayName(path);
@@ -230,7 +230,7 @@ flic_status flic_open_memory_with(const void* bytes, size_t size, const char* na
     if (out != nullptr) *out = nullptr;
     if ((bytes == nullptr && size != 0) || out == nullptr)
         return failWith(FLIC_ERROR_ARGUMENT, "flic_open_memory: no bytes or no place for the animation");
-    if ((flags & ~FLIC_OPEN_ALL_RECORDS) != 0) return failWith(FLIC_ERROR_ARGUMENT, "flic_open_memory_with: unknown flags");
+    if ((flags & ~FLIC_OPEN_ALL_RECORDS) != 0) return failWith(FLIC_ERROR_ARGUMENT, "flic_open: unknown flags");
     std::string shown;
     try {
         shown = name != nullptr && *name != '\0' ? flichost::displayName(name) : "(memory)";
@@ -364,17 +364,12 @@ flic_status flic_seek_direction(flic_animation* a, uint32_t direction, uint32_t 
 {
     if (a == nullptr) return failWith(FLIC_ERROR_ARGUMENT, "flic_seek_direction: no animation");
     const auto& layout = a->animation->directions();
-    if (!layout)
-        return failWith(FLIC_ERROR_ARGUMENT, [&] { return a->animation->name() + ": the file is not laid out in directions"; });
-    if (!a->allRecords)
-        return failWith(FLIC_ERROR_ARGUMENT,
-                        [&] { return a->animation->name() + ": open it with FLIC_OPEN_ALL_RECORDS to play its directions"; });
-    if (direction >= layout->directions || frame == 0 || frame > layout->framesEach)
-        return failWith(FLIC_ERROR_ARGUMENT, [&] {
-            return a->animation->name() + ": there is no frame " + std::to_string(frame) + " of direction " +
-                   std::to_string(direction) + " (" + std::to_string(layout->directions) + " directions of " +
-                   std::to_string(layout->framesEach) + " frames)";
-        });
+    const char* fault = !layout          ? ": the file is not laid out in directions"
+                        : !a->allRecords ? ": open it with FLIC_OPEN_ALL_RECORDS to play its directions"
+                        : direction >= layout->directions || frame == 0 || frame > layout->framesEach
+                            ? ": there is no frame of that number in that direction (see flic_get_directions)"
+                            : nullptr;
+    if (fault != nullptr) return failWith(FLIC_ERROR_ARGUMENT, [&] { return a->animation->name() + fault; });
     return flic_seek(a, static_cast<uint32_t>(layout->firstRecord(direction)) + frame - 1);
 }
 

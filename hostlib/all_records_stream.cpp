@@ -47,6 +47,8 @@ int32_t AllRecordsStream::read(void* destination, int32_t count)
 
 int32_t AllRecordsStream::seek(uint32_t position, int32_t origin)
 {
+    // Without a known length a seek from the end cannot be followed.
+    if (origin == 2 && size_ == 0) return 0;
     const auto target = seekTarget(position, origin, position_, static_cast<int64_t>(size_));
     if (!target || *target > UINT32_MAX || inner_->seek(static_cast<uint32_t>(*target), 0) == 0) return 0;
     position_ = *target;

@@ -28,12 +28,7 @@ Animation::Animation(const LoadedModule& module, const std::filesystem::path& fi
     auto stream = std::make_unique<FileStream>(file);
     if (!stream->openFile()) fail(HostError::Kind::Io, "cannot read it: " + stream->error());
     stream_ = std::move(stream);
-    OpenLimits sized = limits;
-    if (limits.allRecords && limits.streamSize == 0) {
-        std::error_code error;
-        sized.streamSize = std::filesystem::file_size(file, error);
-    }
-    start(module, sized);
+    start(module, limits);
 }
 
 Animation::Animation(const LoadedModule& module, std::unique_ptr<HostStream> stream, std::string name, const OpenLimits& limits)

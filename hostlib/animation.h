@@ -49,8 +49,8 @@ struct OpenLimits {
     // is not whole is not decoded either: the loop starts again from frame 1.
     bool wholeFrames = false;
     // Every frame record that follows frame 1 is one of the animation's frames, as
-    // allRecordsView shows them; implies wholeFrames. streamSize is the stream's length (a
-    // file's is found by itself).
+    // allRecordsView shows them; implies wholeFrames. streamSize is the stream's length, for
+    // seeks from its end (0: unknown, and such seeks fail; the module makes none).
     bool allRecords = false;
     uint64_t streamSize = 0;
 };

@@ -107,7 +107,7 @@ RecordHeader readRecordHeader(Bytes& bytes, uint64_t offset)
 // Checks one frame record at offset; on success answers nothing and fills record, else why it
 // is not whole, with `which` naming it ("frame 3", "the ring frame").
 std::optional<std::string> checkRecord(Bytes& bytes, uint64_t offset, const std::string& which, FrameRecordFacts& record,
-                                       std::map<uint32_t, uint64_t>& chunkKinds)
+                                       ChunkVisitor* chunks)
 {
     const RecordHeader header = readRecordHeader(bytes, offset);
     record.offset = offset;
@@ -141,7 +141,7 @@ std::optional<std::string> checkRecord(Bytes& bytes, uint64_t offset, const std:
         if (bytes.readAt(at, raw, ChunkHeaderSize) < ChunkHeaderSize) return cutShort(chunk());
         const uint32_t chunkSize = little32(raw);
         if (chunkSize < ChunkHeaderSize) return chunk() + " is smaller than its own header";
-        ++chunkKinds[little16(raw + 4)];
+        if (chunks != nullptr) chunks->chunk(little16(raw + 4));
         if (at + chunkSize > end) return chunk() + " runs past the end of its frame";
         if (!bytes.reaches(at + chunkSize)) return cutShort(chunk());
         at += chunkSize;
@@ -159,20 +159,6 @@ std::optional<std::string> checkRecord(Bytes& bytes, uint64_t offset, const std:
 std::string frameName(uint32_t number, uint32_t frames)
 {
     return number == frames + 1 ? "the ring frame" : "frame " + std::to_string(number);
-}
-
-// The records from the header's end to frame 1, each inside that stretch; the first that is no
-// record ends the list, as what follows cannot be told apart from other bytes.
-std::vector<PrefixRecordFacts> prefixRecords(Bytes& bytes, uint64_t firstFrame)
-{
-    std::vector<PrefixRecordFacts> found;
-    for (uint64_t at = FileHeaderSize; at + FrameHeaderSize <= firstFrame;) {
-        const RecordHeader header = readRecordHeader(bytes, at);
-        if (header.delivered < FrameHeaderSize || header.size < FrameHeaderSize || at + header.size > firstFrame) break;
-        found.push_back(PrefixRecordFacts{at, header.size, header.type});
-        at += header.size;
-    }
-    return found;
 }
 
 std::optional<DirectionLayout> directionLayout(const uint8_t* header, const FlicContainer& container)
@@ -208,7 +194,7 @@ std::string FlicContainer::whyNotWhole(uint32_t frame) const
     return "frame " + std::to_string(frame) + " lies past frame " + std::to_string(wholeFrames + 1) + ": " + firstMissing;
 }
 
-std::optional<FlicContainer> walkFlicContainer(NeloStream& stream)
+std::optional<FlicContainer> walkFlicContainer(NeloStream& stream, ChunkVisitor* chunks)
 {
     Bytes bytes(stream);
     uint8_t header[FileHeaderSize];
@@ -237,17 +223,13 @@ std::optional<FlicContainer> walkFlicContainer(NeloStream& stream)
         offset += first.size;
     }
     container.firstFrameOffset = offset;
-    container.prefixRecords = prefixRecords(bytes, offset);
-    if (container.prefixOffset &&
-        (container.prefixRecords.empty() || container.prefixRecords.back().offset != *container.prefixOffset))
-        container.prefixRecords.push_back(PrefixRecordFacts{*container.prefixOffset, first.size, first.type});
 
     // Frame 1 to the last counted frame, then the ring frame; the first that is not whole ends
     // the walk, as nothing after it can be found for sure.
     const uint32_t records = container.frames + (container.ringFrame ? 1 : 0);
     for (uint32_t number = 1; number <= records; ++number) {
         FrameRecordFacts record;
-        const auto problem = checkRecord(bytes, offset, frameName(number, container.frames), record, container.chunkKinds);
+        const auto problem = checkRecord(bytes, offset, frameName(number, container.frames), record, chunks);
         if (problem) {
             // A frame record that is there but not whole is listed all the same.
             if (record.framed) container.records.push_back(record);

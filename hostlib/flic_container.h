@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,13 +25,6 @@ struct FrameRecordFacts {
     // The file ends one byte short of the record, in the padding after its last chunk, as
     // real writers leave it.
     bool padMissing = false;
-};
-
-// A record between the header and frame 1 (settings, a thumbnail): never a frame.
-struct PrefixRecordFacts {
-    uint64_t offset = 0;
-    uint32_t size = 0;
-    uint32_t type = 0;
 };
 
 // The directions of a game unit file (see flicformat::isDirectionLayout), as its header gives
@@ -71,8 +63,6 @@ struct FlicContainer {
     uint64_t headerFirstFrameOffset = 0;
     std::optional<uint64_t> prefixOffset;
     uint64_t firstFrameOffset = 0;
-    // The records that lie between the header and frame 1, in file order.
-    std::vector<PrefixRecordFacts> prefixRecords;
 
     // Frame 1 onwards, then the ring frame when the header flags one; a record that is not
     // whole (cut short or malformed) ends the list.
@@ -89,8 +79,6 @@ struct FlicContainer {
     std::string stopReason;
     // Why the first frame that is not whole is not, naming it; empty when all are whole.
     std::string firstMissing;
-    // How many chunks of each type the listed records hold, as far as each was walked.
-    std::map<uint32_t, uint64_t> chunkKinds;
     // The game layout, when the header's fields and the records agree on it.
     std::optional<DirectionLayout> directions;
 
@@ -108,6 +96,15 @@ struct FlicContainer {
 // Nothing when the stream does not start with a FLIC header (128 bytes, FLIC's magic). The
 // stream must be open; its position is left anywhere. Every record read moves the walk on by
 // at least its header, so its cost is bounded by the file's bytes.
-std::optional<FlicContainer> walkFlicContainer(NeloStream& stream);
+// `chunks`, when given, is told the type of every chunk the walk passes, for a report (see
+// container_report.h) that wants more than the walk keeps.
+class ChunkVisitor {
+public:
+    virtual void chunk(uint32_t type) = 0;
+
+protected:
+    ~ChunkVisitor() = default;
+};
+std::optional<FlicContainer> walkFlicContainer(NeloStream& stream, ChunkVisitor* chunks = nullptr);
 
 }  // namespace flichost

@@ -180,7 +180,7 @@ TEST_F(Capi, DirectionsOfAGameUnitFile)
         }
     for (const auto& [direction, frame] : {std::pair{8u, 1u}, std::pair{0u, 0u}, std::pair{0u, 4u}}) {
         EXPECT_EQ(flic_seek_direction(all, direction, frame), FLIC_ERROR_ARGUMENT);
-        EXPECT_NE(std::string(flic_last_error()).find("there is no frame"), std::string::npos) << flic_last_error();
+        EXPECT_NE(std::string(flic_last_error()).find("no frame of that number"), std::string::npos) << flic_last_error();
     }
 
     flic_animation* other = open(buildAnimation(fourFrames()));

@@ -182,7 +182,7 @@ std::string json(const JobContext& context, const InputFile& input, const Walk& 
         object["file_size"] = input.fileSize;
         object["header_file_size"] = container->headerFileSize;
     }
-    addContainerReport(object, input);
+    addContainerReport(object, input, context.job.input);
     object["sha256"] = fileSha256(context.job.input, input.animation->name());
     if (checksums) object["frame_md5"] = walk.md5;
     // File names need not be UTF-8; such bytes become U+FFFD rather than stopping the tool.

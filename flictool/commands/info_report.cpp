@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "format/flic_format.h"
+#include "hostlib/container_report.h"
+#include "hostlib/file_stream.h"
 
 namespace flictool {
 
@@ -88,13 +90,13 @@ void addAnomaly(json& anomalies, const char* name, json places)
     if (!places.empty()) anomalies.push_back({{"name", name}, {"places", std::move(places)}});
 }
 
-json anomaliesOf(const InputFile& input, const json& reserved, const json& creators)
+json anomaliesOf(const flichost::ContainerReport& report, uint64_t fileSize, const json& reserved, const json& creators)
 {
-    const FlicContainer& container = *input.container;
+    const FlicContainer& container = report.container;
     json anomalies = json::array();
 
     json prefixes = json::array();
-    for (const auto& prefix : container.prefixRecords) prefixes.push_back({{"offset", prefix.offset}});
+    for (const auto& prefix : report.prefixRecords) prefixes.push_back({{"offset", prefix.offset}});
     addAnomaly(anomalies, "prefix_records", prefixes);
 
     json empty = json::array();
@@ -116,13 +118,13 @@ json anomaliesOf(const InputFile& input, const json& reserved, const json& creat
     for (const auto& run : reserved) reservedPlaces.push_back({{"offset", run["offset"]}});
     addAnomaly(anomalies, "reserved_bytes_set", reservedPlaces);
 
-    if (container.headerFileSize != input.fileSize)
-        addAnomaly(anomalies, "header_file_size_differs", json::array({{{"offset", 0}, {"file_size", input.fileSize}}}));
+    if (container.headerFileSize != fileSize)
+        addAnomaly(anomalies, "header_file_size_differs", json::array({{{"offset", 0}, {"file_size", fileSize}}}));
     if (container.flc && headerWord(container, flicformat::Oframe1Offset) == 0)
         addAnomaly(anomalies, "first_frame_offset_zero", json::array({{{"offset", flicformat::Oframe1Offset}}}));
 
     json unknown = json::array();
-    for (const auto& [type, count] : container.chunkKinds)
+    for (const auto& [type, count] : report.chunkKinds)
         if (flicformat::chunkTypeName(type) == nullptr) unknown.push_back({{"type", type}, {"count", count}});
     addAnomaly(anomalies, "unknown_chunk_kinds", unknown);
 
@@ -148,12 +150,19 @@ std::string directionsText(const flichost::DirectionLayout& layout)
            std::to_string(layout.canvasHeight) + ", a cycle of " + std::to_string(layout.cycleMs) + " ms";
 }
 
-void addContainerReport(json& object, const InputFile& input)
+void addContainerReport(json& object, const InputFile& input, const std::filesystem::path& path)
 {
     object["report_version"] = InfoReportVersion;
     object["directions"] = nullptr;
     if (!input.container) return;
-    const FlicContainer& container = *input.container;
+    // The walk made at open keeps only what playing needs; the report's facts come from a walk of
+    // their own.
+    flichost::FileStream stream(path);
+    std::optional<flichost::ContainerReport> report;
+    if (stream.openFile() && stream.open(0) != 0) report = flichost::reportContainer(stream);
+    if (!stream.error().empty() || !report)
+        throw HostError(HostError::Kind::Io, input.animation->name() + ": cannot read it again for the report");
+    const FlicContainer& container = report->container;
     if (const auto& layout = container.directions)
         object["directions"] = {{"directions", layout->directions},
                                 {"frames_each", layout->framesEach},
@@ -162,7 +171,7 @@ void addContainerReport(json& object, const InputFile& input)
                                 {"cycle_ms", layout->cycleMs}};
 
     json prefixes = json::array();
-    for (const auto& prefix : container.prefixRecords)
+    for (const auto& prefix : report->prefixRecords)
         prefixes.push_back({{"offset", prefix.offset}, {"size", prefix.size}, {"type", prefix.type}});
     object["prefix_records"] = prefixes;
 
@@ -177,12 +186,12 @@ void addContainerReport(json& object, const InputFile& input)
     object["reserved_bytes"] = reserved;
 
     json kinds = json::array();
-    for (const auto& [type, count] : container.chunkKinds) {
+    for (const auto& [type, count] : report->chunkKinds) {
         const char* name = flicformat::chunkTypeName(type);
         kinds.push_back({{"type", type}, {"name", name != nullptr ? json(name) : json()}, {"count", count}});
     }
     object["chunk_kinds"] = kinds;
-    object["anomalies"] = anomaliesOf(input, reserved, creators);
+    object["anomalies"] = anomaliesOf(*report, input.fileSize, reserved, creators);
 }
 
 std::string fileSha256(const std::filesystem::path& path, const std::string& shownFile)

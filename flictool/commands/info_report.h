@@ -20,8 +20,9 @@ inline constexpr int InfoReportVersion = 2;
 // of 1120 ms".
 std::string directionsText(const flichost::DirectionLayout& layout);
 
-// Adds the layout, the container's facts and the anomalies to a file's JSON object.
-void addContainerReport(nlohmann::json& object, const InputFile& input);
+// Adds the layout, the container's facts and the anomalies to a file's JSON object; reads the
+// file's records again for them. Throws HostError (Io) when it cannot.
+void addContainerReport(nlohmann::json& object, const InputFile& input, const std::filesystem::path& path);
 
 // The SHA-256 of the file's bytes in hex; throws HostError (Io) when it cannot be read.
 std::string fileSha256(const std::filesystem::path& path, const std::string& shownFile);

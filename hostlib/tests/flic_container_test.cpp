@@ -10,6 +10,7 @@
 
 #include "format/flic_format.h"
 #include "hostlib/animation.h"
+#include "hostlib/container_report.h"
 #include "hostlib/memory_stream.h"
 #include "testkit/fixture_files.h"
 #include "testkit/flic_writer.h"
@@ -434,17 +435,20 @@ TEST(FlicContainer, PrefixRecordsChunkKindsAndHeaderBytes)
     file.frames.push_back(Frame{});
     file.headerWords = {{flicformat::CreatorOffset, 0x4241}};
     const Bytes bytes = file.build();
-    const auto container = walk(bytes);
-    ASSERT_TRUE(container);
-    ASSERT_EQ(container->prefixRecords.size(), 2u);
-    EXPECT_EQ(container->prefixRecords[0].offset, 128u);
-    EXPECT_EQ(container->prefixRecords[1].offset, 144u);
-    EXPECT_EQ(container->prefixRecords[1].type, flicformat::PrefixType);
-    EXPECT_EQ(container->prefixRecords[1].size, 16u);
+    flichost::MemoryStream stream(bytes.data(), bytes.size());
+    stream.open(0);
+    const auto report = flichost::reportContainer(stream);
+    ASSERT_TRUE(report);
+    const FlicContainer* container = &report->container;
+    ASSERT_EQ(report->prefixRecords.size(), 2u);
+    EXPECT_EQ(report->prefixRecords[0].offset, 128u);
+    EXPECT_EQ(report->prefixRecords[1].offset, 144u);
+    EXPECT_EQ(report->prefixRecords[1].type, flicformat::PrefixType);
+    EXPECT_EQ(report->prefixRecords[1].size, 16u);
     EXPECT_EQ(container->firstFrameOffset, 160u);
     // Frame 1: a palette and a BYTE_RUN; frame 2 and the ring frame a DELTA_FLC each; frame 3 none.
-    const std::map<uint32_t, uint64_t> kinds = {{ChunkType::Color256, 1}, {ChunkType::DeltaFlc, 2}, {ChunkType::ByteRun, 1}};
-    EXPECT_EQ(container->chunkKinds, kinds);
+    const std::vector<flichost::ChunkKindCount> kinds = {{ChunkType::Color256, 1}, {ChunkType::DeltaFlc, 2}, {ChunkType::ByteRun, 1}};
+    EXPECT_EQ(report->chunkKinds, kinds);
     EXPECT_EQ(container->records[2].chunks, 0u);
     EXPECT_EQ(container->headerBytes[flicformat::CreatorOffset], 0x41);
     EXPECT_EQ(container->headerBytes[flicformat::CreatorOffset + 1], 0x42);

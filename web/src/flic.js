@@ -101,7 +101,7 @@ export class FlicAnimation {
   #name;
   #owned;  // what the finalizer frees: the handle and the RGBA buffer
 
-  constructor(core, handle, name) {
+  constructor(core, handle, name, allRecords = false) {
     this.#core = core;
     this.#handle = handle;
     this.#name = name;
@@ -114,6 +114,8 @@ export class FlicAnimation {
     this.aspect = [core._flic_aspect_x(handle), core._flic_aspect_y(handle)];
     this.kind = core._flic_is_flc(handle) ? 'FLC' : 'FLI';
     this.hasStamp = core._flic_has_stamp(handle) !== 0;
+    this.allRecords = allRecords;
+    this.directions = readDirections(core, handle);
     leaked?.register(this, this.#owned, this);
   }
 
@@ -125,22 +127,41 @@ export class FlicAnimation {
   get currentFrame() { return this.#core._flic_current_frame(this.#live()); }
 
   // The frame now decoded: RGBA bytes ready for new ImageData(rgba, width, height), and the
-  // same frame as palette indices with its 256 red, green, blue triples. All are copies.
-  frame() {
+  // same frame as palette indices with its 256 red, green, blue triples. All are copies. With
+  // options.transparent (a palette index, 0 to 255), that index's pixels have alpha 0.
+  frame(options = {}) {
+    const transparent = options.transparent;
+    if (transparent !== undefined && !(transparent >= 0 && transparent <= 255 && transparent % 1 === 0)) {
+      throw new RangeError(`transparent: 0 to 255, not ${transparent}`);
+    }
     const core = this.#core;
     const handle = this.#live();
     const pixels = this.width * this.height;
     if (this.#owned.rgba === 0) this.#owned.rgba = allocate(core, pixels * 4, this.#name);
     const status = core._flic_frame_rgba(handle, this.#owned.rgba, pixels * 4);
     if (status !== 0) throw failure(core, status);
+    const rgba = new Uint8ClampedArray(copyOut(core, this.#owned.rgba, pixels * 4).buffer);
+    const indices = copyOut(core, core._flic_frame_indices(handle), pixels);
+    if (transparent !== undefined) {
+      for (let i = 0; i < pixels; i += 1) if (indices[i] === transparent) rgba[i * 4 + 3] = 0;
+    }
     return {
       number: core._flic_current_frame(handle),
       width: this.width,
       height: this.height,
-      rgba: new Uint8ClampedArray(copyOut(core, this.#owned.rgba, pixels * 4).buffer),
-      indices: copyOut(core, core._flic_frame_indices(handle), pixels),
+      rgba,
+      indices,
       palette: copyOut(core, core._flic_frame_palette(handle), 768),
     };
+  }
+
+  // Decodes frame `frame` (1..framesEach) of direction `direction` (from 0) of a game unit file
+  // opened with allRecords (the library's text names its flag, FLIC_OPEN_ALL_RECORDS); answers
+  // the animation's frame number. Each lasts directions.delayMs.
+  seekDirection(direction, frame) {
+    const status = this.#core._flic_seek_direction(this.#live(), direction >>> 0, frame >>> 0);
+    if (status !== 0) throw failure(this.#core, status);
+    return this.currentFrame;
   }
 
   // Decodes the next frame, back to frame 1 after the last; answers the new frame's number.
@@ -202,6 +223,18 @@ export class FlicAnimation {
   }
 }
 
+// The game layout of directions (see flictool(1)), or null.
+function readDirections(core, handle) {
+  const at = allocate(core, 7 * 4, 'the directions');
+  try {
+    if (core._flic_get_directions(handle, at) !== 0) return null;
+    const [count, framesEach, x, y, width, height, cycleMs] = new Uint32Array(core.HEAPU8.buffer, at, 7);
+    return { count, framesEach, offset: [x, y], canvas: [width, height], cycleMs, delayMs: cycleMs / framesEach };
+  } finally {
+    core._free(at);
+  }
+}
+
 function asBytes(bytes) {
   if (bytes instanceof Uint8Array) return bytes;
   if (bytes instanceof ArrayBuffer || (typeof SharedArrayBuffer === 'function' && bytes instanceof SharedArrayBuffer)) {
@@ -212,7 +245,9 @@ function asBytes(bytes) {
 }
 
 // Opens a FLIC animation from its bytes (copied) and decodes frame 1. options.name starts
-// the error texts; options.maxPixels and options.maxFileBytes lower the limits.
+// the error texts; options.maxPixels and options.maxFileBytes lower the limits. With
+// options.allRecords every frame record after frame 1 is a frame, the ring frame and the
+// records past the header's count included, as flictool --all-records exports them.
 export async function openFlic(bytes, options = {}) {
   const data = asBytes(bytes);
   const core = await loadCore();
@@ -231,10 +266,11 @@ export async function openFlic(bytes, options = {}) {
     view.setBigUint64(optionsAt + 16, BigInt(options.maxFileBytes ?? 0), true);
     core.HEAPU8.set(encodedName, nameAt);
     core.HEAPU8.set(data, dataAt);
-    const status = core._flic_open_memory(dataAt, data.length, nameAt, optionsAt, out);
+    const allRecords = options.allRecords === true;
+    const status = core._flic_open_memory_with(dataAt, data.length, nameAt, optionsAt, allRecords ? 1 : 0, out);
     if (status !== 0) throw failure(core, status);
     const handle = new DataView(core.HEAPU8.buffer).getUint32(out, true);
-    return new FlicAnimation(core, handle, name || '(memory)');
+    return new FlicAnimation(core, handle, name || '(memory)', allRecords);
   } finally {
     core._free(block);
   }
