@@ -197,6 +197,12 @@ extern "C" {
 
 int flic_api_version(void) { return FLIC_API_VERSION; }
 
+void flic_default_options(flic_open_options* options)
+{
+    if (options == nullptr) return;
+    *options = flic_open_options{nullptr, Animation::MaxPixels, flichost::MaxFileBytes};
+}
+
 const char* flic_last_error(void) { return lastErrorFallback != nullptr ? lastErrorFallback : lastError.c_str(); }
 
 flic_status flic_open_file(const char* path, const flic_open_options* options, flic_animation** out)
@@ -255,8 +261,9 @@ void flic_close(flic_animation* animation)
 
 uint32_t flic_width(const flic_animation* a) { return a != nullptr ? a->frame.width : 0; }
 uint32_t flic_height(const flic_animation* a) { return a != nullptr ? a->frame.height : 0; }
-uint32_t flic_frame_count(const flic_animation* a) { return a != nullptr ? a->animation->info().frameCount : 0; }
-uint32_t flic_whole_frames(const flic_animation* a) { return a != nullptr ? a->animation->container()->wholeFrames : 0; }
+uint32_t flic_frame_count(const flic_animation* a) { return a != nullptr ? a->animation->container()->wholeFrames : 0; }
+uint32_t flic_whole_frames(const flic_animation* a) { return flic_frame_count(a); }
+uint32_t flic_header_frame_count(const flic_animation* a) { return a != nullptr ? a->animation->info().frameCount : 0; }
 double flic_delay_ms(const flic_animation* a) { return a != nullptr ? a->animation->container()->delayMs() : 0.0; }
 uint32_t flic_aspect_x(const flic_animation* a) { return a != nullptr ? a->animation->info().aspectX : 0; }
 uint32_t flic_aspect_y(const flic_animation* a) { return a != nullptr ? a->animation->info().aspectY : 0; }
@@ -284,13 +291,16 @@ flic_status flic_frame_rgba(const flic_animation* a, uint8_t* rgba, size_t size)
 flic_status flic_advance(flic_animation* a)
 {
     if (a == nullptr) return failWith(FLIC_ERROR_ARGUMENT, "flic_advance: no animation");
-    return guarded(a->animation->name(), [&] { step(*a, [](Animation& animation) { animation.advance(1); }); });
+    // After the last whole frame of a file cut short comes frame 1, as after a sound file's last.
+    const bool cutEnd = a->animation->currentFrame() == flic_frame_count(a) && flic_frame_count(a) < flic_header_frame_count(a);
+    return guarded(a->animation->name(),
+                   [&] { step(*a, [cutEnd](Animation& animation) { cutEnd ? animation.goToFrame(1) : animation.advance(1); }); });
 }
 
 flic_status flic_seek(flic_animation* a, uint32_t frame)
 {
     if (a == nullptr) return failWith(FLIC_ERROR_ARGUMENT, "flic_seek: no animation");
-    const uint32_t frames = a->animation->info().frameCount;
+    const uint32_t frames = flic_header_frame_count(a);
     if (frame == 0 || frame > frames)
         return failWith(FLIC_ERROR_ARGUMENT, [&] {
             return a->animation->name() + ": there is no frame " + std::to_string(frame) + " (the animation has " +

@@ -39,7 +39,8 @@ typedef enum flic_status {
     FLIC_ERROR_NO_MEMORY = 6
 } flic_status;
 
-/* What an open accepts. Zeroed or NULL options give the defaults. */
+/* What an open accepts. Zeroed or NULL options give the defaults, which
+ * flic_default_options fills in. */
 typedef struct flic_open_options {
     /* The module to load; NULL or "": the path in FLIC_READER_MODULE when set, else the
      * installed module (the one beside the library first). A program with the module linked
@@ -51,6 +52,10 @@ typedef struct flic_open_options {
     /* The largest file held in memory, in bytes; 0: 256 MiB. */
     uint64_t max_file_bytes;
 } flic_open_options;
+
+/* Fills *options with what zeroed options stand for: no module path, the largest picture and
+ * the largest file an open takes. */
+FLIC_API void flic_default_options(flic_open_options* options);
 
 /* The library's version: FLIC_API_VERSION of the library that is loaded. */
 FLIC_API int flic_api_version(void);
@@ -69,11 +74,13 @@ FLIC_API void flic_close(flic_animation* animation);
 
 FLIC_API uint32_t flic_width(const flic_animation* animation);
 FLIC_API uint32_t flic_height(const flic_animation* animation);
-/* The frames of one loop, as the header counts them. */
+/* The frames the animation plays: those from frame 1 whose records are whole in the file,
+ * fewer than the header counts for a file cut short. Every host counts frames so. */
 FLIC_API uint32_t flic_frame_count(const flic_animation* animation);
-/* The frames from frame 1 whose records are whole in the file: frame_count for a sound
- * file, fewer for a file cut short. */
+/* The same number, by the name earlier programs use. */
 FLIC_API uint32_t flic_whole_frames(const flic_animation* animation);
+/* The frames of one loop as the file's header counts them, whole or not. */
+FLIC_API uint32_t flic_header_frame_count(const flic_animation* animation);
 /* The delay between frames in milliseconds, exact: FLI's 1/70 s units are not rounded. */
 FLIC_API double flic_delay_ms(const flic_animation* animation);
 /* The pixel aspect: aspect_x pixels across are as long as aspect_y pixels down; 0 when the
@@ -93,10 +100,11 @@ FLIC_API const uint8_t* flic_frame_palette(const flic_animation* animation);
  * width * height * 4. */
 FLIC_API flic_status flic_frame_rgba(const flic_animation* animation, uint8_t* rgba, size_t size);
 
-/* Decodes the next frame, back to frame 1 (through the ring frame) after the last. On a
- * failure the animation stays on the frame before. */
+/* Decodes the next frame, back to frame 1 after the last (frame_count): through the ring
+ * frame where the file holds one. On a failure the animation stays on the frame before. */
 FLIC_API flic_status flic_advance(flic_animation* animation);
-/* Decodes frame `frame` (1..frame_count); going back starts again from frame 1. */
+/* Decodes frame `frame` (1..frame_count); going back starts again from frame 1. A frame the
+ * header counts past the whole ones fails with FLIC_ERROR_BAD_INPUT and the text saying why. */
 FLIC_API flic_status flic_seek(flic_animation* animation, uint32_t frame);
 
 /* Whether the file has a postage stamp, and its size (0 without one). */

@@ -127,9 +127,9 @@ struct FileCommand {
         jobs = planJobs(arguments, patterned ? std::optional<std::string>(pattern) : std::nullopt, root, naming);
         for (Job& job : jobs) {
             job.force = force;
-            // A pattern's folders are made as its outputs need them (png makes its own folder);
-            // a single output named outright goes where it says, as cp's would.
-            if (patterned && job.output != "-" && !job.output.empty()) job.folder = job.output.parent_path();
+            // Missing folders are made as the outputs need them, for a pattern's outputs and a
+            // single one alike (png makes its own folder).
+            if (job.output != "-" && !job.output.empty()) job.folder = job.output.parent_path();
         }
         return jobs;
     }
@@ -251,6 +251,26 @@ void addTransparent(CLI::App* command, Export& settings)
 void addLoop(CLI::App* command, Export& settings)
 {
     numberOption(command, "--loop", settings.loop, "Play N times in all, 0 to 65535 (default 0: for ever)", 0u, 65535u);
+}
+
+// For a mistyped option ("--lop"), the subcommand's option nearest to it: "; did you mean
+// '--loop'?", or nothing.
+std::string nearestOption(const CLI::App& app)
+{
+    for (const CLI::App* command : app.get_subcommands()) {
+        std::vector<std::string> names;
+        for (const CLI::Option* option : command->get_options()) {
+            for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+            for (const std::string& name : option->get_snames()) names.push_back("-" + name);
+        }
+        for (std::string word : command->remaining()) {
+            if (word.size() < 2 || word[0] != '-') continue;
+            word = word.substr(0, word.find('='));
+            const std::string nearest = nearestName(word, names);
+            if (!nearest.empty()) return "; did you mean '" + nearest + "'?";
+        }
+    }
+    return {};
 }
 
 // The word where the subcommand would be, when it names none: the first word that is no
@@ -391,7 +411,7 @@ int main(int argc, char** argv)
             return usageError(what +
                               "; --module is taken only before the subcommand, and a file whose name begins with a dash "
                               "needs -- before it");
-        return usageError(what);
+        return usageError(what + nearestOption(app));
     }
     if (app.get_subcommands().empty()) return usageError("a subcommand is required: " + subcommandList());
     catchInterrupts();

@@ -13,8 +13,15 @@ if [[ -n ${FLIC_OUT_DIR:-} ]]; then out=$(absolute "$FLIC_OUT_DIR"); fi
 
 cd "$(dirname "$0")/.."
 build=${FLIC_BUILD_DIR:-build/gcc}
-bash scripts/setup.sh
-cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ >/dev/null
+# Only the packages the module, the tool and the example need, unless other groups are asked for.
+bash scripts/setup.sh --main
+# A new build folder leaves out what those packages would be needed for; one that exists (say,
+# from scripts/test.sh) keeps its own settings.
+light=()
+if [[ ! -f $build/CMakeCache.txt ]]; then
+  light=(-DFLIC_BUILD_TESTS=OFF -DFLIC_BUILD_GDK_PIXBUF=OFF -DFLIC_BUILD_QT_PLUGINS=OFF -DFLIC_BUILD_GIMP=OFF -DFLIC_BUILD_PYTHON=OFF)
+fi
+cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ "${light[@]}" >/dev/null
 # Only what the pictures need: the module, the tool and the example animation.
 cmake --build "$build" -j "$(nproc)" --target flicreader flictool example_animation
 

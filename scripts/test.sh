@@ -16,14 +16,16 @@ bash scripts/setup.sh
 
 stage() { printf '\n==== %s ====\n' "$*"; }
 # FLIC_WITH_DESKTOP=0: no desktop plug-ins (their packages are not installed either).
-desktop=()
+# Said outright either way: build/gcc may come from scripts/main.sh, which leaves them out.
+desktop=(-DFLIC_BUILD_GDK_PIXBUF=ON -DFLIC_BUILD_QT_PLUGINS=ON -DFLIC_BUILD_GIMP=ON)
 if [[ "${FLIC_WITH_DESKTOP:-1}" == 0 ]]; then desktop=(-DFLIC_BUILD_GDK_PIXBUF=OFF -DFLIC_BUILD_QT_PLUGINS=OFF -DFLIC_BUILD_GIMP=OFF); fi
 
 stage "Formatting: clang-format 14 over the C and C++ sources"
 bash scripts/check_format.sh
 
 stage "GCC build"
-cmake -S . -B build/gcc -G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DFLIC_WERROR=ON -DFLIC_BUILD_BENCH=ON "${desktop[@]}" >/dev/null
+cmake -S . -B build/gcc -G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DFLIC_WERROR=ON -DFLIC_BUILD_BENCH=ON \
+  -DFLIC_BUILD_TESTS=ON -DFLIC_BUILD_PYTHON=ON "${desktop[@]}" >/dev/null
 cmake --build build/gcc -j "$jobs"
 ctest --test-dir build/gcc -j "$jobs" --output-on-failure
 

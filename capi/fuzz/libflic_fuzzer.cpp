@@ -78,8 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (animation != nullptr) violation("a failed open handed out an animation");
         return 0;
     }
-    const uint32_t frames = flic_frame_count(animation);
-    const uint32_t whole = flic_whole_frames(animation);
+    const uint32_t frames = flic_header_frame_count(animation);
+    const uint32_t whole = flic_frame_count(animation);
+    if (whole != flic_whole_frames(animation)) violation("two counts of the frames served");
     if (whole < 1 || whole > frames || flic_current_frame(animation) != 1) violation("frame 1 is not the first served");
     copyFrame(animation);
     copyStamp(animation);
@@ -87,7 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Round the loop and a little past, bounded whatever the header claims.
     const uint32_t steps = whole < 40 ? 2 * whole + 1 : 81;
     for (uint32_t i = 0; i < steps; ++i) {
+        const uint32_t before = flic_current_frame(animation);
         if (!checkedStep(animation, [&] { return flic_advance(animation); })) break;
+        if (before == whole && flic_current_frame(animation) != 1) violation("the step after the last frame is not frame 1");
         copyFrame(animation);
     }
     // Seeks chosen by the input: forwards, backwards, and past the frames there are.

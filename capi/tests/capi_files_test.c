@@ -160,18 +160,21 @@ static void cutFile(const char* directory, const char* name, json_t* info)
             CHECK(strcmp(hex, json_string_value(json_array_get(sums, frame - 1))) == 0, "%s cut to %zu bytes: frame %u", name, cuts[c],
                   frame);
         }
+        /* Past the last whole frame the loop comes round to frame 1, whatever was cut. */
         const flic_status past = flic_advance(animation);
+        CHECK(past == FLIC_OK && flic_current_frame(animation) == 1, "%s cut to %zu bytes: the step past frame %u", name, cuts[c],
+              whole);
+        frameMd5(animation, hex);
+        CHECK(strcmp(hex, json_string_value(json_array_get(sums, 0))) == 0, "%s cut to %zu bytes: frame 1 again", name, cuts[c]);
+        CHECK(flic_frame_count(animation) == whole, "%s cut to %zu bytes: frame_count %u", name, cuts[c], flic_frame_count(animation));
+        CHECK(flic_header_frame_count(animation) == frames, "%s cut to %zu bytes: the header's count", name, cuts[c]);
         if (whole < frames) {
+            /* A seek into the frames the header counts past the whole ones says which is cut. */
             char expected[64];
             snprintf(expected, sizeof expected, "frame %u of %u cannot be shown", whole + 1, frames);
-            CHECK(past == FLIC_ERROR_BAD_INPUT && strstr(flic_last_error(), expected) != NULL,
-                  "%s cut to %zu bytes: the step past frame %u", name, cuts[c], whole);
-            CHECK(flic_current_frame(animation) == whole, "%s cut to %zu bytes: stays on frame %u", name, cuts[c], whole);
-        } else {
-            /* Only the ring frame or what follows the frames was cut: the loop still comes round. */
-            CHECK(past == FLIC_OK && flic_current_frame(animation) == 1, "%s cut to %zu bytes: the loop", name, cuts[c]);
-            frameMd5(animation, hex);
-            CHECK(strcmp(hex, json_string_value(json_array_get(sums, 0))) == 0, "%s cut to %zu bytes: frame 1 again", name, cuts[c]);
+            CHECK(flic_seek(animation, whole + 1) == FLIC_ERROR_BAD_INPUT && strstr(flic_last_error(), expected) != NULL,
+                  "%s cut to %zu bytes: the seek past frame %u", name, cuts[c], whole);
+            CHECK(flic_current_frame(animation) == 1, "%s cut to %zu bytes: stays on frame 1", name, cuts[c]);
         }
         flic_close(animation);
     }

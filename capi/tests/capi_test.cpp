@@ -107,17 +107,26 @@ TEST_F(Capi, AFileCutInsideFrameThreePlaysFramesOneAndTwo)
     bytes.resize(file.frameOffset(2) + 30);
     flic_animation* animation = open(bytes);
     ASSERT_EQ(status_, FLIC_OK) << error();
-    EXPECT_EQ(flic_frame_count(animation), 4u);
+    // The frames it plays are the whole ones; the header's count is apart.
+    EXPECT_EQ(flic_frame_count(animation), 2u);
     EXPECT_EQ(flic_whole_frames(animation), 2u);
+    EXPECT_EQ(flic_header_frame_count(animation), 4u);
     ASSERT_EQ(flic_advance(animation), FLIC_OK);
     EXPECT_EQ(indices(animation), source_.pictures[1]);
-    // Stepping on, by advance or by seek, fails on frame 3 and leaves frame 2 as it was.
-    EXPECT_EQ(flic_advance(animation), FLIC_ERROR_BAD_INPUT);
-    EXPECT_EQ(error().rfind("test.fli: frame 3 of 4 cannot be shown: chunk 1 of frame 3 is cut short", 0), 0u) << error();
+    // Past the last whole frame comes frame 1, round and round.
+    for (const uint32_t frame : {1u, 2u, 1u}) {
+        ASSERT_EQ(flic_advance(animation), FLIC_OK) << error();
+        EXPECT_EQ(flic_current_frame(animation), frame);
+        EXPECT_EQ(indices(animation), source_.pictures[frame - 1]) << "frame " << frame;
+    }
+    ASSERT_EQ(flic_advance(animation), FLIC_OK) << error();
+    // A seek to a frame the header counts past them fails on frame 3, saying why, and leaves
+    // frame 2 as it was.
     EXPECT_EQ(flic_seek(animation, 4), FLIC_ERROR_BAD_INPUT);
-    EXPECT_NE(error().find("frame 3 of 4"), std::string::npos) << error();
+    EXPECT_EQ(error().rfind("test.fli: frame 3 of 4 cannot be shown: chunk 1 of frame 3 is cut short", 0), 0u) << error();
     EXPECT_EQ(flic_current_frame(animation), 2u);
     EXPECT_EQ(indices(animation), source_.pictures[1]);
+    EXPECT_EQ(flic_seek(animation, 5), FLIC_ERROR_ARGUMENT);
     ASSERT_EQ(flic_seek(animation, 1), FLIC_OK) << error();
     EXPECT_EQ(indices(animation), source_.pictures[0]);
 
@@ -228,6 +237,7 @@ TEST_F(Capi, EveryEntryPointTakesNullAndMissingPieces)
         {"height", flic_height(nullptr) == 0},
         {"frame_count", flic_frame_count(nullptr) == 0},
         {"whole_frames", flic_whole_frames(nullptr) == 0},
+        {"header_frame_count", flic_header_frame_count(nullptr) == 0},
         {"delay_ms", flic_delay_ms(nullptr) == 0.0},
         {"aspect_x", flic_aspect_x(nullptr) == 0},
         {"aspect_y", flic_aspect_y(nullptr) == 0},
@@ -262,6 +272,19 @@ TEST_F(Capi, EveryEntryPointTakesNullAndMissingPieces)
     EXPECT_EQ(flic_open_memory(&oneByte, SIZE_MAX, "huge.flc", nullptr, &none), FLIC_ERROR_BAD_INPUT);
     EXPECT_NE(error().find("huge.flc: the data are larger than the limit"), std::string::npos) << error();
     EXPECT_EQ(none, nullptr);
+
+    // The defaults that zeroed options stand for, as Python and the player page read them: one
+    // byte over the file limit is refused as with no options, before the data are read.
+    flic_open_options defaults{"stale", 1, 1};
+    flic_default_options(&defaults);
+    EXPECT_EQ(defaults.module_path, nullptr);
+    EXPECT_EQ(defaults.max_pixels, uint64_t{4096} * 4096);
+    EXPECT_EQ(defaults.max_file_bytes, uint64_t{256} << 20);
+    flic_default_options(nullptr);
+    for (const flic_open_options* options : std::vector<const flic_open_options*>{nullptr, &defaults}) {
+        EXPECT_EQ(flic_open_memory(&oneByte, defaults.max_file_bytes + 1, "over.flc", options, &none), FLIC_ERROR_BAD_INPUT);
+        EXPECT_NE(error().find("over.flc: the data are larger than the limit"), std::string::npos) << error();
+    }
 
     // The writer's file has no stamp.
     flic_animation* animation = open(buildAnimation(source_));
@@ -371,11 +394,10 @@ TEST_F(Capi, CutSeedFilesPlayOnlyTheirWholeFrames)
                 ASSERT_EQ(flic_frame_rgba(animation, rgba.data(), rgba.size()), FLIC_OK);
                 const uint32_t before = flic_current_frame(animation);
                 if (flic_advance(animation) != FLIC_OK) {
-                    EXPECT_EQ(before, whole) << "cut at " << size << ": " << error();
-                    EXPECT_EQ(flic_current_frame(animation), before);
+                    ADD_FAILURE() << "cut at " << size << ": the step from frame " << before << " failed: " << error();
                     break;
                 }
-                EXPECT_LE(flic_current_frame(animation), whole) << "cut at " << size;
+                EXPECT_EQ(flic_current_frame(animation), before == whole ? 1u : before + 1) << "cut at " << size;
             }
             if (flic_has_stamp(animation)) {
                 std::vector<uint8_t> stamp(size_t{flic_stamp_width(animation)} * flic_stamp_height(animation) * 4);

@@ -91,11 +91,12 @@ static void set_resolution(const image_build* build)
     }
 }
 
-/* A file cut inside a frame keeps the frames before it; stepping on names the one that is cut. */
+/* A file cut inside a frame keeps the frames before it; seeking the next names the one that is cut. */
 static void warn_about_missing_frames(image_build* build, guint32 whole)
 {
-    if (whole < flic_frame_count(build->animation) && flic_advance(build->animation) != FLIC_OK) {
-        g_message("Only frames 1 to %u of %u were opened: %s", whole, flic_frame_count(build->animation), flic_last_error());
+    const guint32 counted = flic_header_frame_count(build->animation);
+    if (whole < counted && flic_seek(build->animation, whole + 1) != FLIC_OK) {
+        g_message("Only frames 1 to %u of %u were opened: %s", whole, counted, flic_last_error());
     }
 }
 

@@ -30,17 +30,23 @@ size_t editDistance(const std::string& a, const std::string& b)
 
 bool isSubcommand(const std::string& word) { return std::find(Names.begin(), Names.end(), word) != Names.end(); }
 
-std::string nearestSubcommand(const std::string& word)
+std::string nearestName(const std::string& word, const std::vector<std::string>& names)
 {
     // Long words are file names, not typos; the table stays small.
-    if (word.size() > 16) return {};
+    if (word.size() > 24) return {};
     std::string best;
     size_t bestDistance = 3;
-    for (const char* name : Names) {
+    for (const std::string& name : names) {
         const size_t distance = editDistance(word, name);
         if (distance < bestDistance) best = name, bestDistance = distance;
     }
     return best;
+}
+
+std::string nearestSubcommand(const std::string& word)
+{
+    if (word.size() > 16) return {};
+    return nearestName(word, std::vector<std::string>(Names.begin(), Names.end()));
 }
 
 std::string subcommandList()

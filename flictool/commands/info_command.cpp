@@ -100,7 +100,10 @@ std::string recordsText(const FlicContainer& container)
     const uint64_t count = recordCount(container);
     const std::string promised = std::to_string(container.frames) + (container.ringFrame ? " and the ring frame" : "");
     if (count == expected) return promised;
-    if (count < expected) return std::to_string(count) + " of the header's " + promised;
+    // A ring frame is told of only where the file holds it whole.
+    if (count < expected)
+        return std::to_string(count) + " of the header's " + std::to_string(container.frames) +
+               (container.ringFrame && !container.ringWhole ? "; the ring frame it flags is missing" : "");
     return std::to_string(count) + ": " + std::to_string(container.extraRecords) + " beyond the header's " + promised +
            " (exported with --all-records)";
 }
@@ -135,7 +138,9 @@ std::string text(const InputFile& input, const Walk& walk)
     line("recognised:    ", "yes, as " + info.formatName + " by the " + info.description + " module");
     line("kind:          ", info.kind + " (compression \"" + info.compression + "\")");
     line("size:          ", std::to_string(info.width) + " x " + std::to_string(info.height));
-    line("frames:        ", std::to_string(info.frameCount));
+    const uint32_t whole = input.container ? input.wholeFrames() : info.frameCount;
+    line("frames:        ", std::to_string(whole) +
+                                (whole < info.frameCount ? " whole (the header counts " + std::to_string(info.frameCount) + ")" : ""));
     line("frame delay:   ", delayText(input));
     line("pixel aspect:  ", aspectText(info));
     line("stamp:         ", stampText(info));
@@ -161,7 +166,8 @@ std::string json(const JobContext& context, const InputFile& input, const Walk& 
         {"compression", info.compression},
         {"width", info.width},
         {"height", info.height},
-        {"frames", info.frameCount},
+        {"frames", input.container ? input.wholeFrames() : info.frameCount},
+        {"header_frames", info.frameCount},
         {"frame_delay_ms", roundedMs(input.delayTicks())},
         {"frame_delay_exact_ms", exactDelayMs(input)},
         {"aspect", {info.aspectX, info.aspectY}},
@@ -175,7 +181,9 @@ std::string json(const JobContext& context, const InputFile& input, const Walk& 
             {"frame", walk.firstBad}, {"ring_frame", walk.firstBad > info.frameCount}, {"reason", input.whyNotWhole(walk.firstBad)}};
     if (const auto& container = input.container) {
         object["speed"] = container->speed;
-        object["ring_frame"] = container->ringFrame;
+        // Whether the file holds the ring frame whole; the header's flag alone is apart.
+        object["ring_frame"] = container->ringFrame && container->ringWhole;
+        object["header_ring_frame"] = container->ringFrame;
         object["whole_frames"] = input.wholeFrames();
         object["frame_records"] = recordCount(*container);
         object["extra_frame_records"] = container->extraRecords;

@@ -110,7 +110,6 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"NoStamp", {"stamp", "{dir}/good.flc", "{dir}/stamp.png"}, 1, "{dir}/good.flc", "no postage stamp"},
         Case{"OneBadFileAmongGood", {"info", "{dir}/good.flc", "{dir}/text.flc"}, 1, "{dir}/text.flc", "not a FLIC"},
         // Outputs that cannot be written: 2.
-        Case{"OutputDirectoryMissing", {"gif", "{dir}/good.flc", "{dir}/nowhere/out.gif"}, 2, "{dir}/nowhere/out.gif", "No such file"},
         Case{"OutputIsADirectory", {"stamp", "{dir}/stamped.flc", "{dir}/existing"}, 2, "{dir}/existing", "Is a directory"},
         Case{"OutputUnderAFile", {"png", "{dir}/good.flc", "{dir}/good.flc/frames"}, 2, "{dir}/good.flc/frames", "Not a directory"},
         Case{"PatternFolderUnderAFile",
@@ -130,6 +129,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ThumbSizeZero", {"thumb", "{dir}/good.flc", "{dir}/t.png", "--size", "0"}, 2, "--size", "not in range"},
         Case{"UnknownSubcommand", {"jpeg", "{dir}/good.flc"}, 2, "'jpeg' is no subcommand", "--help"},
         Case{"TypoOfASubcommand", {"gfi", "{dir}/good.flc", "{dir}/out.gif"}, 2, "'gfi'", "did you mean 'gif'?"},
+        Case{"TypoOfAnOption", {"gif", "--lop", "2", "{dir}/good.flc", "{dir}/out.gif"}, 2, "--lop", "did you mean '--loop'?"},
+        Case{"TypoOfAnOptionWithItsValue",
+             {"png", "{dir}/good.flc", "{dir}/frames", "--frmaes=2"},
+             2,
+             "--frmaes",
+             "did you mean '--frames'?"},
         Case{"UnknownPlaceholder", {"gif", "{dir}/good.flc", "-o", "{dir}/{nmae}.gif"}, 2, "{nmae}", "unknown placeholder"},
         Case{"NoSubcommand", {}, 2, "subcommand", "--help"}, Case{"MissingOutput", {"gif", "{dir}/good.flc"}, 2, "OUT", "--help"},
         Case{"ModuleMissing", {"--module", "{dir}/absent.so", "info", "{dir}/good.flc"}, 2, "{dir}/absent.so", "cannot load"},
@@ -166,6 +171,14 @@ TEST(Edges, FoldersForceStampsAndWording)
     EXPECT_EQ(made.out.find("made folder " + (scratch / "made").string() + "\n"), 0u) << made.out;
     EXPECT_EQ(made.out.find("made folder", 1), std::string::npos) << made.out;
     EXPECT_EQ(scratch.entries("made/deeper"), (std::vector<std::string>{"good.gif", "stamped.gif"}));
+    // A single output named outright gets its missing folders as well.
+    const ToolRun single = runTool({"gif", good, (scratch / "single/two.gif").string()});
+    EXPECT_EQ(single.exitStatus, 0) << single.err;
+    EXPECT_EQ(single.out.find("made folder " + (scratch / "single").string() + "\n"), 0u) << single.out;
+    EXPECT_EQ(readGif(scratch / "single/two.gif").frames.size(), 3u);
+    const ToolRun frames = runTool({"png", good, (scratch / "a/b/c").string()});
+    EXPECT_EQ(frames.exitStatus, 0) << frames.err;
+    EXPECT_EQ(scratch.entries("a/b/c"), (std::vector<std::string>{"frame-0001.png", "frame-0002.png", "frame-0003.png"}));
 
     writeBytes(scratch / "locked.gif", Bytes{'o', 'l', 'd'});
     ::chmod((scratch / "locked.gif").c_str(), 0444);

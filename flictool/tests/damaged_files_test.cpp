@@ -91,6 +91,8 @@ struct InfoCase {
     std::string reason;  // a piece of it
     uint64_t records, extra;
     bool sizeAsClaimed;
+    uint32_t wholeFrames;  // the frames the tool counts
+    bool ringHeld;         // the file holds the ring frame whole
 };
 
 void PrintTo(const InfoCase& value, std::ostream* out) { *out << value.name; }
@@ -121,23 +123,32 @@ TEST_P(InfoWalk, ReportsWhatDecodesAndWhatTheContainerHolds)
     EXPECT_EQ(object["extra_frame_records"], c.extra);
     EXPECT_EQ(object["file_size"], bytes.size());
     EXPECT_EQ(object["header_file_size"] == object["file_size"], c.sizeAsClaimed);
+    EXPECT_EQ(object["frames"], c.wholeFrames);
+    EXPECT_EQ(object["whole_frames"], c.wholeFrames);
+    EXPECT_EQ(object["ring_frame"], c.ringHeld) << object.dump();
 
     // The text says the same in words.
     const ToolRun text = runTool({"info", file.string()});
     EXPECT_EQ(text.exitStatus, c.exitStatus);
     EXPECT_NE(text.out.find("decoded:       " + (c.firstBad == 0 ? "all" : std::to_string(c.decoded) + " of")), std::string::npos)
         << text.out;
+    const size_t records = text.out.find("frame records: ");
+    ASSERT_NE(records, std::string::npos) << text.out;
+    const std::string recordsLine = text.out.substr(records, text.out.find('\n', records) - records);
+    EXPECT_EQ(recordsLine.find("and the ring frame") != std::string::npos, c.ringHeld) << recordsLine;
+    EXPECT_NE(text.out.find("frames:        " + std::to_string(c.wholeFrames)), std::string::npos) << text.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, InfoWalk,
-    ::testing::Values(InfoCase{"Whole", whole, 0, 6, 0, "", 7, 0, true},
-                      InfoCase{"HeaderOnly", headerOnly, 1, 0, 1, "frame 1 is cut short (the file ends at byte 128)", 0, 0, false},
-                      InfoCase{"CutInsideFrame1", cutInsideFrame1, 1, 0, 1, "chunk 1 of frame 1 is cut short", 1, 0, false},
+    ::testing::Values(InfoCase{"Whole", whole, 0, 6, 0, "", 7, 0, true, 6, true},
+                      InfoCase{"HeaderOnly", headerOnly, 1, 0, 1, "frame 1 is cut short (the file ends at byte 128)", 0, 0, false, 0,
+                               false},
+                      InfoCase{"CutInsideFrame1", cutInsideFrame1, 1, 0, 1, "chunk 1 of frame 1 is cut short", 1, 0, false, 0, false},
                       InfoCase{"CutInsideAFrame", cutInsideFrame4, 1, 3, 4,
-                               "chunk 1 of frame 4 is cut short (the file ends after 20 of the", 4, 0, false},
-                      InfoCase{"ExtraRecords", extraRecords, 0, 3, 0, "", 5, 2, true},
-                      InfoCase{"RingFrameMissing", ringFrameMissing, 1, 6, 7, "the ring frame is cut short", 6, 0, false}),
+                               "chunk 1 of frame 4 is cut short (the file ends after 20 of the", 4, 0, false, 3, false},
+                      InfoCase{"ExtraRecords", extraRecords, 0, 3, 0, "", 5, 2, true, 3, false},
+                      InfoCase{"RingFrameMissing", ringFrameMissing, 1, 6, 7, "the ring frame is cut short", 6, 0, false, 6, false}),
     [](const ::testing::TestParamInfo<InfoCase>& info) { return info.param.name; });
 
 struct PartialCase {

@@ -53,7 +53,8 @@ multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 module="$stage/usr/lib/$multiarch/flic/libflicreader.so"
 consumer="$root/packaging/consumer"
 export PKG_CONFIG_PATH="$stage/usr/lib/$multiarch/pkgconfig" PKG_CONFIG_SYSROOT_DIR="$stage"
-[[ $(pkg-config --variable=module flic-reader) == "$module" ]] ||
+# The files find their prefix from their own folder: the path goes through it.
+[[ $(realpath -m "$(pkg-config --variable=module flic-reader)") == "$module" ]] ||
   { echo "packaging/tests/ci.sh: pkg-config names another module than $module" >&2; exit 1; }
 # shellcheck disable=SC2046  # the flags are words
 g++ -std=c++17 -Wall -Wextra -Wpedantic -Werror $(pkg-config --cflags flic-reader) \

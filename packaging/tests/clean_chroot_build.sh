@@ -3,7 +3,9 @@
 # system (essential packages, build-essential and apt) under OUT_DIR, apt installs in it only
 # what debian/control's Build-Depends name, and dpkg-buildpackage builds the packages there.
 # A build that needs a package the control file does not list fails here. The built packages
-# are then installed in the same system and the tool is run on the bundled example.
+# are then installed in the same system and the tool is run on the bundled example. Before
+# the build, scripts/main.sh's set-up is simulated on a fresh minbase system and its package
+# count held to a limit; after it, scripts/main.sh runs there and makes the example's pictures.
 # Nothing is installed on this machine and nothing is written outside OUT_DIR. Needs root
 # (debootstrap, chroot and a mount namespace) and Debian's archive.
 #
@@ -63,9 +65,28 @@ tree="$system/build/flic-reader"
 mkdir -p "$tree"
 tar -C "$root" --exclude=./build --exclude=./out --exclude=./.git --exclude='./obj-*' -cf - . | tar -C "$tree" -xf -
 
+step update in_system apt-get update -q
+
+# scripts/main.sh's set-up on a fresh minbase Debian 12, simulated here: apt plans the install
+# against a package database holding only what debootstrap's minbase installs.
+main_limit=120
+minbase=$(debootstrap --print-debs --variant=minbase "$suite" "$out/minbase" ${mirror:+"$mirror"} 2>"$out/minbase.log") ||
+  { tail -n 20 "$out/minbase.log"; fail "debootstrap --print-debs failed (log: $out/minbase.log)"; }
+rm -rf --one-file-system "$out/minbase"
+awk 'NR == FNR { for (i = 1; i <= NF; ++i) keep[$i] = 1; next }
+     /^Package: / { package = $2 } { paragraph = paragraph $0 "\n" }
+     /^$/ { if (package in keep) printf "%s", paragraph; paragraph = ""; package = "" }
+     END { if (package in keep) printf "%s\n", paragraph }' <(printf '%s\n' "$minbase") "$system/var/lib/dpkg/status" \
+  >"$system/build/minbase-status"
+mapfile -t main_packages < <(bash "$root/scripts/setup.sh" --main --list)
+step main-setup in_system apt-get -s -o Dir::State::status=/build/minbase-status install --no-install-recommends \
+  "${main_packages[@]}"
+main_count=$(grep -c '^Inst [^ ]* (' "$out/main-setup.log" || true)
+echo "scripts/main.sh installs $main_count packages on a fresh minbase Debian 12 (at most $main_limit)"
+((main_count > 0 && main_count <= main_limit)) || fail "scripts/main.sh's set-up would install $main_count packages"
+
 # apt-get build-dep reads Build-Depends (and -Arch, -Indep) from the tree's debian/control.
-step build-dep in_system sh -c 'apt-get update -q && cd /build/flic-reader &&
-  apt-get build-dep -y -q --no-install-recommends ./'
+step build-dep in_system sh -c 'cd /build/flic-reader && apt-get build-dep -y -q --no-install-recommends ./'
 
 # Each package that debian/control names must be read by the build: before it, the access
 # time of every file the packages brought (as package_files lists them) is set to the epoch, and
@@ -165,6 +186,13 @@ for deb in "${debs[@]}"; do [[ $deb == *-dbgsym_* ]] || installable+=("/build/${
 step install in_system apt-get install -y -q --no-install-recommends "${installable[@]}"
 step run in_system flictool info /usr/share/flictool/examples/bouncing-ball.flc
 cat "$out/run.log"
+
+# The main command, as a newcomer runs it on this system: it sets up what it needs and makes the
+# example's pictures.
+step main in_system sh -c 'cd /build/flic-reader && FLIC_OUT_DIR=/build/main-out bash scripts/main.sh'
+for picture in bouncing-ball.gif bouncing-ball-sheet.png bouncing-ball-stamp.png; do
+  [[ -s $system/build/main-out/$picture ]] || fail "scripts/main.sh made no $picture (log: $out/main.log)"
+done
 
 # The system is large; the packages and the logs stay.
 rm -rf --one-file-system "$system"

@@ -3,14 +3,16 @@
     import flic
 
     with flic.open("intro.flc") as animation:
-        print(animation.width, animation.height, animation.frame_count, animation.delay_ms)
+        print(animation.width, animation.height, len(animation), animation.delay_ms)
         for frame in animation:
             frame.indices   # width * height palette indices, top row first
             frame.palette   # 256 red, green, blue triples
 
-Frames are numbered from 0 here, as Python sequences and Pillow number them. Only frames
-whose record is whole in the file are served: a file cut inside a frame plays the frames
-before it. Every failure is a FlicError (a ValueError) whose text names the file and what is
+Frames are numbered from 0 here, as Python sequences and Pillow number them (libflic and
+JavaScript number them from 1). Only frames whose record is whole in the file are served and
+counted: a file cut inside a frame plays the frames before it, round and round, and
+``frame_count`` and ``len()`` are those frames, as in every other door; the header's own count
+is ``header_frame_count``. Every failure is a FlicError (a ValueError) whose text names the file and what is
 wrong.
 
 Where libflic comes from, first match wins: a library given to load_library(); libflic.so
@@ -27,13 +29,15 @@ import sys
 import sysconfig
 import threading
 from pathlib import Path
-from typing import IO, TYPE_CHECKING, Iterator, Optional, Tuple, Union
+from typing import IO, TYPE_CHECKING, Any, Iterator, List, NamedTuple, Optional, Tuple, Union
 
 if TYPE_CHECKING:
     import numpy
 
-__all__ = ["Animation", "Directions", "FlicError", "Frame", "Stamp", "load_library", "open"]
+__all__ = ["Animation", "Directions", "FlicError", "Frame", "Limits", "Stamp", "default_limits", "load_library", "open",
+           "__version__"]
 
+__version__ = "1.0.0"
 API_VERSION = 1
 LIBRARY_ENVIRONMENT_VARIABLE = "FLIC_LIBRARY"
 _SONAME = f"libflic.so.{API_VERSION}"
@@ -48,7 +52,7 @@ class FlicError(ValueError):
     "no-memory", or "library" when libflic itself is missing.
     """
 
-    def __init__(self, message: str, status: str = "bad-input"):
+    def __init__(self, message: str, status: str = "bad-input") -> None:
         super().__init__(message)
         self.status = status
 
@@ -73,7 +77,7 @@ _OPEN_ALL_RECORDS = 1
 _handle = ctypes.c_void_p
 _u8p = ctypes.POINTER(ctypes.c_uint8)
 # name: (result, arguments)
-_SIGNATURES = {
+_SIGNATURES: "dict[str, Tuple[Any, List[Any]]]" = {
     "flic_api_version": (ctypes.c_int, []),
     "flic_last_error": (ctypes.c_char_p, []),
     "flic_open_file": (ctypes.c_int, [ctypes.c_char_p, ctypes.POINTER(_OpenOptions), ctypes.POINTER(_handle)]),
@@ -82,8 +86,9 @@ _SIGNATURES = {
     "flic_close": (None, [_handle]),
     "flic_width": (ctypes.c_uint32, [_handle]),
     "flic_height": (ctypes.c_uint32, [_handle]),
+    "flic_default_options": (None, [ctypes.POINTER(_OpenOptions)]),
     "flic_frame_count": (ctypes.c_uint32, [_handle]),
-    "flic_whole_frames": (ctypes.c_uint32, [_handle]),
+    "flic_header_frame_count": (ctypes.c_uint32, [_handle]),
     "flic_delay_ms": (ctypes.c_double, [_handle]),
     "flic_aspect_x": (ctypes.c_uint32, [_handle]),
     "flic_aspect_y": (ctypes.c_uint32, [_handle]),
@@ -113,7 +118,7 @@ _library: Optional[ctypes.CDLL] = None
 _library_lock = threading.Lock()
 
 
-def _installed_libraries() -> list:
+def _installed_libraries() -> List[Path]:
     """Where an installed libflic may be beside the installed package."""
     here = Path(os.path.abspath(__file__)).parent
     if here.parent.name not in ("dist-packages", "site-packages") or len(here.parents) < 4:
@@ -133,7 +138,7 @@ def _bind(library: ctypes.CDLL, where: str) -> ctypes.CDLL:
             raise FlicError(f"{where}: the library has no function {name}; it is not libflic", "library") from None
         function.restype = result
         function.argtypes = arguments
-    version = library.flic_api_version()
+    version = int(library.flic_api_version())
     if version < API_VERSION:
         raise FlicError(f"{where}: libflic speaks version {version} of its interface; this package needs "
                         f"{API_VERSION}", "library")
@@ -185,7 +190,7 @@ def _lib() -> ctypes.CDLL:
 
 
 def _error(lib: ctypes.CDLL, status: int, fallback: str) -> FlicError:
-    text = lib.flic_last_error()
+    text: Optional[bytes] = lib.flic_last_error()
     message = text.decode("utf-8", "replace") if text else ""
     return FlicError(message or fallback, _STATUS_NAMES.get(status, "bad-input"))
 
@@ -197,15 +202,18 @@ def _encode_path(path: Union[str, "os.PathLike[str]"]) -> bytes:
 class _Picture:
     """Palette indices and their palette, copied out of the library once."""
 
-    __slots__ = ("width", "height", "indices", "palette")
+    __slots__ = {
+        "width": "The picture's width in pixels.",
+        "height": "The picture's height in pixels.",
+        "indices": "``width * height`` palette indices (bytes), rows back to back, top row first.",
+        "palette": "768 bytes: 256 red, green, blue triples.",
+    }
 
-    def __init__(self, width: int, height: int, indices: bytes, palette: bytes):
-        self.width = width
-        self.height = height
-        #: ``width * height`` palette indices, rows back to back, top row first.
-        self.indices = indices
-        #: 768 bytes: 256 red, green, blue triples.
-        self.palette = palette
+    def __init__(self, width: int, height: int, indices: bytes, palette: bytes) -> None:
+        self.width: int = width
+        self.height: int = height
+        self.indices: bytes = indices
+        self.palette: bytes = palette
 
     def rgb(self) -> bytes:
         """The picture as RGB24, rows back to back, each index looked up in the palette."""
@@ -227,48 +235,57 @@ class _Picture:
         out[3::4] = self.indices.translate(alpha)
         return bytes(out)
 
-    def array(self) -> "numpy.ndarray":
+    def array(self) -> "numpy.ndarray[Any, Any]":
         """The indices as a read-only NumPy array of shape (height, width), without a copy."""
-        return _numpy().frombuffer(self.indices, dtype="uint8").reshape(self.height, self.width)
+        array: "numpy.ndarray[Any, Any]" = _numpy().frombuffer(self.indices, dtype="uint8")
+        return array.reshape(self.height, self.width)
 
-    def rgb_array(self) -> "numpy.ndarray":
+    def rgb_array(self) -> "numpy.ndarray[Any, Any]":
         """The picture as a NumPy array of shape (height, width, 3)."""
         np = _numpy()
         palette = np.frombuffer(self.palette, dtype="uint8").reshape(256, 3)
         # take() is several times faster than indexing with the array, for the same result.
-        return palette.take(self.array(), axis=0)
+        colours: "numpy.ndarray[Any, Any]" = palette.take(self.array(), axis=0)
+        return colours
 
 
 class Frame(_Picture):
     """One frame of an animation; it stays valid when the animation moves on or closes."""
 
-    __slots__ = ("index", "duration_ms")
+    __slots__ = {
+        "index": "The frame's number, from 0.",
+        "duration_ms": "How long the frame is shown, in milliseconds (exact: FLI's 1/70 s are not rounded).",
+    }
 
-    def __init__(self, index: int, width: int, height: int, indices: bytes, palette: bytes, duration_ms: float):
+    def __init__(self, index: int, width: int, height: int, indices: bytes, palette: bytes,
+                 duration_ms: float) -> None:
         super().__init__(width, height, indices, palette)
-        #: The frame's number, from 0.
-        self.index = index
-        #: How long the frame is shown, in milliseconds (exact: FLI's 1/70 s are not rounded).
-        self.duration_ms = duration_ms
+        self.index: int = index
+        self.duration_ms: float = duration_ms
 
     def __repr__(self) -> str:
         return f"<flic.Frame {self.index} {self.width}x{self.height}>"
 
 
 class Directions:
-    """The layout of a game unit file: ``count`` directions of ``frames_each`` frames, the
-    picture at ``offset`` on a canvas of ``canvas`` (width, height), and one direction's cycle
-    in milliseconds, shared out as ``delay_ms`` a frame."""
+    """The layout of a game unit file (see flictool(1), DIRECTIONS)."""
 
-    __slots__ = ("count", "frames_each", "offset", "canvas", "cycle_ms", "delay_ms")
+    __slots__ = {
+        "count": "The directions.",
+        "frames_each": "The frames of each direction.",
+        "offset": "Where the picture stands on the canvas, (x, y).",
+        "canvas": "The canvas, (width, height).",
+        "cycle_ms": "One direction's whole cycle, in milliseconds.",
+        "delay_ms": "Each frame's share of the cycle, in milliseconds.",
+    }
 
-    def __init__(self, raw: _Directions, delay_ms: float):
-        self.count = raw.count
-        self.frames_each = raw.frames_each
-        self.offset = (raw.x, raw.y)
-        self.canvas = (raw.canvas_width, raw.canvas_height)
-        self.cycle_ms = raw.cycle_ms
-        self.delay_ms = delay_ms
+    def __init__(self, raw: _Directions, delay_ms: float) -> None:
+        self.count: int = int(raw.count)
+        self.frames_each: int = int(raw.frames_each)
+        self.offset: Tuple[int, int] = (int(raw.x), int(raw.y))
+        self.canvas: Tuple[int, int] = (int(raw.canvas_width), int(raw.canvas_height))
+        self.cycle_ms: int = int(raw.cycle_ms)
+        self.delay_ms: float = delay_ms
 
     def __repr__(self) -> str:
         return (f"<flic.Directions {self.count} of {self.frames_each} frames at {self.offset} "
@@ -278,11 +295,13 @@ class Directions:
 class Stamp(_Picture):
     """The postage stamp: a small picture of the animation with a colour-cube palette."""
 
+    __slots__ = ()
+
     def __repr__(self) -> str:
         return f"<flic.Stamp {self.width}x{self.height}>"
 
 
-def _numpy():
+def _numpy() -> Any:
     try:
         import numpy
     except ImportError:
@@ -293,42 +312,92 @@ def _numpy():
 class Animation:
     """An open FLIC animation, positioned on one frame (frame 0 after the open).
 
-    Use it as a context manager or call close(). One animation is for one thread at a time;
-    calls from several threads are taken one after another.
+    It is a sequence of its whole frames: ``len()``, ``animation[i]`` and iteration, frames
+    numbered from 0. Use it as a context manager or call close(). One animation is for one
+    thread at a time; calls from several threads are taken one after another.
     """
 
-    def __init__(self, lib: ctypes.CDLL, handle: ctypes.c_void_p, name: str, all_records: bool = False):
+    def __init__(self, lib: ctypes.CDLL, handle: ctypes.c_void_p, name: str, all_records: bool = False) -> None:
         # The library that made the handle serves it to the end, whatever load_library does.
         self._lib = lib
-        self._handle = handle
+        self._handle: Optional[ctypes.c_void_p] = handle
         self._lock = threading.Lock()
-        self.name = name
-        #: Whether every frame record is a frame (flic.open's all_records).
-        self.all_records = all_records
-        #: The picture's size in pixels.
-        self.width: int = lib.flic_width(handle)
-        self.height: int = lib.flic_height(handle)
-        #: The frames of one loop, as the file's header counts them.
-        self.frame_count: int = lib.flic_frame_count(handle)
-        #: The frames whose records are whole in the file; fewer than frame_count when it is cut.
-        self.whole_frames: int = lib.flic_whole_frames(handle)
-        #: The delay between frames in milliseconds, exact (a fraction for FLI's 1/70 s).
-        self.delay_ms: float = lib.flic_delay_ms(handle)
-        aspect = (lib.flic_aspect_x(handle), lib.flic_aspect_y(handle))
-        #: The pixel aspect (x, y): x pixels across are as long as y pixels down; None when
-        #: the file does not say.
-        self.aspect: Optional[Tuple[int, int]] = aspect if aspect[0] and aspect[1] else None
-        #: "FLI" (magic 0xAF11) or "FLC" (0xAF12).
-        self.kind: str = "FLC" if lib.flic_is_flc(handle) else "FLI"
-        #: Whether the file carries a postage stamp.
-        self.has_stamp: bool = bool(lib.flic_has_stamp(handle))
-        #: The game layout of directions, or None for a file without one.
-        self.directions: Optional[Directions] = None
+        self._name = name
+        self._width = int(lib.flic_width(handle))
+        self._height = int(lib.flic_height(handle))
+        self._frame_count = int(lib.flic_frame_count(handle))
+        self._header_frame_count = int(lib.flic_header_frame_count(handle))
+        self._delay_ms = float(lib.flic_delay_ms(handle))
+        aspect = (int(lib.flic_aspect_x(handle)), int(lib.flic_aspect_y(handle)))
+        self._aspect = aspect if aspect[0] and aspect[1] else None
+        self._kind = "FLC" if lib.flic_is_flc(handle) else "FLI"
+        self._has_stamp = bool(lib.flic_has_stamp(handle))
+        self._all_records = all_records
+        self._directions: Optional[Directions] = None
         raw = _Directions()
         if lib.flic_direction_count(handle) and lib.flic_get_directions(handle, ctypes.byref(raw)) == 0:
-            self.directions = Directions(raw, lib.flic_direction_delay_ms(handle))
+            self._directions = Directions(raw, float(lib.flic_direction_delay_ms(handle)))
 
-    # -- lifetime ------------------------------------------------------------------------
+    @property
+    def name(self) -> str:
+        """The name the error texts start with: the path, or the name given for bytes."""
+        return self._name
+
+    @property
+    def width(self) -> int:
+        """The picture's width in pixels."""
+        return self._width
+
+    @property
+    def height(self) -> int:
+        """The picture's height in pixels."""
+        return self._height
+
+    @property
+    def frame_count(self) -> int:
+        """The frames the animation plays: those whole in the file (``len()`` is the same)."""
+        return self._frame_count
+
+    @property
+    def whole_frames(self) -> int:
+        """The same as frame_count, by its earlier name."""
+        return self._frame_count
+
+    @property
+    def header_frame_count(self) -> int:
+        """The frames of one loop as the file's header counts them, whole or not."""
+        return self._header_frame_count
+
+    @property
+    def delay_ms(self) -> float:
+        """The delay between frames in milliseconds, exact (a fraction for FLI's 1/70 s)."""
+        return self._delay_ms
+
+    @property
+    def aspect(self) -> Optional[Tuple[int, int]]:
+        """The pixel aspect (x, y): x pixels across are as long as y down; None when unsaid."""
+        return self._aspect
+
+    @property
+    def kind(self) -> str:
+        """"FLI" (magic 0xAF11) or "FLC" (0xAF12)."""
+        return self._kind
+
+    @property
+    def has_stamp(self) -> bool:
+        """Whether the file carries a postage stamp."""
+        return self._has_stamp
+
+    @property
+    def all_records(self) -> bool:
+        """Whether every frame record is a frame (flic.open's all_records)."""
+        return self._all_records
+
+    @property
+    def directions(self) -> "Optional[Directions]":
+        """The game layout of directions, or None for a file without one."""
+        return self._directions
+
     def close(self) -> None:
         """Frees what the library holds for the animation; closing twice is allowed."""
         with self._lock:
@@ -338,12 +407,13 @@ class Animation:
 
     @property
     def closed(self) -> bool:
+        """Whether close() has been called."""
         return not self._handle
 
     def __enter__(self) -> "Animation":
         return self
 
-    def __exit__(self, *exc_info) -> None:
+    def __exit__(self, *exc_info: object) -> None:
         self.close()
 
     def __del__(self) -> None:
@@ -354,7 +424,7 @@ class Animation:
                 pass
 
     def __repr__(self) -> str:
-        state = "closed" if self.closed else f"{self.width}x{self.height}, {self.whole_frames} frames"
+        state = "closed" if self.closed else f"{self.width}x{self.height}, {self.frame_count} frames"
         return f"<flic.Animation {self.name!r} {self.kind} {state}>"
 
     def _open_handle(self) -> ctypes.c_void_p:
@@ -362,33 +432,33 @@ class Animation:
             raise FlicError(f"{self.name}: the animation is closed", "argument")
         return self._handle
 
-    # -- frames --------------------------------------------------------------------------
     def __len__(self) -> int:
-        return self.whole_frames
+        """The frames the animation plays (frame_count)."""
+        return self._frame_count
 
     def tell(self) -> int:
         """The number of the frame now decoded, from 0."""
         with self._lock:
-            return self._lib.flic_current_frame(self._open_handle()) - 1
+            return int(self._lib.flic_current_frame(self._open_handle())) - 1
 
     def seek(self, index: int) -> None:
         """Decodes frame ``index`` (from 0); going back starts again from frame 0.
 
-        Raises IndexError outside 0..whole_frames-1 and FlicError when the frame cannot be
+        Raises IndexError outside 0..frame_count-1 and FlicError when the frame cannot be
         decoded; the animation then stays on the frame it was on.
         """
         index = int(index)
-        if not 0 <= index < self.whole_frames:
-            if 0 <= index < self.frame_count:
+        if not 0 <= index < self._frame_count:
+            if 0 <= index < self._header_frame_count:
                 raise IndexError(f"{self.name}: frame {index} is not whole in the file, which holds frames 0 to "
-                                 f"{self.whole_frames - 1} of {self.frame_count}")
-            raise IndexError(f"{self.name}: there is no frame {index}; the frames are 0 to {self.whole_frames - 1}")
+                                 f"{self._frame_count - 1} of {self._header_frame_count}")
+            raise IndexError(f"{self.name}: there is no frame {index}; the frames are 0 to {self._frame_count - 1}")
         with self._lock:
             handle = self._open_handle()
             lib = self._lib
             if lib.flic_current_frame(handle) == index + 1:
                 return
-            status = lib.flic_seek(handle, index + 1)
+            status = int(lib.flic_seek(handle, index + 1))
             if status:
                 raise _error(lib, status, f"{self.name}: frame {index} cannot be decoded")
 
@@ -397,10 +467,10 @@ class Animation:
         with self._lock:
             handle = self._open_handle()
             lib = self._lib
-            status = lib.flic_advance(handle)
+            status = int(lib.flic_advance(handle))
             if status:
                 raise _error(lib, status, f"{self.name}: the next frame cannot be decoded")
-            return lib.flic_current_frame(handle) - 1
+            return int(lib.flic_current_frame(handle)) - 1
 
     def frame(self) -> Frame:
         """The frame now decoded, its indices and palette copied once."""
@@ -412,7 +482,7 @@ class Animation:
                 raise FlicError(f"{self.name}: the library serves no picture", "module")
             indices = ctypes.string_at(indices_pointer, self.width * self.height)
             palette = ctypes.string_at(palette_pointer, 768)
-            index = lib.flic_current_frame(handle) - 1
+            index = int(lib.flic_current_frame(handle)) - 1
         return Frame(index, self.width, self.height, indices, palette, self.delay_ms)
 
     def rgba(self, transparent: Optional[int] = None) -> bytes:
@@ -424,20 +494,21 @@ class Animation:
             handle = self._open_handle()
             size = self.width * self.height * 4
             out = ctypes.create_string_buffer(size)
-            status = self._lib.flic_frame_rgba(handle, out, size)
+            status = int(self._lib.flic_frame_rgba(handle, out, size))
             if status:
                 raise _error(self._lib, status, f"{self.name}: the frame cannot be converted")
             return out.raw
 
     def __getitem__(self, index: int) -> Frame:
+        """Frame ``index`` (from 0; negative counts from the end), decoded."""
         if index < 0:
-            index += self.whole_frames
+            index += self._frame_count
         self.seek(index)
         return self.frame()
 
     def __iter__(self) -> Iterator[Frame]:
         """Every whole frame once, from frame 0; the animation is left on the last."""
-        for index in range(self.whole_frames):
+        for index in range(self._frame_count):
             self.seek(index)
             yield self.frame()
 
@@ -472,7 +543,7 @@ class Animation:
         with self._lock:
             handle = self._open_handle()
             lib = self._lib
-            width, height = lib.flic_stamp_width(handle), lib.flic_stamp_height(handle)
+            width, height = int(lib.flic_stamp_width(handle)), int(lib.flic_stamp_height(handle))
             indices_pointer = lib.flic_stamp_indices(handle)
             palette_pointer = lib.flic_stamp_palette(handle)
             if not indices_pointer or not palette_pointer or not width or not height:
@@ -481,13 +552,29 @@ class Animation:
                          ctypes.string_at(palette_pointer, 768))
 
 
-def _options(module, max_pixels, max_file_bytes) -> _OpenOptions:
+class Limits(NamedTuple):
+    """What an open takes at most."""
+
+    max_pixels: int
+    max_file_bytes: int
+
+
+def _default_limits(lib: ctypes.CDLL) -> Limits:
+    options = _OpenOptions()
+    lib.flic_default_options(ctypes.byref(options))
+    return Limits(int(options.max_pixels), int(options.max_file_bytes))
+
+
+def default_limits() -> Limits:
+    """The limits an open takes when none is given, as libflic sets them."""
+    return _default_limits(_lib())
+
+
+def _options(module: Optional[Union[str, "os.PathLike[str]"]], max_pixels: Optional[int],
+             max_file_bytes: Optional[int]) -> _OpenOptions:
     if (max_pixels or 0) < 0 or (max_file_bytes or 0) < 0:
         raise ValueError(f"limits cannot be negative (max_pixels={max_pixels}, max_file_bytes={max_file_bytes})")
     return _OpenOptions(_encode_path(module) if module else None, max_pixels or 0, max_file_bytes or 0)
-
-
-_DEFAULT_MAX_FILE_BYTES = 256 << 20
 
 
 def open(source: Source, *, name: Optional[str] = None, module: Optional[Union[str, "os.PathLike[str]"]] = None,
@@ -497,10 +584,11 @@ def open(source: Source, *, name: Optional[str] = None, module: Optional[Union[s
     ``source`` is a path, the file's bytes, or a binary file object (read from where it
     stands to its end). ``name`` starts the error texts for bytes and file objects.
     ``module`` is the reader module to load (default: FLIC_READER_MODULE, else the installed
-    one). ``max_pixels`` lowers the largest picture from 4096 x 4096, the most any host takes;
-    ``max_file_bytes`` sets the largest file (default 256 MiB). With ``all_records``, every
-    frame record after frame 0 is a frame, the ring frame and the records past the header's
-    count included, as ``flictool --all-records`` exports them.
+    one). ``max_pixels`` lowers the largest picture from the default, the most any host takes;
+    ``max_file_bytes`` sets the largest file; default_limits() gives both defaults (4096 x 4096
+    pixels, 256 MiB). With ``all_records``, every frame record after frame 0 is a frame, the ring
+    frame and the records past the header's count included, as ``flictool --all-records``
+    exports them.
     """
     flags = _OPEN_ALL_RECORDS if all_records else 0
     lib = _lib()
@@ -515,7 +603,7 @@ def open(source: Source, *, name: Optional[str] = None, module: Optional[Union[s
             label = name or "<bytes>"
         elif hasattr(source, "read"):
             label = name or str(getattr(source, "name", "<file>"))
-            limit = max_file_bytes or _DEFAULT_MAX_FILE_BYTES
+            limit = max_file_bytes or _default_limits(lib).max_file_bytes
             # One byte past the limit is enough for the library to refuse a larger file.
             data = source.read(limit + 1)
             if not isinstance(data, bytes):

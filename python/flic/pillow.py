@@ -17,7 +17,7 @@ from __future__ import annotations
 
 import math
 import os
-from typing import Optional
+from typing import Any, List, Optional
 
 from PIL import Image, ImageFile, ImagePalette
 
@@ -55,10 +55,11 @@ def _another_format_accepts(prefix: bytes) -> bool:
 
 
 def _shown_ms(delay_ms: float, index: int) -> int:
-    """Frame index's whole-millisecond duration, the rounding carried from frame to frame, so
-    that a loop lasts the file's own time however many frames it has."""
+    """Frame index's duration in milliseconds, a whole number of hundredths of a second, the
+    rounding carried from frame to frame: Pillow's GIF writer keeps only whole hundredths, and
+    so the loop lasts the file's own time, within 5 ms, however many frames it has."""
     def at(k: int) -> int:
-        return math.floor(k * delay_ms + 0.5)
+        return 10 * math.floor(k * delay_ms / 10 + 0.5)
     return at(index + 1) - at(index)
 
 
@@ -86,12 +87,12 @@ class FlicImageFile(ImageFile.ImageFile):
             if error.status == "not-flic" or _another_format_accepts(prefix):
                 raise SyntaxError(str(error)) from error
             raise
-        if self._animation.whole_frames == 0:
+        if len(self._animation) == 0:
             self._animation.close()
             raise flic.FlicError(f"{name}: the file has no whole frame", "bad-input")
         self._set_mode("P")
         self._size = (self._animation.width, self._animation.height)
-        self.tile = []  # load() below decodes; there is nothing for Pillow's decoders
+        self.tile: List[Any] = []  # load() below decodes; there is nothing for Pillow's decoders
         self._frame = 0
         self._loaded_frame = -1
         self.info["loop"] = 0  # FLIC animations play round and round
@@ -106,11 +107,11 @@ class FlicImageFile(ImageFile.ImageFile):
 
     @property
     def n_frames(self) -> int:
-        return self._animation.whole_frames
+        return len(self._animation)
 
     @property
     def is_animated(self) -> bool:
-        return self._animation.whole_frames > 1
+        return len(self._animation) > 1
 
     def tell(self) -> int:
         return self._frame
@@ -122,7 +123,7 @@ class FlicImageFile(ImageFile.ImageFile):
         self._frame = frame
         self.info["duration"] = _shown_ms(self._animation.delay_ms, frame)
 
-    def load(self):
+    def load(self) -> Any:
         if self._loaded_frame != self._frame and self.tile is not None:
             if self._animation.closed:
                 raise ValueError("Operation on closed image")
@@ -141,7 +142,7 @@ class FlicImageFile(ImageFile.ImageFile):
             animation.close()
         super().close()
 
-    def __exit__(self, *exc_info) -> None:
+    def __exit__(self, *exc_info: object) -> None:
         animation = getattr(self, "_animation", None)
         if animation is not None:
             animation.close()

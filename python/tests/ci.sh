@@ -31,6 +31,10 @@ run_tests() {
     "$python" -m pytest -q -p no:cacheprovider "$root/python/tests")
 }
 
+echo "-- mypy --strict on the package"
+"$python" -m mypy --version >/dev/null 2>&1 || fail "Debian's mypy is needed (bash scripts/setup.sh installs it)"
+(cd "$root/python" && "$python" -m mypy --strict --cache-dir "$scratch/mypy-cache" --config-file pyproject.toml)
+
 echo "-- against $gcc_build"
 run_tests "$gcc_build"
 
@@ -61,6 +65,26 @@ with flic.open(sample) as animation:
     assert len(animation[animation.whole_frames - 1].indices) == animation.width * animation.height
     assert flic._library._name.startswith(prefix), flic._library._name
 print("installed package:", flic.__file__, "with", flic._library._name)
+EOF
+)
+
+echo "-- a wheel built from pyproject.toml"
+mkdir "$scratch/wheel"
+cp -r "$root/python/pyproject.toml" "$root/python/flic" "$scratch/wheel/"
+rm -rf "$scratch/wheel/flic/__pycache__"
+wheel=$(cd "$scratch/wheel" && "$python" -c 'from setuptools import build_meta; print(build_meta.build_wheel("dist"))' 2>"$scratch/wheel.log" | tail -n 1) ||
+  { cat "$scratch/wheel.log" >&2; fail "setuptools cannot build a wheel from python/pyproject.toml"; }
+(cd "$scratch/wheel" && "$python" -m zipfile -e "dist/$wheel" unpacked)
+(cd "$scratch" && env PYTHONPATH="$scratch/wheel/unpacked" FLIC_LIBRARY="$gcc_build/python/libflic.so" \
+  FLIC_READER_MODULE="$module" "$python" - "$scratch/wheel/unpacked" "$wheel" "$gcc_build/python/fixtures/fli-speed-3.fli" <<'EOF'
+import sys
+import flic, flic.pillow
+unpacked, wheel, sample = sys.argv[1:]
+assert flic.__file__.startswith(unpacked), flic.__file__
+assert wheel == f"flic-{flic.__version__}-py3-none-any.whl", wheel
+with flic.open(sample) as animation:
+    assert len(animation) == 7
+print("wheel:", wheel)
 EOF
 )
 

@@ -87,16 +87,16 @@ def test_a_file_object_is_read_from_where_it_stands():
 @pytest.mark.parametrize("name", ["cut-in-frame-2.flc", "frame-2-broken.flc"])
 def test_only_whole_frames_are_served(name):
     with flic.open(fixture(name)) as animation:
-        assert (animation.frame_count, animation.whole_frames, len(animation)) == (4, 2, 2)
+        # The frames played are the whole ones, as libflic and the JavaScript package count them.
+        counts = (animation.frame_count, animation.whole_frames, len(animation), animation.header_frame_count)
+        assert counts == (2, 2, 2, 4)
         assert [frame.indices for frame in animation] == [expected_indices(0), expected_indices(1)]
         with pytest.raises(IndexError, match=r"frame 2 is not whole .* frames 0 to 1 of 4"):
             animation.seek(2)
-        # Stepping on from the last whole frame says why, and leaves the animation where it was.
-        with pytest.raises(flic.FlicError) as caught:
-            animation.advance()
-        assert name in str(caught.value)
         assert animation.tell() == 1
-        assert animation.frame().indices == expected_indices(1)
+        # Stepping on from the last whole frame starts the loop again.
+        assert [animation.advance() for _ in range(3)] == [0, 1, 0]
+        assert animation.frame().indices == expected_indices(0)
 
 
 @pytest.mark.parametrize("source, status, words", [
@@ -130,6 +130,49 @@ def test_limits():
             flic.open(source, max_file_bytes=len(data) - 1)
         with flic.open(source if isinstance(source, bytes) else io.BytesIO(data), max_file_bytes=len(data)):
             pass
+
+
+def test_the_default_limits_are_libflics_and_an_open_keeps_them():
+    limits = flic.default_limits()
+    assert limits == flic.Limits(max_pixels=4096 * 4096, max_file_bytes=256 << 20)
+    # A file object is read to the default limit and one byte more, then refused.
+    class Endless(io.RawIOBase):
+        asked = 0
+
+        def readable(self):
+            return True
+
+        def readinto(self, buffer):
+            Endless.asked += len(buffer)
+            buffer[:] = bytes(len(buffer))
+            return len(buffer)
+
+    with pytest.raises(flic.FlicError, match="larger than"):
+        flic.open(io.BufferedReader(Endless()), name="endless.flc")
+    assert limits.max_file_bytes < Endless.asked <= limits.max_file_bytes + (1 << 20)
+
+
+def test_the_package_documents_itself_and_says_its_version():
+    from pathlib import Path
+    import inspect
+    import re
+    project = (Path(__file__).resolve().parents[2] / "CMakeLists.txt").read_text()
+    assert flic.__version__ == re.search(r"project\(\w+ VERSION ([0-9.]+)", project).group(1)
+    # help() and IDEs show every public property and method of an animation with its text.
+    members = [name for name, value in vars(flic.Animation).items()
+               if not name.startswith("_") and (isinstance(value, property) or inspect.isfunction(value))]
+    assert {"width", "height", "delay_ms", "frame_count", "header_frame_count", "aspect", "kind",
+            "has_stamp", "stamp", "seek", "advance"} <= set(members)
+    for name in members + ["__len__", "__getitem__", "__iter__"]:
+        text = inspect.getdoc(getattr(flic.Animation, name))
+        assert text and text.strip(), f"Animation.{name} has no documentation"
+    for cls in (flic.Frame, flic.Stamp):
+        for name in ("width", "height", "indices", "palette") + (("index", "duration_ms") if cls is flic.Frame else ()):
+            assert inspect.getdoc(getattr(cls, name)), f"{cls.__name__}.{name} has no documentation"
+    import pydoc
+    shown = pydoc.render_doc(flic.Animation, renderer=pydoc.plaintext)
+    assert re.search(r"frame_count\n[ |]*The frames the animation plays", shown), shown
+    assert "# --" not in shown
 
 
 def test_a_missing_file_names_it(tmp_path):

@@ -9,6 +9,7 @@ from PIL import Image, ImageSequence
 
 import flic
 import flic.pillow
+from screenshot_check import readme_conversion
 from conftest import (SHARED, expected_indices, expected_palette, fixture, golden, md5, require_shared,
                       run_python, sample_names)
 
@@ -34,8 +35,10 @@ def test_every_frame_of_the_sample_files(name):
             durations.append(frame.info["duration"])
         assert sums == expected["rgb24_md5"]
         with flic.open(SHARED / "real" / name) as animation:
-            # Whole milliseconds a frame, the rounding carried: a loop lasts the file's loop.
-            assert abs(sum(durations) - animation.delay_ms * len(durations)) <= 0.5
+            # Whole hundredths a frame, as GIF keeps them, the rounding carried: a loop lasts the
+            # file's loop.
+            assert all(duration % 10 == 0 for duration in durations), durations
+            assert abs(sum(durations) - animation.delay_ms * len(durations)) <= 5
         with pytest.raises(EOFError):
             image.seek(image.n_frames)
         assert image.tell() == image.n_frames - 1
@@ -110,6 +113,26 @@ def test_saving_an_animation(format_name, options):
         assert again.format == format_name
         assert again.n_frames == len(ours)
         assert rgb_frames(again) == ours
+
+
+def test_the_manuals_recipe_makes_gifs_that_keep_each_files_loop(tmp_path):
+    require_shared()
+    folder = tmp_path / "animations"
+    folder.mkdir()
+    for name in sample_names():
+        (folder / name).symlink_to(SHARED / "real" / name)
+    run = run_python(readme_conversion(), cwd=tmp_path)
+    assert run.returncode == 0, run.stderr
+    # The recipe takes the files named .fli and .flc, in either case.
+    names = [name for name in sample_names() if (folder / name).with_suffix(".gif").exists()]
+    assert len(names) >= len(sample_names()) // 2, names
+    for name in names:
+        with flic.open(SHARED / "real" / name) as animation:
+            loop = animation.delay_ms * len(animation)
+        with Image.open((folder / name).with_suffix(".gif")) as gif:
+            # Pillow's GIF reader gives each frame's delay as the file stores it, in hundredths.
+            shown = sum(frame.info.get("duration", 0) for frame in ImageSequence.Iterator(gif))
+        assert abs(shown - loop) <= 10, f"{name}: the GIF loops in {shown} ms, the file in {loop:.1f} ms"
 
 
 def test_only_whole_frames_of_a_cut_file():

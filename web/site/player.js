@@ -1,9 +1,11 @@
 // The player page: opens a dropped, chosen or linked FLIC file, plays it on the file's own
 // timeline, steps, seeks and exports. Everything runs in the page.
-import { openFlic, preloadFlic } from './flic.js';
+import { flicDefaults, openFlic, preloadFlic } from './flic.js';
 
-// As the C API takes at most; a larger download is stopped rather than held.
-const MaxFileBytes = 256 * 1024 * 1024;
+// The largest file an open takes, as the C API says; a larger download is stopped rather
+// than held. Failing to load the reader is told of below.
+const defaults = flicDefaults();
+defaults.catch(() => {});
 
 const $ = (id) => document.getElementById(id);
 const canvas = $('picture');
@@ -43,8 +45,9 @@ function describe(anim, name) {
   $('fact-name').textContent = name;
   $('fact-kind').textContent = anim.kind;
   $('fact-size').textContent = `${anim.width} × ${anim.height} pixels`;
-  $('fact-frames').textContent = anim.wholeFrames < anim.frameCount
-    ? `${anim.frameCount} (only ${anim.wholeFrames} whole in the file)` : String(anim.frameCount);
+  $('fact-frames').textContent = anim.frameCount < anim.headerFrameCount
+    ? `${anim.frameCount} (the header counts ${anim.headerFrameCount}; the rest are not whole in the file)`
+    : String(anim.frameCount);
   $('fact-delay').textContent = anim.delayMs > 0
     ? `${+anim.delayMs.toFixed(3)} ms (${+(1000 / anim.delayMs).toFixed(2)} frames a second)`
     : '0 ms (one frame each screen refresh)';
@@ -153,7 +156,7 @@ async function show(bytes, name, frame) {
   state.anim = anim;
   state.bytes = bytes;
   state.name = name;
-  state.loop = anim.wholeFrames;
+  state.loop = anim.frameCount;
   canvas.width = anim.width;
   canvas.height = anim.height;
   controls.slider.max = String(state.loop);
@@ -161,8 +164,8 @@ async function show(bytes, name, frame) {
   applyScale();
   $('player').hidden = false;
   document.body.dataset.state = 'ready';
-  if (anim.wholeFrames < anim.frameCount) {
-    showError(`${name}: the file is cut short; only frames 1 to ${anim.wholeFrames} of ${anim.frameCount} can be shown`);
+  if (anim.frameCount < anim.headerFrameCount) {
+    showError(`${name}: the file is cut short; only frames 1 to ${anim.frameCount} of ${anim.headerFrameCount} can be shown`);
   }
   const wanted = frame === undefined ? 1 : Number(frame);
   if (!Number.isInteger(wanted) || wanted < 1) {
@@ -180,8 +183,15 @@ async function show(bytes, name, frame) {
 }
 
 async function openPicked(file) {
-  if (file.size > MaxFileBytes) {
-    showError(`${file.name}: the file is larger than ${MaxFileBytes} bytes`);
+  let maxFileBytes;
+  try {
+    ({ maxFileBytes } = await defaults);
+  } catch (error) {
+    showError(`The FLIC reader cannot be loaded: ${error.message}`);
+    return;
+  }
+  if (file.size > maxFileBytes) {
+    showError(`${file.name}: the file is larger than ${maxFileBytes} bytes`);
     return;
   }
   try {
@@ -193,6 +203,7 @@ async function openPicked(file) {
 
 // Reads a response up to the limit, stopping the download past it.
 async function readLimited(response, name) {
+  const { maxFileBytes } = await defaults;
   const reader = response.body.getReader();
   const parts = [];
   let size = 0;
@@ -200,9 +211,9 @@ async function readLimited(response, name) {
     const { done, value } = await reader.read();
     if (done) break;
     size += value.length;
-    if (size > MaxFileBytes) {
+    if (size > maxFileBytes) {
       await reader.cancel();
-      throw new Error(`${name}: the file is larger than ${MaxFileBytes} bytes`);
+      throw new Error(`${name}: the file is larger than ${maxFileBytes} bytes`);
     }
     parts.push(value);
   }

@@ -52,8 +52,15 @@ export interface FlicFrame extends FlicPicture {
 }
 
 /** Thrown for every failure; the message names the file and what is wrong. */
-export interface FlicError extends Error {
-  code: 'io' | 'not-flic' | 'bad-input' | 'module' | 'argument' | 'no-memory' | 'unknown';
+export class FlicError extends Error {
+  constructor(message: string, code: FlicError['code']);
+  readonly code: 'io' | 'not-flic' | 'bad-input' | 'module' | 'argument' | 'no-memory' | 'unknown';
+}
+
+/** What an open takes when the options give no limit. */
+export interface FlicDefaults {
+  maxPixels: number;
+  maxFileBytes: number;
 }
 
 export class FlicAnimation {
@@ -61,10 +68,13 @@ export class FlicAnimation {
   readonly name: string;
   readonly width: number;
   readonly height: number;
-  /** The frames of one loop, as the header counts them. */
+  /** The frames the animation plays: those whole in the file, fewer than the header counts
+   *  when it is cut short. The same number as the C API's and Python's frame_count. */
   readonly frameCount: number;
-  /** The frames whose records are whole in the file: frameCount unless the file is cut short. */
+  /** The same as frameCount, by its earlier name. */
   readonly wholeFrames: number;
+  /** The frames of one loop as the file's header counts them, whole or not. */
+  readonly headerFrameCount: number;
   /** The delay between frames in milliseconds, exact (FLI's 1/70 s are not rounded). */
   readonly delayMs: number;
   /** [x, y]: x pixels across are as long as y pixels down; [0, 0] when the file does not say. */
@@ -83,7 +93,7 @@ export class FlicAnimation {
   /** Decodes frame `frame` (1..framesEach) of direction `direction` (from 0); needs allRecords.
    *  Answers the animation's frame number. */
   seekDirection(direction: number, frame: number): number;
-  /** Decodes the next frame, frame 1 again after the last; answers its number. */
+  /** Decodes the next frame, frame 1 again after the last (frameCount); answers its number. */
   advance(): number;
   /** Decodes frame k (1..frameCount); answers k. */
   seek(k: number): number;
@@ -95,6 +105,9 @@ export class FlicAnimation {
 
 /** Opens a FLIC animation from its bytes (copied) and decodes frame 1; rejects with a FlicError. */
 export function openFlic(bytes: ArrayBufferView | ArrayBuffer | SharedArrayBuffer, options?: FlicOptions): Promise<FlicAnimation>;
+
+/** The limits an open takes when the options give none, from the C API. */
+export function flicDefaults(): Promise<FlicDefaults>;
 
 /** Loads and starts the WebAssembly reader now rather than at the first open (for pages that
  *  must open files later without the network); resolves when it is ready. */

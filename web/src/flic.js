@@ -24,7 +24,7 @@ async function fetchWasm(imports) {
     }
   }
   const response = await fetch(wasmUrl, { credentials: 'same-origin' });
-  if (!response.ok) throw new Error(`cannot load ${wasmUrl.pathname}: ${response.status} ${response.statusText}`);
+  if (!response.ok) throw new FlicError(`cannot load ${wasmUrl.pathname}: ${response.status} ${response.statusText}`, 'module');
   return (await WebAssembly.instantiate(await response.arrayBuffer(), imports)).instance;
 }
 
@@ -37,7 +37,7 @@ function startCore() {
       },
     }).then((core) => {
       const status = core._flic_web_start();
-      if (status !== 0) reject(new Error(`the FLIC reader does not start: ${lastError(core)}`));
+      if (status !== 0) reject(new FlicError(`the FLIC reader does not start: ${lastError(core)}`, 'module'));
       else resolve(core);
     }, reject);
   });
@@ -69,10 +69,19 @@ function lastError(core) {
   return cString(core, core._flic_last_error());
 }
 
+// Every failure of the package: the message names the file and what is wrong, the code says
+// what kind of failure it is.
+export class FlicError extends Error {
+  constructor(message, code) {
+    super(message);
+    this.name = 'FlicError';
+    this.code = code;
+  }
+}
+
 function failure(core, status) {
-  const error = new Error(lastError(core) || `the FLIC reader failed (${statusNames[status] ?? status})`);
-  error.code = statusNames[status] ?? 'unknown';
-  return error;
+  return new FlicError(lastError(core) || `the FLIC reader failed (${statusNames[status] ?? status})`,
+    statusNames[status] ?? 'unknown');
 }
 
 function copyOut(core, pointer, size) {
@@ -82,11 +91,7 @@ function copyOut(core, pointer, size) {
 // Allocations that wasm memory cannot hold answer 0; so does a failed open's out-pointer.
 function allocate(core, size, what) {
   const pointer = core._malloc(Math.max(size, 1));
-  if (pointer === 0) {
-    const error = new Error(`${what}: out of memory`);
-    error.code = 'no-memory';
-    throw error;
-  }
+  if (pointer === 0) throw new FlicError(`${what}: out of memory`, 'no-memory');
   return pointer;
 }
 
@@ -109,7 +114,8 @@ export class FlicAnimation {
     this.width = core._flic_width(handle);
     this.height = core._flic_height(handle);
     this.frameCount = core._flic_frame_count(handle);
-    this.wholeFrames = core._flic_whole_frames(handle);
+    this.wholeFrames = this.frameCount;
+    this.headerFrameCount = core._flic_header_frame_count(handle);
     this.delayMs = core._flic_delay_ms(handle);
     this.aspect = [core._flic_aspect_x(handle), core._flic_aspect_y(handle)];
     this.kind = core._flic_is_flc(handle) ? 'FLC' : 'FLI';
@@ -175,9 +181,7 @@ export class FlicAnimation {
   // Decodes frame k (1..frameCount); answers k.
   seek(k) {
     if (!Number.isInteger(k) || k < 1 || k > this.frameCount) {
-      const error = new Error(`${this.#name}: there is no frame ${k} (the animation has ${this.frameCount})`);
-      error.code = 'argument';
-      throw error;
+      throw new FlicError(`${this.#name}: there is no frame ${k} (the animation has ${this.frameCount})`, 'argument');
     }
     const status = this.#core._flic_seek(this.#live(), k);
     if (status !== 0) throw failure(this.#core, status);
@@ -218,7 +222,7 @@ export class FlicAnimation {
   }
 
   #live() {
-    if (this.#handle === 0) throw new Error(`${this.#name}: the animation is closed`);
+    if (this.#handle === 0) throw new FlicError(`${this.#name}: the animation is closed`, 'argument');
     return this.#handle;
   }
 }
@@ -242,6 +246,20 @@ function asBytes(bytes) {
   }
   if (ArrayBuffer.isView(bytes)) return new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength);
   throw new TypeError('openFlic takes the file as a Uint8Array, another view of bytes or an ArrayBuffer');
+}
+
+// What an open takes when options give no limit: { maxPixels, maxFileBytes }, as the C API
+// says.
+export async function flicDefaults() {
+  const core = await loadCore();
+  const at = allocate(core, 24, 'the defaults');
+  try {
+    core._flic_default_options(at);
+    const view = new DataView(core.HEAPU8.buffer);
+    return { maxPixels: Number(view.getBigUint64(at + 8, true)), maxFileBytes: Number(view.getBigUint64(at + 16, true)) };
+  } finally {
+    core._free(at);
+  }
 }
 
 // Opens a FLIC animation from its bytes (copied) and decodes frame 1. options.name starts

@@ -9,7 +9,7 @@ import { pathToFileURL } from 'node:url';
 
 import { builtDir, samples } from './paths.mjs';
 
-const { openFlic } = await import(pathToFileURL(path.join(builtDir, 'package', 'flic.js')).href);
+const { FlicError, flicDefaults, openFlic } = await import(pathToFileURL(path.join(builtDir, 'package', 'flic.js')).href);
 const files = samples();
 const skip = files.skip ?? false;
 
@@ -47,8 +47,8 @@ test('every frame of every sample file equals golden.json, then the loop starts 
     await t.test(file, async () => {
       const anim = await openFlic(files.real(file), { name: file });
       try {
-        assert.deepEqual([anim.width, anim.height, anim.frameCount, anim.wholeFrames, anim.kind],
-          [facts.width, facts.height, facts.frames, facts.frames, facts.kind]);
+        assert.deepEqual([anim.width, anim.height, anim.frameCount, anim.wholeFrames, anim.headerFrameCount, anim.kind],
+          [facts.width, facts.height, facts.frames, facts.frames, facts.frames, facts.kind]);
         assert.ok(Math.abs(anim.delayMs - facts.frame_delay_ms) < 1, `delay ${anim.delayMs} against ${facts.frame_delay_ms}`);
         assert.deepEqual(anim.aspect, facts.aspect);
         facts.rgb24_md5.forEach((expected, i) => {
@@ -191,15 +191,17 @@ test('a file cut inside a frame plays the frames before it only, and says so', {
   const whole = files.real('a.fli');
   const cut = whole.subarray(0, frameEnd(whole, 7) + 30);
   const anim = await openFlic(cut, { name: 'cut.fli' });
-  assert.equal(anim.frameCount, 384);
-  assert.equal(anim.wholeFrames, 7);
+  // Only the whole frames count, as in C and Python; the header's count is apart.
+  assert.deepEqual([anim.frameCount, anim.wholeFrames, anim.headerFrameCount], [7, 7, 384]);
   anim.seek(7);
-  assert.throws(() => anim.advance(), (error) => error.code === 'bad-input' && /^cut\.fli: .*\b8\b/.test(error.message));
   checkFrame(anim, files.golden['a.fli'].rgb24_md5[6], 7, 'cut.fli');
+  assert.equal(anim.advance(), 1, 'the step after the last whole frame');
+  checkFrame(anim, files.golden['a.fli'].rgb24_md5[0], 1, 'cut.fli');
+  assert.throws(() => anim.seek(8), (error) => error instanceof FlicError && error.code === 'argument');
   anim.close();
 });
 
-test('errors are Errors with the file name and a code', { skip }, async (t) => {
+test('errors are FlicErrors with the file name and a code', { skip }, async (t) => {
   const aFli = files.real('a.fli');
   const png = Uint8Array.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, ...new Array(200).fill(0)]);
   const opens = [
@@ -212,18 +214,30 @@ test('errors are Errors with the file name and a code', { skip }, async (t) => {
   for (const [label, bytes, options, code] of opens) {
     await t.test(label, async () => {
       await assert.rejects(openFlic(bytes, { name: 'x.fli', ...options }),
-        (error) => error instanceof Error && error.code === code && error.message.startsWith('x.fli: '));
+        (error) => error instanceof FlicError && error instanceof Error && error.name === 'FlicError' &&
+          error.code === code && error.message.startsWith('x.fli: '));
     });
   }
   await t.test('frames that are not there, a closed animation, bytes of the wrong type', async () => {
     const anim = await openFlic(aFli, { name: 'a.fli' });
-    for (const k of [0, 385, 1.5, '2']) assert.throws(() => anim.seek(k), (error) => error.code === 'argument' && /a\.fli/.test(error.message));
+    for (const k of [0, 385, 1.5, '2']) {
+      assert.throws(() => anim.seek(k), (error) => error instanceof FlicError && error.code === 'argument' && /a\.fli/.test(error.message));
+    }
     assert.equal(anim.currentFrame, 1);
     anim.close();
     anim.close();
     assert.ok(anim.closed);
-    assert.throws(() => anim.frame(), /a\.fli: the animation is closed/);
+    assert.throws(() => anim.frame(), (error) => error instanceof FlicError && /a\.fli: the animation is closed/.test(error.message));
     assert.throws(() => anim.advance(), /closed/);
     await assert.rejects(openFlic('a.fli'), TypeError);
   });
+});
+
+test('the defaults are the C API\'s limits, and a file one byte over them is refused', { skip }, async () => {
+  const { maxPixels, maxFileBytes } = await flicDefaults();
+  assert.deepEqual([maxPixels, maxFileBytes], [4096 * 4096, 256 * 1024 * 1024]);
+  const aFli = files.real('a.fli');
+  const anim = await openFlic(aFli, { name: 'a.fli', maxFileBytes: aFli.length });
+  anim.close();
+  await assert.rejects(openFlic(aFli, { name: 'a.fli', maxFileBytes: aFli.length - 1 }), (error) => error.code === 'bad-input');
 });

@@ -13,5 +13,5 @@ skip() {
 }
 command -v gwenview >/dev/null || skip "gwenview is not installed (FLIC_WITH_GWENVIEW=1 bash scripts/setup.sh installs it)"
 [[ -f $sample ]] || skip "sample file missing at $sample"
-[[ -f $1/desktop/qt/qt5/plugins/imageformats/libflic.so ]] || skip "no Qt 5 plug-in in $1"
+[[ -f $1/desktop/qt/qt5/plugins/imageformats/libqflic.so ]] || skip "no Qt 5 plug-in in $1"
 bash "$here/gwenview_screenshot.sh" "$1" "$sample"

@@ -20,7 +20,7 @@ for tool in Xvfb gwenview import convert identify python3; do
   command -v "$tool" >/dev/null || { echo "gwenview_screenshot: $tool is not installed" >&2; exit 2; }
 done
 plugins=$build/desktop/qt/qt5/plugins
-for needed in "$plugins/imageformats/libflic.so" "$build/libflicreader.so" "$build/flictool/flictool" "$file"; do
+for needed in "$plugins/imageformats/libqflic.so" "$build/libflicreader.so" "$build/flictool/flictool" "$file"; do
   [[ -e $needed ]] || { echo "gwenview_screenshot: $needed is missing" >&2; exit 2; }
 done
 

@@ -1,6 +1,6 @@
 // A program written against the declarations, for the type checker: every member it uses
 // must be declared with the type it has.
-import { openFlic, preloadFlic, FlicAnimation, FlicError, FlicFrame, FlicPicture } from 'flic-reader';
+import { flicDefaults, openFlic, preloadFlic, FlicAnimation, FlicError, FlicFrame, FlicPicture } from 'flic-reader';
 
 export async function show(bytes: Uint8Array, context: CanvasRenderingContext2D): Promise<number> {
   await preloadFlic();
@@ -13,11 +13,15 @@ export async function show(bytes: Uint8Array, context: CanvasRenderingContext2D)
   try {
     anim.seek(anim.frameCount);
   } catch (error) {
-    const code: FlicError['code'] = (error as FlicError).code;
-    console.log(code, kind);
+    if (error instanceof FlicError) {
+      const code: FlicError['code'] = error.code;
+      console.log(code, kind);
+    }
   }
+  const { maxPixels, maxFileBytes } = await flicDefaults();
   const next: number = anim.advance();
   anim.close();
-  return next + x + y + anim.delayMs + anim.wholeFrames + anim.currentFrame + frame.number +
-    frame.indices.length + frame.palette.length + (stamp?.width ?? 0) + (anim.hasStamp ? 1 : 0) + (anim.closed ? 1 : 0);
+  return next + x + y + anim.delayMs + anim.wholeFrames + anim.headerFrameCount + anim.currentFrame + frame.number +
+    frame.indices.length + frame.palette.length + (stamp?.width ?? 0) + (anim.hasStamp ? 1 : 0) + (anim.closed ? 1 : 0) +
+    maxPixels + maxFileBytes;
 }
