@@ -106,7 +106,7 @@ export class FlicAnimation {
   #name;
   #owned;  // what the finalizer frees: the handle and the RGBA buffer
 
-  constructor(core, handle, name, allRecords = false) {
+  constructor(core, handle, name, allRecords) {
     this.#core = core;
     this.#handle = handle;
     this.#name = name;
@@ -138,7 +138,7 @@ export class FlicAnimation {
   frame(options = {}) {
     const transparent = options.transparent;
     if (transparent !== undefined && !(transparent >= 0 && transparent <= 255 && transparent % 1 === 0)) {
-      throw new RangeError(`transparent: 0 to 255, not ${transparent}`);
+      throw new RangeError('transparent: 0 to 255');
     }
     const core = this.#core;
     const handle = this.#live();
@@ -162,12 +162,16 @@ export class FlicAnimation {
   }
 
   // Decodes frame `frame` (1..framesEach) of direction `direction` (from 0) of a game unit file
-  // opened with allRecords (the library's text names its flag, FLIC_OPEN_ALL_RECORDS); answers
-  // the animation's frame number. Each lasts directions.delayMs.
+  // opened with allRecords, the animation's frame direction * (framesEach + 1) + frame, as
+  // libflic's flic_seek_direction counts it; answers that number. Each lasts directions.delayMs.
   seekDirection(direction, frame) {
-    const status = this.#core._flic_seek_direction(this.#live(), direction >>> 0, frame >>> 0);
-    if (status !== 0) throw failure(this.#core, status);
-    return this.currentFrame;
+    const layout = this.directions;
+    const fault = layout === null ? 'it has no directions'
+      : !this.allRecords ? 'its directions need allRecords: true'
+        : !(direction >= 0 && direction < layout.count && frame >= 1 && frame <= layout.framesEach)
+          ? 'no such frame' : null;
+    if (fault !== null) throw new FlicError(`${this.#name}: ${fault}`, 'argument');
+    return this.seek(direction * (layout.framesEach + 1) + frame);
   }
 
   // Decodes the next frame, back to frame 1 after the last; answers the new frame's number.
@@ -229,14 +233,11 @@ export class FlicAnimation {
 
 // The game layout of directions (see flictool(1)), or null.
 function readDirections(core, handle) {
-  const at = allocate(core, 7 * 4, 'the directions');
-  try {
-    if (core._flic_get_directions(handle, at) !== 0) return null;
-    const [count, framesEach, x, y, width, height, cycleMs] = new Uint32Array(core.HEAPU8.buffer, at, 7);
-    return { count, framesEach, offset: [x, y], canvas: [width, height], cycleMs, delayMs: cycleMs / framesEach };
-  } finally {
-    core._free(at);
-  }
+  const at = allocate(core, 28, 'directions');
+  // flic_directions: count, frames each, x, y, canvas width and height, cycle; it cannot throw.
+  const f = core._flic_get_directions(handle, at) === 0 ? new Uint32Array(core.HEAPU8.buffer, at, 7).slice() : null;
+  core._free(at);
+  return f && { count: f[0], framesEach: f[1], offset: [f[2], f[3]], canvas: [f[4], f[5]], cycleMs: f[6], delayMs: f[6] / f[1] };
 }
 
 function asBytes(bytes) {
@@ -284,7 +285,7 @@ export async function openFlic(bytes, options = {}) {
     view.setBigUint64(optionsAt + 16, BigInt(options.maxFileBytes ?? 0), true);
     core.HEAPU8.set(encodedName, nameAt);
     core.HEAPU8.set(data, dataAt);
-    const allRecords = options.allRecords === true;
+    const allRecords = !!options.allRecords;
     const status = core._flic_open_memory_with(dataAt, data.length, nameAt, optionsAt, allRecords ? 1 : 0, out);
     if (status !== 0) throw failure(core, status);
     const handle = new DataView(core.HEAPU8.buffer).getUint32(out, true);

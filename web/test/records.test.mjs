@@ -68,7 +68,7 @@ test('the directions of a game unit file', { skip: made.skip ?? false }, async (
     assert.equal(plain.frameCount, 24);
     assert.equal(plain.delayMs, 134);
     assert.deepEqual(plain.directions, { count: 8, framesEach: 3, offset: [5, 4], canvas: [30, 20], cycleMs: 300, delayMs: 100 });
-    assert.throws(() => plain.seekDirection(0, 1), /ALL_RECORDS/);
+    assert.throws(() => plain.seekDirection(0, 1), /allRecords/);
     assert.equal(all.frameCount, 32);
     for (const direction of [7, 0, 5]) {
       for (let frame = 1; frame <= 3; frame += 1) {
