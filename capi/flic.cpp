@@ -356,8 +356,7 @@ flic_status flic_get_directions(const flic_animation* a, flic_directions* out)
 {
     if (a == nullptr || out == nullptr) return failWith(FLIC_ERROR_ARGUMENT, "flic_get_directions: no animation or no place for them");
     const auto& layout = a->animation->directions();
-    if (!layout)
-        return failWith(FLIC_ERROR_ARGUMENT, [&] { return a->animation->name() + ": the file is not laid out in directions"; });
+    if (!layout) return failWith(FLIC_ERROR_ARGUMENT, "flic_get_directions: the file is not laid out in directions");
     *out = flic_directions{layout->directions,  layout->framesEach,   layout->x,      layout->y,
                            layout->canvasWidth, layout->canvasHeight, layout->cycleMs};
     return succeed();
