@@ -161,12 +161,11 @@ TEST_F(Capi, DirectionsOfAGameUnitFile)
     EXPECT_EQ(flic_direction_count(plain), 8u);
     flic_directions layout{};
     ASSERT_EQ(flic_get_directions(plain, &layout), FLIC_OK);
-    EXPECT_EQ(layout.frames_each, 3u);
-    EXPECT_EQ(layout.x, 5u);
-    EXPECT_EQ(layout.y, 4u);
-    EXPECT_EQ(layout.canvas_width, 30u);
-    EXPECT_EQ(layout.canvas_height, 20u);
-    EXPECT_EQ(layout.cycle_ms, 300u);
+    // The writer's layout, field by field.
+    const auto fields = [](const flic_directions& d) {
+        return std::vector<uint32_t>{d.count, d.frames_each, d.x, d.y, d.canvas_width, d.canvas_height, d.cycle_ms};
+    };
+    EXPECT_EQ(fields(layout), (std::vector<uint32_t>{8, 3, unit.x, unit.y, unit.canvasWidth, unit.canvasHeight, unit.cycleMs}));
     EXPECT_DOUBLE_EQ(flic_direction_delay_ms(plain), 100.0);
     EXPECT_DOUBLE_EQ(flic_delay_ms(plain), 134.0);
     EXPECT_EQ(flic_seek_direction(plain, 0, 1), FLIC_ERROR_ARGUMENT);
