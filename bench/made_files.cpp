@@ -86,6 +86,8 @@ std::vector<MadeFile> madeFiles()
             make("made_640x480_fli.fli", false, 640, 480), make("made_640x480_flc.flc", true, 640, 480)};
 }
 
+MadeFile madeLargeFile() { return make("made_4096x2160_flc.flc", true, 4096, 2160); }
+
 std::string checkEveryFrame(NeloFileReader& reader, const MadeFile& file)
 {
     const size_t frames = file.pictures.size();

@@ -17,6 +17,8 @@ struct MadeFile {
 };
 
 std::vector<MadeFile> madeFiles();
+// The same at 4096 x 2160, for the exports' benchmarks against ffmpeg.
+MadeFile madeLargeFile();
 
 // Steps a freshly opened reader through every frame once and back to frame 1, comparing each
 // picture with the one it was made from; answers "" when all match.

@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -15,8 +16,10 @@
 #include "flic_static.h"
 #include "hostlib/animation.h"
 #include "hostlib/display_name.h"
+#include "hostlib/file_stream.h"
 #include "hostlib/memory_stream.h"
 #include "hostlib/viewer_limits.h"
+#include "hostlib/whole_file.h"
 
 using flichost::Animation;
 using flichost::FramePicture;
@@ -24,11 +27,18 @@ using flichost::HostError;
 using flichost::LoadedModule;
 
 struct flic_animation {
-    std::unique_ptr<LoadedModule> module;
+    std::shared_ptr<const LoadedModule> module;
     std::vector<uint8_t> bytes;  // a memory open's copy, read through the animation's stream
     std::unique_ptr<Animation> animation;
     FramePicture frame;
+    FramePicture spare;  // the frame before, its memory reused for the next step's copy
     std::optional<FramePicture> stamp;
+    // Each frame served gets a number; spare's is 0 once a step has begun writing over it.
+    uint64_t frameSerial = 1;
+    uint64_t spareSerial = 0;
+    // The frame the last flic_frame_rgba_into wrote, for FLIC_RGBA_UPDATE; a handle serves
+    // one thread at a time, so a const call may keep it.
+    mutable uint64_t writtenSerial = 0;
     bool allRecords = false;  // opened with FLIC_OPEN_ALL_RECORDS
 };
 
@@ -122,14 +132,39 @@ std::filesystem::path installedModule()
     return flichost::installedModulePath();
 }
 
-std::unique_ptr<LoadedModule> loadModule(const flic_open_options* options, const std::string& name)
+// Modules loaded by path stay loaded for the life of the process: a dlopen and dlclose on
+// every open cost far more than the open itself. Never destroyed, so that an animation still
+// open at exit keeps its code.
+std::mutex loadedLock;
+std::map<std::string, std::shared_ptr<const LoadedModule>>& loadedModules()
+{
+    static auto* modules = new std::map<std::string, std::shared_ptr<const LoadedModule>>();
+    return *modules;
+}
+
+std::shared_ptr<const LoadedModule> moduleAt(const std::filesystem::path& path)
+{
+#if defined(__EMSCRIPTEN__)
+    // The browser build has its module linked in and loads none by path.
+    return std::make_shared<const LoadedModule>(path);
+#endif
+    const std::lock_guard<std::mutex> lock(loadedLock);
+    auto& modules = loadedModules();
+    const auto found = modules.find(path.native());
+    if (found != modules.end()) return found->second;
+    auto module = std::make_shared<const LoadedModule>(path);  // a failure is not kept: the next open tries again
+    modules.emplace(path.native(), module);
+    return module;
+}
+
+std::shared_ptr<const LoadedModule> loadModule(const flic_open_options* options, const std::string& name)
 {
     const char* path = options != nullptr ? options->module_path : nullptr;
     const LinkedModule entryPoints = linked();
     try {
         if ((path == nullptr || *path == '\0') && entryPoints.identify != nullptr)
-            return std::make_unique<LoadedModule>(entryPoints.identify, entryPoints.newAnalyzer);
-        return std::make_unique<LoadedModule>(flichost::modulePath(path != nullptr ? path : "", installedModule()));
+            return std::make_shared<const LoadedModule>(entryPoints.identify, entryPoints.newAnalyzer);
+        return moduleAt(flichost::modulePath(path != nullptr ? path : "", installedModule()));
     } catch (const HostError& error) {
         throw HostError(error.kind(), name + ": " + error.what());
     }
@@ -157,6 +192,17 @@ void finishOpen(flic_animation& handle)
     }
 }
 
+#if defined(__EMSCRIPTEN__)
+constexpr bool isBrowserBuild = true;  // opens from memory only
+#else
+constexpr bool isBrowserBuild = false;
+#endif
+
+uint64_t fileLimit(const flic_open_options* options)
+{
+    return options != nullptr && options->max_file_bytes != 0 ? options->max_file_bytes : flichost::MaxFileBytes;
+}
+
 flic_status openAnimation(flic_animation** out, const std::string& name, const flic_open_options* options, const void* bytes,
                           size_t size, const char* path, uint32_t flags = 0)
 {
@@ -167,7 +213,18 @@ flic_status openAnimation(flic_animation** out, const std::string& name, const f
         .maxPixels = maxPixels(options), .wholeFrames = true, .allRecords = allRecords, .streamSize = path != nullptr ? 0 : size};
     handle->allRecords = allRecords;
     if (path != nullptr) {
-        handle->animation = std::make_unique<Animation>(*handle->module, std::filesystem::path(path), limits);
+        auto file = std::make_unique<flichost::FileStream>(path);
+        if (!file->openFile()) throw HostError(HostError::Kind::Io, name + ": cannot read it: " + file->error());
+        // Read once into memory, so that the container walk and the module share one read and a
+        // file changed after the open cannot part them; a file larger than the memory limit is
+        // read where it lies instead.
+        if (!isBrowserBuild && flichost::readWholeFile(*file, fileLimit(options), handle->bytes)) {
+            handle->animation = std::make_unique<Animation>(
+                *handle->module, std::make_unique<flichost::MemoryStream>(handle->bytes.data(), handle->bytes.size()), name, limits);
+        } else {
+            handle->bytes = {};
+            handle->animation = std::make_unique<Animation>(*handle->module, std::move(file), name, limits);
+        }
     } else {
         handle->bytes.assign(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + size);
         handle->animation = std::make_unique<Animation>(
@@ -184,11 +241,13 @@ flic_status openAnimation(flic_animation** out, const std::string& name, const f
 template <typename Step>
 void step(flic_animation& handle, Step&& move)
 {
-    FramePicture next;
+    FramePicture& next = handle.spare;
+    handle.spareSerial = 0;
     next.pixels.reserve(handle.frame.pixels.size());
     move(*handle.animation);
     handle.animation->readFrame(next);
-    handle.frame = std::move(next);
+    std::swap(handle.frame, next);
+    handle.spareSerial = handle.frameSerial++;
 }
 
 }  // namespace
@@ -243,7 +302,7 @@ flic_status flic_open_memory_with(const void* bytes, size_t size, const char* na
     } catch (...) {
         return failWith(FLIC_ERROR_NO_MEMORY, "out of memory");
     }
-    const uint64_t limit = options != nullptr && options->max_file_bytes != 0 ? options->max_file_bytes : flichost::MaxFileBytes;
+    const uint64_t limit = fileLimit(options);
     if (size > limit)
         return failWith(FLIC_ERROR_BAD_INPUT,
                         [&] { return shown + ": the data are larger than the limit of " + std::to_string(limit) + " bytes"; });
@@ -285,6 +344,31 @@ flic_status flic_frame_rgba(const flic_animation* a, uint8_t* rgba, size_t size)
                    std::to_string(needed);
         });
     flichost::writeColours(a->frame, flichost::PixelLayout::Rgba, rgba, size_t{a->frame.width} * 4);
+    return succeed();
+}
+
+flic_status flic_frame_rgba_into(const flic_animation* a, uint8_t* rgba, size_t stride, size_t size, unsigned flags)
+{
+    if (a == nullptr || rgba == nullptr) return failWith(FLIC_ERROR_ARGUMENT, "flic_frame_rgba_into: no animation or no buffer");
+    const size_t rowBytes = size_t{a->frame.width} * 4;
+    // stride * (height - 1) + a row, computed so that no stride can wrap it.
+    const uint32_t height = a->frame.height;
+    const bool fits = stride >= rowBytes && (height == 0 || (size >= rowBytes && (size - rowBytes) / stride >= height - 1));
+    if (!fits)
+        return failWith(FLIC_ERROR_ARGUMENT, [&] {
+            return a->animation->name() + ": a buffer of " + std::to_string(size) + " bytes with rows " + std::to_string(stride) +
+                   " bytes apart cannot hold " + std::to_string(height) + " rows of " + std::to_string(rowBytes);
+        });
+    // The picture the buffer shows, when the caller says it holds what was written last and
+    // libflic still has that frame.
+    const FramePicture* shown = nullptr;
+    if ((flags & FLIC_RGBA_UPDATE) != 0 && a->writtenSerial != 0) {
+        if (a->writtenSerial == a->frameSerial) shown = &a->frame;
+        if (a->writtenSerial == a->spareSerial) shown = &a->spare;
+    }
+    a->writtenSerial = 0;
+    flichost::writeChangedColours(a->frame, flichost::PixelLayout::Rgba, rgba, stride, shown);
+    a->writtenSerial = a->frameSerial;
     return succeed();
 }
 

@@ -1,6 +1,7 @@
 /* libflic: FLIC animations (FLI and FLC) for programs, through the FLIC reader module.
  *
- * The library loads the module with dlopen, as every host does, and answers with plain C:
+ * The library loads the module with dlopen, as every host does, once for each module path in
+ * the life of the process (a later open of the same path reuses it), and answers with plain C:
  * no exceptions cross it, and every failure leaves a text naming the file and what is wrong
  * in flic_last_error(). Frames come as 8-bit palette indices with a 256-entry RGB palette,
  * or as RGBA. Frame numbers count from 1.
@@ -49,7 +50,8 @@ typedef struct flic_open_options {
     /* The largest picture, in pixels; 0: 4096 x 4096, as the desktop viewers take, which is
      * also the most any host copies out (a larger value counts as that). */
     uint64_t max_pixels;
-    /* The largest file held in memory, in bytes; 0: 256 MiB. */
+    /* The largest file held in memory, in bytes; 0: 256 MiB. A file opened by path within it
+     * is read once into memory; a larger one is read where it lies. */
     uint64_t max_file_bytes;
 } flic_open_options;
 
@@ -99,6 +101,15 @@ FLIC_API const uint8_t* flic_frame_palette(const flic_animation* animation);
 /* Writes the frame as RGBA (alpha 255), rows back to back; size must be at least
  * width * height * 4. */
 FLIC_API flic_status flic_frame_rgba(const flic_animation* animation, uint8_t* rgba, size_t size);
+
+/* flags of flic_frame_rgba_into: rgba still holds what the last flic_frame_rgba_into call on
+ * this animation wrote there, with the same stride, so only the rows whose pixels or colours
+ * changed since are written. Without it every row is written. */
+#define FLIC_RGBA_UPDATE 1u
+/* Writes the frame as RGBA into the caller's own picture, rows `stride` bytes apart (at least
+ * width * 4); the bytes between rows are left as they are. size must be at least
+ * stride * (height - 1) + width * 4. */
+FLIC_API flic_status flic_frame_rgba_into(const flic_animation* animation, uint8_t* rgba, size_t stride, size_t size, unsigned flags);
 
 /* Decodes the next frame, back to frame 1 after the last (frame_count): through the ring
  * frame where the file holds one. On a failure the animation stays on the frame before. */

@@ -5,6 +5,9 @@
 
 #include "hostlib/all_records_stream.h"
 #include "hostlib/file_stream.h"
+#include "hostlib/memory_stream.h"
+#include "hostlib/viewer_limits.h"
+#include "hostlib/whole_file.h"
 
 namespace flictool {
 
@@ -38,6 +41,13 @@ InputFile openInput(const JobContext& context, bool allRecords)
     InputFile input;
     std::error_code error;
     input.fileSize = std::filesystem::file_size(path, error);
+    if (!allRecords && flichost::readWholeFile(*stream, flichost::MaxFileBytes, input.bytes)) {
+        auto memory = std::make_unique<flichost::MemoryStream>(input.bytes.data(), input.bytes.size());
+        if (memory->open(0) != 0) input.container = flichost::walkFlicContainer(*memory);
+        memory->open(0);
+        input.animation = std::make_unique<Animation>(context.module, std::move(memory), displayName(path));
+        return input;
+    }
     if (stream->open(0) != 0) input.container = flichost::walkFlicContainer(*stream);
     if (!stream->error().empty()) throw HostError(HostError::Kind::Io, displayName(path) + ": " + stream->error());
     std::unique_ptr<flichost::HostStream> served = std::move(stream);

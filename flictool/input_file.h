@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "flictool/batch.h"
 #include "flictool/host_library.h"
@@ -18,7 +19,10 @@ struct InputFile {
     // Nothing when the file has no FLIC header; the module then says what it is not.
     std::optional<flichost::FlicContainer> container;
     uint64_t fileSize = 0;
-    std::unique_ptr<Animation> animation;
+    // The file read once, which the walk and the module both read from; empty when it is too
+    // large to hold (it is then read where it lies) or every record is served.
+    std::vector<uint8_t> bytes;
+    std::unique_ptr<Animation> animation;  // after bytes, which it reads
 
     // The frames from frame 1 that are whole in the file, at most the header's count.
     uint32_t wholeFrames() const;

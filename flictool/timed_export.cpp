@@ -21,7 +21,8 @@ TimedExport::TimedExport(JobContext& context, const ExportOptions& options, cons
     const AnimationInfo& info = animation.info();
     shape_.emplace(info, options, animation.name());
     range_ = resolveFrameRange(options.frames, info.frameCount, animation.name());
-    output_ = AnimatedOutput{&*shape_, options.loop.value_or(0), options.quality, options.transparent};
+    output_ = AnimatedOutput{&*shape_, options.loop.value_or(0), options.quality, input_.fileSize, animation.name()};
+    output_.transparent = options.transparent;
 
     // The header's own speed, exact: the module's delay is in whole milliseconds.
     delayTicks_ = delayAtSpeed(options.delayTicks.value_or(input_.delayTicks()), options.speed);

@@ -33,10 +33,32 @@ enum class PixelLayout {
 
 inline constexpr size_t bytesPerPixel(PixelLayout layout) { return layout == PixelLayout::Rgb ? 3 : 4; }
 
+// A palette as one 32-bit word an entry, its bytes in memory the pixel as the layout stores
+// it (for RGB the fourth byte is a spare the next pixel overwrites): one load and one store a
+// pixel, where looking up three bytes costs three of each.
+class ColourTable {
+public:
+    ColourTable(const Palette& palette, PixelLayout layout);
+    PixelLayout layout() const { return layout_; }
+    // Writes width indices as colours; out holds width * bytesPerPixel(layout) bytes.
+    void writeRow(const uint8_t* indices, uint32_t width, uint8_t* out) const;
+
+private:
+    PixelLayout layout_;
+    std::array<uint32_t, 256> entries_{};
+};
+
 // Writes each index looked up in the palette, rows `stride` bytes apart (at least width times
 // the layout's pixel size); bytes past a row's pixels are left as they are.
 void writeColours(const FramePicture& picture, PixelLayout layout, uint8_t* destination, size_t stride);
 // The same, rows back to back.
 std::vector<uint8_t> colours(const FramePicture& picture, PixelLayout layout);
+
+// Writes picture over a destination that shows `shown` (same size and stride), converting
+// only the rows whose indices changed; every row when the palette changed or there is no
+// shown picture (nullptr). An animation's frames mostly change a few rows. Answers the number
+// of rows written.
+uint32_t writeChangedColours(const FramePicture& picture, PixelLayout layout, uint8_t* destination, size_t stride,
+                             const FramePicture* shown);
 
 }  // namespace flichost

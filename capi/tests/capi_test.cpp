@@ -293,6 +293,14 @@ TEST_F(Capi, EveryEntryPointTakesNullAndMissingPieces)
     EXPECT_EQ(flic_stamp_indices(animation), nullptr);
     EXPECT_EQ(flic_stamp_rgba(animation, pixel, sizeof pixel), FLIC_ERROR_ARGUMENT);
     EXPECT_EQ(error(), "test.fli: the file has no postage stamp");
+
+    // A stamp of no pixels is none: the file opens with its frames.
+    Animation emptyStamp = countingAnimation(2, 40);
+    emptyStamp.stampChunk = chunk(ChunkType::PStamp, stampPayload(0, 0, ChunkType::FliCopy, {}));
+    animation = open(buildAnimation(emptyStamp));
+    ASSERT_NE(animation, nullptr) << error();
+    EXPECT_EQ(flic_has_stamp(animation), 0);
+    EXPECT_EQ(indices(animation), emptyStamp.pictures[0]);
 }
 
 TEST_F(Capi, TheErrorTextBelongsToItsThread)
@@ -407,3 +415,52 @@ TEST_F(Capi, CutSeedFilesPlayOnlyTheirWholeFrames)
 }
 
 }  // namespace
+
+// Into a caller's picture with a gap after each row: every frame as flic_frame_rgba gives it,
+// the gaps untouched, through full writes and updates alike, and the sizes that do not fit.
+TEST_F(Capi, RgbaIntoACallersPictureWithUpdates)
+{
+    flic_animation* animation = open(buildAnimation(source_));
+    ASSERT_EQ(status_, FLIC_OK) << error();
+    constexpr size_t Row = 10 * 4, Stride = Row + 6, Size = Stride * 3 + Row;
+    std::vector<uint8_t> picture(Size, 0xEE);
+    for (uint32_t step = 0; step < 6; ++step) {
+        const unsigned flags = step == 0 || step == 3 ? 0 : FLIC_RGBA_UPDATE;
+        ASSERT_EQ(flic_frame_rgba_into(animation, picture.data(), Stride, Size, flags), FLIC_OK) << error();
+        std::vector<uint8_t> whole(Row * 4);
+        ASSERT_EQ(flic_frame_rgba(animation, whole.data(), whole.size()), FLIC_OK);
+        for (size_t y = 0; y < 4; ++y) {
+            EXPECT_EQ(Bytes(picture.begin() + y * Stride, picture.begin() + y * Stride + Row),
+                      Bytes(whole.begin() + y * Row, whole.begin() + (y + 1) * Row))
+                << "step " << step << ", row " << y;
+            if (y < 3) {
+                EXPECT_EQ(Bytes(picture.begin() + y * Stride + Row, picture.begin() + (y + 1) * Stride), Bytes(6, 0xEE));
+            }
+        }
+        ASSERT_EQ(flic_advance(animation), FLIC_OK) << error();
+    }
+    EXPECT_EQ(flic_frame_rgba_into(animation, picture.data(), Row - 1, Size, 0), FLIC_ERROR_ARGUMENT);
+    EXPECT_NE(error().find("rows 39 bytes apart cannot hold 4 rows of 40"), std::string::npos) << error();
+    EXPECT_EQ(flic_frame_rgba_into(animation, picture.data(), Stride, Size - 1, 0), FLIC_ERROR_ARGUMENT);
+    EXPECT_EQ(flic_frame_rgba_into(animation, picture.data(), SIZE_MAX / 2, Size, 0), FLIC_ERROR_ARGUMENT) << "no wrap";
+    EXPECT_EQ(flic_frame_rgba_into(animation, nullptr, Stride, Size, 0), FLIC_ERROR_ARGUMENT);
+    EXPECT_EQ(flic_frame_rgba_into(nullptr, picture.data(), Stride, Size, 0), FLIC_ERROR_ARGUMENT);
+}
+
+// The module stays loaded after its last animation closes, so the next open does not load it
+// again; a module that cannot be loaded is tried afresh each time.
+TEST_F(Capi, AModuleStaysLoadedForTheNextOpen)
+{
+    flic_close(open(buildAnimation(source_)));
+    opened_.clear();
+    ASSERT_EQ(status_, FLIC_OK) << error();
+    void* still = dlopen(FLIC_MODULE_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    EXPECT_NE(still, nullptr) << "the module was unloaded with its last animation";
+    if (still != nullptr) dlclose(still);
+    const Bytes bytes = buildAnimation(source_);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(open(bytes, {.module_path = "/nonexistent/module.so", .max_pixels = 0, .max_file_bytes = 0}), nullptr);
+        EXPECT_EQ(status_, FLIC_ERROR_MODULE);
+        EXPECT_NE(error().find("/nonexistent/module.so: cannot load"), std::string::npos) << error();
+    }
+}

@@ -26,10 +26,10 @@ struct IterState {
     std::unique_ptr<FlicPlayer> player;    // opened on the first step
     GdkPixbuf* shown = nullptr;
     std::optional<PlaybackClock> clock;
-    ClockUnits lastTime = 0;   // the latest time the viewer gave
-    gint64 longestStepUs = 0;  // the dearest frame decoded so far, on the real clock
-    gint64 lagWorkUs = 0;      // the last advance()'s work when it fell behind, else 0
-    bool stopped = false;      // a frame could not be decoded: the last good one stays
+    ClockUnits lastTime = 0;     // the latest time the viewer gave
+    DecodeBudget budget{40000};  // microseconds of the real clock an advance() may start decoding in
+    gint64 lagWorkUs = 0;        // the last advance()'s work when it fell behind, else 0
+    bool stopped = false;        // a frame could not be decoded: the last good one stays
 };
 
 ClockUnits clockUnits(const GTimeVal* time)
@@ -37,11 +37,6 @@ ClockUnits clockUnits(const GTimeVal* time)
     if (time == nullptr) return g_get_real_time() * UnitsPerMicrosecond;
     return (gint64{time->tv_sec} * 1000000 + time->tv_usec) * UnitsPerMicrosecond;
 }
-
-// The most decoding one advance() starts: a frame is begun only while the frames so far and
-// one more as dear as the dearest yet fit in it, so that a file whose frames cost more than
-// their time cannot freeze the viewer's main loop. The first frame due is always decoded.
-constexpr gint64 DecodeBudgetUs = 40000;
 
 }  // namespace
 
@@ -150,9 +145,10 @@ Stepped stepTowardsDue(IterState& state, uint32_t steps, ClockUnits now)
 {
     Stepped stepped;
     const gint64 begun = g_get_monotonic_time();
+    state.budget.startAdvance();
     for (; stepped.frames < steps; ++stepped.frames) {
         const gint64 before = g_get_monotonic_time();
-        if (stepped.frames > 0 && before - begun + state.longestStepUs > flicpixbuf::DecodeBudgetUs) {
+        if (!state.budget.mayBegin(stepped.frames, before - begun)) {
             state.clock->restartShownAt(now);
             stepped.fellBehind = true;
             break;
@@ -168,7 +164,7 @@ Stepped stepTowardsDue(IterState& state, uint32_t steps, ClockUnits now)
             break;
         }
         state.clock->stepped();
-        state.longestStepUs = std::max(state.longestStepUs, g_get_monotonic_time() - before);
+        state.budget.decoded(g_get_monotonic_time() - before);
     }
     return stepped;
 }
@@ -207,7 +203,9 @@ gboolean advance(GdkPixbufAnimationIter* iter, const GTimeVal* currentTime)
         const gint64 begun = g_get_monotonic_time();
         const Stepped stepped = stepTowardsDue(state, steps, now);
         if (stepped.failed || stepped.frames == 0) return FALSE;
+        const gint64 showBegun = g_get_monotonic_time();
         showServedFrame(state);
+        state.budget.converted(g_get_monotonic_time() - showBegun);
         if (stepped.fellBehind) state.lagWorkUs = g_get_monotonic_time() - begun;
         return TRUE;
     } catch (...) {

@@ -20,6 +20,7 @@ GdkPixbuf* FlicPlayer::newFramePixbuf()
     GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, static_cast<int>(info().width), static_cast<int>(info().height));
     if (pixbuf == nullptr) throw std::bad_alloc();
     try {
+        lastWritten_ = nullptr;  // a new pixbuf holds nothing written
         return writeFramePixbuf(pixbuf);
     } catch (...) {
         g_object_unref(pixbuf);
@@ -29,9 +30,13 @@ GdkPixbuf* FlicPlayer::newFramePixbuf()
 
 GdkPixbuf* FlicPlayer::writeFramePixbuf(GdkPixbuf* pixbuf)
 {
+    const bool holdsShown = pixbuf == lastWritten_;
+    lastWritten_ = nullptr;
     animation_.readFrame(picture_);
-    flichost::writeColours(picture_, flichost::PixelLayout::Rgb, gdk_pixbuf_get_pixels(pixbuf),
-                           static_cast<size_t>(gdk_pixbuf_get_rowstride(pixbuf)));
+    flichost::writeChangedColours(picture_, flichost::PixelLayout::Rgb, gdk_pixbuf_get_pixels(pixbuf),
+                                  static_cast<size_t>(gdk_pixbuf_get_rowstride(pixbuf)), holdsShown ? &shown_ : nullptr);
+    std::swap(picture_, shown_);
+    lastWritten_ = pixbuf;
     return pixbuf;
 }
 

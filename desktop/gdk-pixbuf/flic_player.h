@@ -24,7 +24,8 @@ public:
     // A new RGB pixbuf of the frame now served; throws std::bad_alloc when there is no room.
     GdkPixbuf* newFramePixbuf();
     // The frame now served written over `pixbuf`, which must be of the picture's size and held
-    // by nobody else; answers that pixbuf.
+    // by nobody else; answers that pixbuf. When it is the pixbuf written last, only the rows
+    // that changed since are written again.
     GdkPixbuf* writeFramePixbuf(GdkPixbuf* pixbuf);
     // Decodes count more frames; false when one cannot be decoded (the player is then spent).
     bool step(uint32_t count);
@@ -39,6 +40,10 @@ private:
     FileBytes bytes_;  // before animation_, which reads them
     flichost::Animation animation_;
     flichost::FramePicture picture_;
+    flichost::FramePicture shown_;  // what lastWritten_ shows
+    // The pixbuf written last; alive while the iterator holds it, and only then written over
+    // again, so its address cannot stand for another's.
+    const GdkPixbuf* lastWritten_ = nullptr;
 };
 
 }  // namespace flicpixbuf

@@ -4,6 +4,7 @@
 // loop lasts exactly the file's loop however long the viewer runs.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace flicpixbuf {
@@ -39,6 +40,37 @@ private:
     uint32_t frames_;
     ClockUnits loopStart_;  // when frame 1 of the loop now playing is due
     uint32_t shown_ = 0;
+};
+
+// How much decoding one advance() starts: a frame is begun only while the time spent so far,
+// one more frame as dear as the dearest of this advance or the one before, and the last
+// conversion of a frame into the shown picture (which follows the decoding) fit in the
+// budget, so that a file whose frames cost more than their time cannot freeze the viewer's
+// main loop. The first frame due is always decoded. The dearest is not kept for longer: a
+// busy moment (the machine, not the file) slows the advance after it and no other.
+class DecodeBudget {
+public:
+    explicit DecodeBudget(int64_t budgetUs) : budgetUs_(budgetUs) {}
+
+    void startAdvance()
+    {
+        previousDearestUs_ = dearestUs_;
+        dearestUs_ = 0;
+    }
+    // Whether another frame may be begun, `decoded` frames and `spentUs` into this advance.
+    bool mayBegin(uint32_t decoded, int64_t spentUs) const
+    {
+        return decoded == 0 || spentUs + std::max(previousDearestUs_, dearestUs_) + conversionUs_ <= budgetUs_;
+    }
+    void decoded(int64_t stepUs) { dearestUs_ = std::max(dearestUs_, stepUs); }
+    // What writing the last frame shown into the picture took.
+    void converted(int64_t us) { conversionUs_ = us; }
+
+private:
+    int64_t budgetUs_;
+    int64_t conversionUs_ = 0;
+    int64_t previousDearestUs_ = 0;
+    int64_t dearestUs_ = 0;
 };
 
 }  // namespace flicpixbuf

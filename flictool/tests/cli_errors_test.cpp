@@ -168,8 +168,12 @@ TEST(Edges, FoldersForceStampsAndWording)
 
     const ToolRun made = runTool({"gif", good, stamped, "-o", (scratch / "made/deeper/{name}.gif").string(), "-j", "2"});
     EXPECT_EQ(made.exitStatus, 0) << made.err;
-    EXPECT_EQ(made.out.find("made folder " + (scratch / "made").string() + "\n"), 0u) << made.out;
-    EXPECT_EQ(made.out.find("made folder", 1), std::string::npos) << made.out;
+    // Either job may be the one that makes the folder, so its line may come first or second.
+    const std::string madeLine = "made folder " + (scratch / "made").string() + "\n";
+    const auto madeAt = made.out.find(madeLine);
+    ASSERT_NE(madeAt, std::string::npos) << made.out;
+    EXPECT_TRUE(madeAt == 0 || made.out[madeAt - 1] == '\n') << made.out;
+    EXPECT_EQ(made.out.find("made folder", madeAt + 1), std::string::npos) << made.out;
     EXPECT_EQ(scratch.entries("made/deeper"), (std::vector<std::string>{"good.gif", "stamped.gif"}));
     // A single output named outright gets its missing folders as well.
     const ToolRun single = runTool({"gif", good, (scratch / "single/two.gif").string()});

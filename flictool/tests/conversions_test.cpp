@@ -114,7 +114,8 @@ TEST_F(Conversions, SpeedDividesTheDelays)
         EXPECT_EQ(runTool({"gif", flc, path("x.gif"), "--speed", wrong}).exitStatus, 2) << wrong;
 }
 
-// Lossless by default (every pixel exact); --quality Q makes a lossy WebP, close but smaller.
+// Lossless by default (every pixel exact); --quality Q makes a lossy WebP, close but smaller,
+// and smaller still at quality 0.
 TEST_F(Conversions, WebpQualityIsLossy)
 {
     const Bytes example = readFile(FLIC_EXAMPLE_PATH);
@@ -136,6 +137,14 @@ TEST_F(Conversions, WebpQualityIsLossy)
     double error = 0;
     for (size_t i = 0; i < module.frames[0].size(); ++i) error += std::abs(int{lossy.frames[0].canvas[i]} - int{module.frames[0][i]});
     EXPECT_LT(error / static_cast<double>(module.frames[0].size()), 8.0) << "mean error per sample";
+    // Quality 0 is the lowest lossy quality, not "unset".
+    const ToolRun lowest = runTool({"webp", path("example.flc"), path("q0.webp"), "--quality", "0"});
+    ASSERT_EQ(lowest.exitStatus, 0) << lowest.err;
+    EXPECT_NE(lowest.out.find(", lossy at quality 0\n"), std::string::npos) << lowest.out;
+    const std::string lowestBytes = slurp(path("q0.webp"));
+    EXPECT_EQ(lowestBytes.find("VP8L"), std::string::npos);
+    EXPECT_NE(lowestBytes.find("VP8 "), std::string::npos);
+    EXPECT_LT(lowestBytes.size(), lossyBytes.size());
     EXPECT_EQ(runTool({"webp", path("example.flc"), path("x.webp"), "--quality", "101"}).exitStatus, 2);
 }
 
@@ -173,6 +182,66 @@ TEST_F(Conversions, AllRecordsExportsThosePastTheCount)
 
     const ToolRun info = runTool({"info", in});
     EXPECT_NE(info.out.find("frame records: 5: 2 beyond the header's 3 (exported with --all-records)"), std::string::npos) << info.out;
+}
+
+// --all-records exports every record in order, whatever the header counts and whether a ring
+// frame stands among them; flags other than 3 are no ring frame, for info as for the export.
+// Each export is checked against the module's frames of the same records under a header that
+// counts them all, with no ring frame.
+TEST_F(Conversions, AllRecordsExportsEveryRecordInOrder)
+{
+    const FlicFile four = fourFrames(true, 100);
+    // n records: the four frames, then their deltas round and round.
+    const auto records = [&](size_t n) {
+        FlicFile file = four;
+        while (file.frames.size() < n) file.frames.push_back(four.frames[1 + (file.frames.size() - 1) % 3]);
+        return file;
+    };
+    const auto counting = [](FlicFile file, uint16_t frames, uint16_t flags) {
+        file.frameCountOverride = frames;
+        file.flags = flags;
+        return file;
+    };
+    // Four frames, a ring frame back to frame 1, and two records after it.
+    FlicFile ringAmid = four;
+    ringAmid.ring = four.frames[1];
+    ringAmid.trailer = four.frames[2].build();
+    append(ringAmid.trailer, four.frames[3].build());
+    FlicFile ringAmidCounted = four;
+    for (const size_t k : {1, 2, 3}) ringAmidCounted.frames.push_back(four.frames[k]);
+
+    struct Case {
+        const char* name;
+        FlicFile file;
+        FlicFile counted;  // the same records, all counted, no ring frame
+    };
+    const std::vector<Case> cases = {
+        {"three counted of five", counting(records(5), 3, 0), records(5)},
+        {"flags 1, three counted of five", counting(records(5), 3, 1), records(5)},
+        {"flags 2, three counted of five", counting(records(5), 3, 2), records(5)},
+        {"three counted of 300", counting(records(300), 3, 0), records(300)},
+        {"a ring frame, then two records", ringAmid, ringAmidCounted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string in = input(c.file);
+        const ModuleFrames module = moduleFrames(c.counted.build());
+        ASSERT_EQ(module.frames.size(), c.counted.frames.size());
+        expectRun({"gif", in, path("all.gif"), "--all-records"});
+        const GifAnimation all = readGif(path("all.gif"));
+        ASSERT_EQ(all.frames.size(), module.frames.size());
+        for (size_t k = 0; k < all.frames.size(); ++k) EXPECT_TRUE(all.frames[k].canvas == module.frames[k]) << "frame " << k + 1;
+    }
+
+    // info reads flags 1 and 2 as it reads 0, with records past the count and without.
+    for (const FlicFile& file : {counting(records(5), 3, 0), counting(records(4), 4, 0)}) {
+        const ToolRun plain = runTool({"info", input(file, "flags.flc")});
+        for (const uint16_t flags : {1, 2}) {
+            const ToolRun flagged = runTool({"info", input(counting(file, *file.frameCountOverride, flags), "flags.flc")});
+            EXPECT_EQ(flagged.exitStatus, plain.exitStatus) << "flags " << flags;
+            EXPECT_EQ(flagged.out, plain.out) << "flags " << flags;
+        }
+    }
 }
 
 struct Y4m {

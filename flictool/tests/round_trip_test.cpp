@@ -12,6 +12,7 @@
 #include "flictool/tests/image_readback.h"
 #include "flictool/tests/module_frames.h"
 #include "flictool/tests/tool_runner.h"
+#include "flictool/writers/gif_frame_coding.h"
 #include "testkit/flic_writer.h"
 #include "testkit/shared_files.h"
 
@@ -337,6 +338,69 @@ TEST(GifCodeSize, FrameOneShowsEveryColourCount)
             ASSERT_EQ(gif.frames.size(), frames);
             for (size_t k = 0; k < frames; ++k) EXPECT_TRUE(gif.frames[k].canvas == module.frames[k]) << "frame " << k + 1;
         }
+    }
+}
+
+namespace {
+
+// The bytes giflib writes for the indices' image data: code size byte, blocks, terminator.
+size_t giflibLzwBytes(const Bytes& indices, int bits)
+{
+    struct Count {
+        size_t bytes = 0;
+    } count;
+    int error = 0;
+    GifFileType* gif = EGifOpen(
+        &count,
+        [](GifFileType* file, const GifByteType*, int n) {
+            static_cast<Count*>(file->UserData)->bytes += static_cast<size_t>(n);
+            return n;
+        },
+        &error);
+    ColorMapObject* map = GifMakeMapObject(1 << bits, nullptr);
+    const int width = static_cast<int>(indices.size());
+    EXPECT_EQ(EGifPutScreenDesc(gif, width, 1, bits, 0, map), GIF_OK);
+    EXPECT_EQ(EGifPutImageDesc(gif, 0, 0, width, 1, false, nullptr), GIF_OK);
+    GifFreeMapObject(map);
+    const size_t header = count.bytes;
+    Bytes line = indices;
+    EXPECT_EQ(EGifPutLine(gif, line.data(), width), GIF_OK);
+    EXPECT_EQ(EGifCloseFile(gif, &error), GIF_OK);
+    // The code size byte went out with the descriptor, the trailer with the close: one each.
+    return count.bytes - header;
+}
+
+}  // namespace
+
+// The trials' LZW count against giflib's own encoding: runs long enough to fill the dictionary
+// (clear codes), noise at every code size, a single pixel, and the limit.
+TEST(GifTrials, TheLzwCountIsGiflibsByteForByte)
+{
+    struct Case {
+        const char* name;
+        int bits;
+        std::function<uint8_t(size_t)> pixel;
+        size_t count;
+    };
+    const Case cases[] = {
+        {"one pixel", 1, [](size_t) { return uint8_t{1}; }, 1},
+        {"a long run", 8, [](size_t) { return uint8_t{7}; }, 300000},
+        {"a ramp", 8, [](size_t i) { return static_cast<uint8_t>(i); }, 70000},
+        {"noise of 2 colours", 1, [](size_t i) { return static_cast<uint8_t>((static_cast<uint32_t>(i) * 2654435761u) >> 31); },
+         50000},
+        {"noise of 16 colours", 4, [](size_t i) { return static_cast<uint8_t>((static_cast<uint32_t>(i) * 2654435761u) >> 28); },
+         50000},
+        {"noise of 256 colours", 8, [](size_t i) { return static_cast<uint8_t>((static_cast<uint32_t>(i) * 2654435761u) >> 24); },
+         50000},
+        {"stripes", 3, [](size_t i) { return static_cast<uint8_t>((i / 37) % 8); }, 120000},
+    };
+    for (const Case& c : cases) {
+        Bytes indices(c.count);
+        for (size_t i = 0; i < c.count; ++i) indices[i] = c.pixel(i);
+        const size_t expected = giflibLzwBytes(indices, c.bits);
+        EXPECT_EQ(flictool::gifLzwBytes(indices, c.bits), expected) << c.name;
+        EXPECT_EQ(flictool::gifLzwBytes(indices, c.bits, expected - 1), std::nullopt) << c.name << ": one byte under";
+        EXPECT_EQ(flictool::gifLzwBytes(indices, c.bits, expected), expected) << c.name << ": at the limit";
     }
 }
 

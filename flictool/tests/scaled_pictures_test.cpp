@@ -272,6 +272,50 @@ TEST(Fit, PicturesAreTheAreaMeansWithinTheBox)
     }
 }
 
+// Sizes at the extremes keep a row or a column, and a mean half-way between two levels
+// rounds to the nearest, up: a black and white checkerboard at half size is 128 throughout.
+TEST(Fit, ThinPicturesAndHalfwayMeans)
+{
+    struct Case {
+        const char* name;
+        uint32_t width, height;
+        std::vector<std::string> command;  // after the input; the PNG written is "out.png" or "out/frame-0001.png"
+        uint32_t toWidth, toHeight;
+        bool halfway;  // every sample of the result is 128
+    };
+    const std::vector<Case> cases = {
+        {"2000 x 2 into 64 x 64", 2000, 2, {"png", "out", "--fit", "64x64"}, 64, 1, false},
+        {"2 x 2000 into 64 x 64", 2, 2000, {"png", "out", "--fit", "64x64"}, 1, 64, false},
+        {"a checkerboard at half size by --fit", 16, 16, {"png", "out", "--fit", "8x8"}, 8, 8, true},
+        {"a checkerboard at half size by thumb", 16, 16, {"thumb", "out.png", "--size", "8"}, 8, 8, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScratchDirectory scratch;
+        Animation animation;
+        animation.width = c.width;
+        animation.height = c.height;
+        animation.palette768 = Bytes(768, 0);
+        std::fill_n(animation.palette768.begin() + 3, 3, 255);  // 1: white
+        Bytes checker(size_t{c.width} * c.height);
+        for (size_t i = 0; i < checker.size(); ++i) checker[i] = static_cast<uint8_t>(((i % c.width) + (i / c.width)) % 2);
+        animation.pictures = {checker};
+        animation.ringFrame = false;
+        writeBytes(scratch / "in.flc", buildAnimation(animation));
+
+        std::vector<std::string> arguments{c.command[0], (scratch / "in.flc").string(), (scratch / c.command[1]).string()};
+        arguments.insert(arguments.end(), c.command.begin() + 2, c.command.end());
+        const ToolRun run = runTool(arguments);
+        ASSERT_EQ(run.exitStatus, 0) << run.err;
+        const PngPicture png = readPng(c.command[0] == "thumb" ? scratch / "out.png" : scratch / "out" / "frame-0001.png");
+        EXPECT_EQ(png.width, c.toWidth);
+        EXPECT_EQ(png.height, c.toHeight);
+        if (c.halfway) {
+            EXPECT_TRUE(png.rgb() == Rgb(size_t{c.toWidth} * c.toHeight * 3, 128));
+        }
+    }
+}
+
 // A black and white checkerboard made half as large is grey throughout: in a GIF, the
 // palette's grey, the nearest colour to each mean.
 TEST(Fit, GifTakesThePalettesNearestColour)

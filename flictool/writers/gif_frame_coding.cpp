@@ -1,54 +1,76 @@
 #include "flictool/writers/gif_frame_coding.h"
 
-#include <gif_lib.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 namespace flictool {
 
 namespace {
 
-struct ByteCount {
-    size_t bytes = 0;
-    size_t limit = SIZE_MAX;
-};
-
-// Counts instead of writing, and fails the write once past the limit, which ends the trial.
-int countBytes(GifFileType* gif, const GifByteType*, int count)
-{
-    auto* counter = static_cast<ByteCount*>(gif->UserData);
-    counter->bytes += static_cast<size_t>(count);
-    return counter->bytes > counter->limit ? 0 : count;
-}
-
-// The bytes giflib writes for the picture's LZW data at that code size, the yardstick for
-// every choice below; nothing when they would pass limit. giflib masks the indices to the code
-// size in place, which leaves them as they are: each is below 2^bits.
-std::optional<size_t> lzwBytes(std::vector<uint8_t>& indices, uint32_t width, uint32_t height, int bits, size_t limit)
-{
-    ByteCount counter;
-    int error = 0;
-    GifFileType* gif = EGifOpen(&counter, countBytes, &error);
-    if (gif == nullptr) throw std::bad_alloc();
-    ColorMapObject* map = GifMakeMapObject(1 << bits, nullptr);
-    const bool started = map != nullptr &&
-                         EGifPutScreenDesc(gif, static_cast<int>(width), static_cast<int>(height), bits, 0, map) == GIF_OK &&
-                         EGifPutImageDesc(gif, 0, 0, static_cast<int>(width), static_cast<int>(height), false, nullptr) == GIF_OK;
-    GifFreeMapObject(map);
-    if (!started) {
-        EGifCloseFile(gif, &error);
-        throw std::bad_alloc();
+// The bytes of a picture's LZW data as a GIF encoder writes it at that code size (the code
+// size byte, the data in blocks of 255 with their length bytes, the terminator): the
+// yardstick for every choice below; nothing when they would pass limit. It codes as giflib
+// does, dictionary, growing code width and clear code alike, but only counts the bits, with
+// its string table inline: giflib's lookups through function calls were a third of a
+// GIF export's time.
+class LzwCounter {
+public:
+    std::optional<size_t> bytes(const std::vector<uint8_t>& indices, int bits, size_t limit)
+    {
+        if (indices.empty()) return std::nullopt;
+        const uint32_t rootBits = static_cast<uint32_t>(std::max(bits, 2));
+        const uint32_t clear = 1u << rootBits, first = clear + 2;
+        uint32_t next = first, width = rootBits + 1, widthLimit = 1u << width;
+        uint64_t total = width;  // the clear code that starts the data
+        const uint64_t limitBits = limit > (UINT64_MAX >> 4) ? UINT64_MAX : uint64_t{limit} * 8;
+        table_.fill(Empty);
+        uint32_t current = indices[0];
+        for (size_t i = 1; i < indices.size(); ++i) {
+            const uint32_t pixel = indices[i];
+            const uint32_t key = (current << 8) | pixel;
+            uint32_t slot = hash(key);
+            while (table_[slot] != Empty && (table_[slot] >> 12) != key) slot = (slot + 1) & (Slots - 1);
+            if (table_[slot] != Empty) {
+                current = table_[slot] & MaxCode;
+                continue;
+            }
+            // current goes out; the width grows once the next code would not fit.
+            total += width;
+            if (next >= widthLimit) widthLimit = 1u << ++width;
+            current = pixel;
+            if (next >= MaxCode) {
+                total += width;  // the clear code
+                next = first;
+                width = rootBits + 1;
+                widthLimit = 1u << width;
+                table_.fill(Empty);
+            } else {
+                table_[slot] = (key << 12) | next++;
+            }
+            if (total > limitBits) return std::nullopt;
+        }
+        // The last string and the end code, then the bits as bytes in blocks of 255.
+        total += width;
+        if (next >= widthLimit && width < 12) ++width;
+        total += width;
+        const size_t data = static_cast<size_t>((total + 7) / 8);
+        const size_t result = 1 + data + (data + 254) / 255 + 1;
+        if (result > limit) return std::nullopt;
+        return result;
     }
-    const size_t header = counter.bytes;
-    counter.limit = limit > SIZE_MAX - header ? SIZE_MAX : header + limit;
-    const bool written = EGifPutLine(gif, indices.data(), static_cast<int>(indices.size())) == GIF_OK;
-    const bool closed = EGifCloseFile(gif, &error) == GIF_OK;
-    if (!written || !closed || counter.bytes > counter.limit) return std::nullopt;
-    return counter.bytes - header;
-}
+
+private:
+    static constexpr uint32_t MaxCode = 4095;
+    static constexpr uint32_t Slots = 8192;  // twice the codes, as giflib has
+    static constexpr uint32_t Empty = 0xFFFFFFFF;
+
+    static uint32_t hash(uint32_t key) { return (key * 2654435761u) >> 19; }
+
+    std::array<uint32_t, Slots> table_{};  // key (prefix << 8 | pixel) << 12 | code
+};
 
 // The fewest bits, at least 1, that count values need.
 int bitsFor(size_t count)
@@ -71,17 +93,29 @@ struct AreaPixels {
     std::vector<uint8_t> unchanged;
 };
 
-AreaPixels areaPixels(const FramePicture* shown, const FramePicture& frame, const GifRectangle& area)
+// Each palette entry's colour as 0xRRGGBB: one load a pixel where colour() takes three.
+std::array<uint32_t, 256> colourWords(const Palette& palette)
+{
+    std::array<uint32_t, 256> words{};
+    for (size_t index = 0; index < words.size(); ++index) words[index] = paletteColour(palette, index);
+    return words;
+}
+
+AreaPixels areaPixels(const FramePicture& shown, const FramePicture& frame, const GifRectangle& area)
 {
     AreaPixels pixels;
     pixels.palette = &frame.palette;
-    pixels.indices.reserve(size_t{area.width} * area.height);
-    pixels.unchanged.reserve(size_t{area.width} * area.height);
-    for (uint32_t y = area.top; y < area.top + area.height; ++y) {
-        const uint8_t* row = frame.row(y);
-        pixels.indices.insert(pixels.indices.end(), row + area.left, row + area.left + area.width);
-        for (uint32_t x = area.left; x < area.left + area.width; ++x)
-            pixels.unchanged.push_back(shown != nullptr && shown->colour(x, y) == frame.colour(x, y));
+    const size_t count = size_t{area.width} * area.height;
+    pixels.indices.resize(count);
+    pixels.unchanged.resize(count);
+    const std::array<uint32_t, 256> shownColour = colourWords(shown.palette), frameColour = colourWords(frame.palette);
+    for (uint32_t y = 0; y < area.height; ++y) {
+        const uint8_t* row = frame.row(area.top + y) + area.left;
+        const uint8_t* onScreen = shown.row(area.top + y) + area.left;
+        uint8_t* indices = pixels.indices.data() + size_t{y} * area.width;
+        uint8_t* unchanged = pixels.unchanged.data() + size_t{y} * area.width;
+        std::memcpy(indices, row, area.width);
+        for (uint32_t x = 0; x < area.width; ++x) unchanged[x] = shownColour[onScreen[x]] == frameColour[row[x]] ? 1 : 0;
     }
     return pixels;
 }
@@ -109,19 +143,32 @@ enum class Strategy {
 std::optional<std::vector<uint8_t>> raster(const AreaPixels& pixels, const std::array<int, 256>& where, Strategy strategy,
                                            std::optional<uint8_t> transparent)
 {
-    std::vector<uint8_t> indices;
-    indices.reserve(pixels.indices.size());
+    const size_t count = pixels.indices.size();
+    std::vector<uint8_t> indices(count);
+    const uint8_t* in = pixels.indices.data();
+    const uint8_t* unchanged = pixels.unchanged.data();
+    uint8_t* out = indices.data();
+    if (strategy == Strategy::Opaque) {
+        for (size_t i = 0; i < count; ++i) {
+            const int index = where[in[i]];
+            if (index < 0) return std::nullopt;
+            out[i] = static_cast<uint8_t>(index);
+        }
+        return indices;
+    }
+    const int spare = *transparent;
+    const bool longerRuns = strategy == Strategy::LongerRuns;
     int previous = -1;
-    for (size_t i = 0; i < pixels.indices.size(); ++i) {
-        const int index = where[pixels.indices[i]];
-        if (strategy != Strategy::Opaque && pixels.unchanged[i] != 0) {
-            const bool continues = previous >= 0 && (previous == *transparent || previous == index);
-            previous = strategy == Strategy::LongerRuns && continues ? previous : *transparent;
+    for (size_t i = 0; i < count; ++i) {
+        const int index = where[in[i]];
+        if (unchanged[i] != 0) {
+            const bool continues = previous >= 0 && (previous == spare || previous == index);
+            previous = longerRuns && continues ? previous : spare;
         } else {
             if (index < 0) return std::nullopt;
             previous = index;
         }
-        indices.push_back(static_cast<uint8_t>(previous));
+        out[i] = static_cast<uint8_t>(previous);
     }
     return indices;
 }
@@ -144,7 +191,7 @@ std::optional<uint8_t> spareIndex(const AreaPixels& pixels, const std::array<int
 // taken without a trial.
 class Choice {
 public:
-    explicit Choice(const GifRectangle& area) { best_.area = area; }
+    Choice(const GifRectangle& area, ExportWork& work) : work_(work) { best_.area = area; }
 
     void consider(const AreaPixels& pixels, const GifColourTable& table, bool local, Strategy strategy, bool spareSlot)
     {
@@ -169,11 +216,16 @@ public:
             taken_ = true;
             return;
         }
-        if (!cost_)
-            cost_ = bestTableBytes_ + lzwBytes(best_.indices, best_.area.width, best_.area.height, best_.bits, SIZE_MAX).value();
+        const uint64_t trialPixels = uint64_t{best_.area.width} * best_.area.height;
+        if (!cost_) {
+            // Pricing the best so far pays only when the candidate can be tried as well.
+            if (!work_.affords(2 * trialPixels)) return;
+            work_.trial(trialPixels);
+            cost_ = bestTableBytes_ + lzw_.bytes(best_.indices, best_.bits, SIZE_MAX).value();
+        }
         if (tableBytes >= *cost_) return;
-        const std::optional<size_t> lzw =
-            lzwBytes(candidate.indices, best_.area.width, best_.area.height, bits, *cost_ - tableBytes - 1);
+        if (!work_.trial(trialPixels)) return;
+        const std::optional<size_t> lzw = lzw_.bytes(candidate.indices, bits, *cost_ - tableBytes - 1);
         if (!lzw) return;
         cost_ = tableBytes + *lzw;
         best_ = std::move(candidate);
@@ -182,6 +234,10 @@ public:
     GifFrameCoding take() { return std::move(best_); }
 
 private:
+    ExportWork& work_;
+    // Its table is 32 KiB: one for each thread, kept from frame to frame.
+    static inline thread_local LzwCounter lzw_;
+    friend std::optional<size_t> flictool::gifLzwBytes(const std::vector<uint8_t>&, int, size_t);
     GifFrameCoding best_;
     bool taken_ = false;
     size_t bestTableBytes_ = 0;
@@ -189,6 +245,11 @@ private:
 };
 
 }  // namespace
+
+std::optional<size_t> gifLzwBytes(const std::vector<uint8_t>& indices, int bits, size_t limit)
+{
+    return Choice::lzw_.bytes(indices, bits, limit);
+}
 
 std::optional<uint8_t> GifColourTable::add(uint32_t colour)
 {
@@ -211,13 +272,21 @@ int GifColourTable::bits(bool spareSlot) const { return bitsFor(colours_.size() 
 
 GifRectangle changedRectangle(const FramePicture& before, const FramePicture& after)
 {
+    // Under one palette equal index rows are equal colour rows, and most rows of a frame are
+    // unchanged; the rest compare colours, as two indices may share one.
+    const bool samePalette = before.palette == after.palette;
+    const std::array<uint32_t, 256> colourBefore = colourWords(before.palette), colourAfter = colourWords(after.palette);
     uint32_t left = after.width, right = 0, top = after.height, bottom = 0;
     for (uint32_t y = 0; y < after.height; ++y) {
+        const uint8_t* was = before.row(y);
+        const uint8_t* is = after.row(y);
+        if (samePalette && std::memcmp(was, is, after.width) == 0) continue;
+        const auto same = [&](uint32_t x) { return colourBefore[was[x]] == colourAfter[is[x]]; };
         uint32_t x = 0;
-        while (x < after.width && before.colour(x, y) == after.colour(x, y)) ++x;
+        while (x < after.width && same(x)) ++x;
         if (x == after.width) continue;
         uint32_t lastX = after.width - 1;
-        while (before.colour(lastX, y) == after.colour(lastX, y)) --lastX;
+        while (same(lastX)) --lastX;
         left = std::min(left, x);
         right = std::max(right, lastX);
         top = std::min(top, y);
@@ -257,10 +326,11 @@ GifFrameCoding codeFirstFrame(const FramePicture& frame, const GifColourTable& g
     return coding;
 }
 
-GifFrameCoding codeFrame(const FramePicture& shown, const FramePicture& frame, const GifRectangle& area, const GifColourTable& global)
+GifFrameCoding codeFrame(const FramePicture& shown, const FramePicture& frame, const GifRectangle& area, const GifColourTable& global,
+                         ExportWork& work)
 {
-    const AreaPixels pixels = areaPixels(&shown, frame, area);
-    Choice choice(area);
+    const AreaPixels pixels = areaPixels(shown, frame, area);
+    Choice choice(area, work);
     for (const Strategy strategy : {Strategy::Opaque, Strategy::Transparent, Strategy::LongerRuns})
         choice.consider(pixels, global, false, strategy, false);
 

@@ -3,12 +3,14 @@
 // right colour become transparent. Every choice is judged by the bytes giflib writes for it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
 #include <vector>
 
 #include "flictool/host_library.h"
+#include "flictool/writers/export_work.h"
 
 namespace flictool {
 
@@ -19,6 +21,10 @@ struct GifRectangle {
 // The smallest rectangle holding every pixel whose colour differs between the two pictures
 // (same size); width 0 when none does.
 GifRectangle changedRectangle(const FramePicture& before, const FramePicture& after);
+
+// The bytes of the indices' LZW data in a GIF image at that code size (code size byte, blocks
+// and terminator), as giflib writes them; nothing when more than limit.
+std::optional<size_t> gifLzwBytes(const std::vector<uint8_t>& indices, int bits, size_t limit = SIZE_MAX);
 
 // A GIF colour table: at most 256 distinct colours (0xRRGGBB), stored as 2^bits entries.
 class GifColourTable {
@@ -53,7 +59,10 @@ struct GifFrameCoding {
 
 // Frame 1, whole, through the global table.
 GifFrameCoding codeFirstFrame(const FramePicture& frame, const GifColourTable& global);
-// A later frame drawn over shown (the picture now on screen), for the given non-empty area.
-GifFrameCoding codeFrame(const FramePicture& shown, const FramePicture& frame, const GifRectangle& area, const GifColourTable& global);
+// A later frame drawn over shown (the picture now on screen), for the given non-empty area;
+// the trials that choose among its codings are taken from work, and when it allows none the
+// first coding that can draw the frame is kept.
+GifFrameCoding codeFrame(const FramePicture& shown, const FramePicture& frame, const GifRectangle& area, const GifColourTable& global,
+                         ExportWork& work);
 
 }  // namespace flictool

@@ -52,7 +52,8 @@ int hundredths(uint32_t delayMs) { return static_cast<int>(std::min<uint32_t>((d
 
 }  // namespace
 
-GifWriter::GifWriter(OutputFile& output, const AnimatedOutput& settings) : output_(output), settings_(settings)
+GifWriter::GifWriter(OutputFile& output, const AnimatedOutput& settings)
+    : output_(output), settings_(settings), work_(settings.fileBytes, settings.inputName, settings.workAllowance)
 {
     int error = 0;
     gif_ = EGifOpen(output_.file(), writeToFile, &error);
@@ -143,17 +144,22 @@ void GifWriter::putFrame(const FramePicture& frame, uint32_t delayMs, bool first
 {
     if (settings_.transparent) {
         if (!transparent_) transparent_ = settings_.transparent->indexFor(frame);
+        // Each keyed frame is stored whole.
+        work_.encode(uint64_t{frame.width} * frame.height);
         putKeyedFrame(frame, delayMs);
         return;
     }
     GifFrameCoding coding;
     if (first) {
+        work_.encode(uint64_t{frame.width} * frame.height);
         coding = codeFirstFrame(frame, global_);
     } else {
         GifRectangle area = changedRectangle(previous_, frame);
         // A frame that changes nothing still takes its place and its time.
         if (area.width == 0) area = GifRectangle{0, 0, 1, 1};
-        coding = codeFrame(previous_, frame, area, global_);
+        work_.encode(uint64_t{area.width} * area.height);
+        work_.startFrame();
+        coding = codeFrame(previous_, frame, area, global_, work_);
     }
 
     GraphicsControlBlock control{};

@@ -57,6 +57,7 @@ private:
     std::optional<PendingFrame> first_;
     FramePicture previous_;
     GifColourTable global_;
+    ExportWork work_;
     std::optional<uint8_t> transparent_;
 };
 

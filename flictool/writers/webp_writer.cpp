@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -33,7 +34,10 @@ struct Data {
 
 }  // namespace
 
-WebpWriter::WebpWriter(OutputFile& output, const AnimatedOutput& settings) : output_(output), settings_(settings) {}
+WebpWriter::WebpWriter(OutputFile& output, const AnimatedOutput& settings)
+    : output_(output), settings_(settings), work_(settings.fileBytes, settings.inputName, settings.workAllowance)
+{
+}
 
 WebpWriter::~WebpWriter()
 {
@@ -59,6 +63,16 @@ void WebpWriter::addFrame(const FramePicture& moduleFrame, uint32_t delayMs)
         if (encoder_ == nullptr) throw std::bad_alloc();
     }
     if (timestampMs_ > INT_MAX) fail("the animation is too long for WebP's timestamps");
+    // The encoder works over the rows from the first that changed to the last.
+    const size_t rowBytes = size_t{frame.width} * 3;
+    uint32_t top = 0, bottom = frame.height;
+    if (previous_.size() == frame.rgb.size()) {
+        const auto same = [&](uint32_t y) { return std::memcmp(&previous_[y * rowBytes], &frame.rgb[y * rowBytes], rowBytes) == 0; };
+        while (top < bottom && same(top)) ++top;
+        while (bottom > top && same(bottom - 1)) --bottom;
+    }
+    work_.encode(uint64_t{bottom - top} * frame.width);
+    previous_ = frame.rgb;
 
     WebPConfig config;
     if (!WebPConfigInit(&config)) fail("libwebp does not match its headers");

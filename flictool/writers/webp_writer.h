@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "flictool/host_library.h"
 #include "flictool/output_file.h"
 #include "flictool/writers/animated_output.h"
+#include "flictool/writers/export_work.h"
 
 struct WebPAnimEncoder;
 
@@ -39,6 +41,8 @@ private:
     std::optional<uint8_t> transparent_;  // the index, once the first frame fixed it
     WebPAnimEncoder* encoder_ = nullptr;
     uint64_t timestampMs_ = 0;  // where the next frame starts
+    ExportWork work_;
+    std::vector<uint8_t> previous_;  // the frame before, RGB, to charge only what changed
 };
 
 }  // namespace flictool

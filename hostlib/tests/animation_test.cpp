@@ -96,19 +96,6 @@ TEST_F(AnimationTest, FramesInColourPlayRoundThroughTheRingFrame)
     }
 }
 
-TEST(WriteColours, KeepsTheBytesBetweenRows)
-{
-    flichost::FramePicture frame;
-    frame.width = 2;
-    frame.height = 2;
-    frame.pixels = {0, 1, 2, 3};
-    for (size_t i = 0; i < 12; ++i) frame.palette[i] = static_cast<uint8_t>(10 + i);
-    std::vector<uint8_t> out(2 * 9, 0xEE);
-    flichost::writeColours(frame, PixelLayout::Rgba, out.data(), 9);
-    const std::vector<uint8_t> expected = {10, 11, 12, 255, 13, 14, 15, 255, 0xEE, 16, 17, 18, 255, 19, 20, 21, 255, 0xEE};
-    EXPECT_EQ(out, expected);
-}
-
 TEST_F(AnimationTest, FailuresSayWhatKindTheyAre)
 {
     flictest::Bytes notFlic(300, 0x42);

@@ -122,6 +122,26 @@ TEST(FlicContainer, FrameOneIsWholeOrSaysWhatIsWrong)
              return file.build();
          },
          "frame 1 is smaller than its own header"},
+        // Read at 32-bit positions, its end would wrap round to the file's header.
+        {"frame 1 claiming about 4 GB in a small file",
+         [] {
+             FlicFile file = twoFrames();
+             file.frames.resize(1);
+             file.ring.reset();
+             file.frames[0].sizeOverride = 0xFFFFFFF0u;
+             return file.build();
+         },
+         "frame 1 is cut short (the file ends after"},
+        {"a chunk whose end is 4 GB exactly",
+         [] {
+             FlicFile file = twoFrames();
+             file.frames.resize(1);
+             file.ring.reset();
+             file.frames[0].sizeOverride = 0xFFFFFFF0u;
+             file.frames[0].chunks[0] = chunk(ChunkType::Black, Bytes(10), static_cast<uint32_t>((uint64_t{1} << 32) - 128 - 16));
+             return file.build();
+         },
+         "chunk 1 of frame 1 is cut short"},
         {"chunk of size 0",
          [] {
              FlicFile file = twoFrames();
@@ -168,6 +188,19 @@ struct Layout {
     const char* missing;  // part of the reason the first frame that is not whole is not; "" when all are
 };
 
+// The four frames with oframe1 0, behind a record of the prefix's type and `size` bytes.
+Bytes behindAPrefixRecord(uint32_t size)
+{
+    FlicFile file = animationFile(fourFrames(true, false));
+    Bytes prefix;
+    put32(prefix, size);
+    put16(prefix, PrefixType);
+    prefix.resize(size, 0x55);
+    file.prefix = prefix;
+    file.oframe1Override = 0;
+    return file.build();
+}
+
 std::vector<Layout> layouts()
 {
     const auto at128 = [] { return uint64_t{128}; };
@@ -183,16 +216,7 @@ std::vector<Layout> layouts()
                    ""});
     // A prefix record with oframe1 0: frame 1 (and the loop's way back) is the record after it.
     all.push_back({"prefix with oframe1 0",
-                   [] {
-                       FlicFile file = animationFile(fourFrames(true, false));
-                       Bytes prefix;
-                       put32(prefix, 40);
-                       put16(prefix, PrefixType);
-                       prefix.resize(40, 0x55);
-                       file.prefix = prefix;
-                       file.oframe1Override = 0;
-                       return file.build();
-                   },
+                   [] { return behindAPrefixRecord(40); },
                    {0, 1, 2, 3},
                    4,
                    [] { return uint64_t{168}; },
@@ -200,6 +224,16 @@ std::vector<Layout> layouts()
                    0,
                    false,
                    ""});
+    // Smaller than a record header, a prefix record is not stepped over: frame 1 is no frame.
+    all.push_back({"a prefix record of 15 bytes",
+                   [] { return behindAPrefixRecord(15); },
+                   {},
+                   0,
+                   at128,
+                   std::nullopt,
+                   0,
+                   false,
+                   "frame 1 is not a frame record (type 0xF100 at byte 128)"});
     all.push_back({"oframe1 past a gap",
                    [] {
                        FlicFile file = animationFile(fourFrames());
@@ -362,6 +396,7 @@ TEST(FlicContainer, LayoutsAsTheModuleServesThem)
 
         // The module, driven through its exports with no limit, serves the writer's pictures
         // as every frame the walk calls whole.
+        if (layout.wholeFrames == 0) continue;
         flichost::Animation served(module, std::make_unique<flichost::MemoryStream>(bytes.data(), bytes.size()), "layout");
         flichost::FramePicture frame;
         for (uint32_t number = 1; number <= layout.wholeFrames; ++number) {

@@ -235,6 +235,18 @@ class _Picture:
         out[3::4] = self.indices.translate(alpha)
         return bytes(out)
 
+    def __array__(self, dtype: Any = None) -> "numpy.ndarray[Any, Any]":
+        """numpy.asarray(picture): the indices of shape (height, width), without a copy."""
+        indices = self.array()
+        if dtype is None:
+            return indices
+        converted: "numpy.ndarray[Any, Any]" = indices.astype(dtype)
+        return converted
+
+    def __buffer__(self, flags: int) -> memoryview:
+        """memoryview(picture): the indices, read-only, without a copy (Python 3.12 and later)."""
+        return memoryview(self.indices)
+
     def array(self) -> "numpy.ndarray[Any, Any]":
         """The indices as a read-only NumPy array of shape (height, width), without a copy."""
         array: "numpy.ndarray[Any, Any]" = _numpy().frombuffer(self.indices, dtype="uint8")
@@ -475,15 +487,30 @@ class Animation:
     def frame(self) -> Frame:
         """The frame now decoded, its indices and palette copied once."""
         with self._lock:
+            return self._frame_held(self._open_handle())
+
+    def _frame_held(self, handle: ctypes.c_void_p) -> Frame:
+        # The lock is held.
+        lib = self._lib
+        indices_pointer, palette_pointer = lib.flic_frame_indices(handle), lib.flic_frame_palette(handle)
+        if not indices_pointer or not palette_pointer:
+            raise FlicError(f"{self.name}: the library serves no picture", "module")
+        indices = ctypes.string_at(indices_pointer, self.width * self.height)
+        palette = ctypes.string_at(palette_pointer, 768)
+        index = int(lib.flic_current_frame(handle)) - 1
+        return Frame(index, self.width, self.height, indices, palette, self.delay_ms)
+
+    def _read_into(self, destination: "ctypes.Array[ctypes.c_char]") -> bytes:
+        """Copies the frame's indices into destination (width * height bytes, e.g. over a
+        bytearray that an image maps) and answers its palette: one copy, no new buffer."""
+        with self._lock:
             handle = self._open_handle()
             lib = self._lib
             indices_pointer, palette_pointer = lib.flic_frame_indices(handle), lib.flic_frame_palette(handle)
             if not indices_pointer or not palette_pointer:
                 raise FlicError(f"{self.name}: the library serves no picture", "module")
-            indices = ctypes.string_at(indices_pointer, self.width * self.height)
-            palette = ctypes.string_at(palette_pointer, 768)
-            index = int(lib.flic_current_frame(handle)) - 1
-        return Frame(index, self.width, self.height, indices, palette, self.delay_ms)
+            ctypes.memmove(destination, indices_pointer, self.width * self.height)
+            return ctypes.string_at(palette_pointer, 768)
 
     def rgba(self, transparent: Optional[int] = None) -> bytes:
         """The frame now decoded as RGBA (alpha 255), rows back to back; with ``transparent``,
@@ -509,8 +536,15 @@ class Animation:
     def __iter__(self) -> Iterator[Frame]:
         """Every whole frame once, from frame 0; the animation is left on the last."""
         for index in range(self._frame_count):
-            self.seek(index)
-            yield self.frame()
+            # One turn of the lock a frame: the step and the copy together.
+            with self._lock:
+                handle = self._open_handle()
+                if int(self._lib.flic_current_frame(handle)) != index + 1:
+                    status = int(self._lib.flic_seek(handle, index + 1))
+                    if status:
+                        raise _error(self._lib, status, f"{self.name}: frame {index} cannot be decoded")
+                frame = self._frame_held(handle)
+            yield frame
 
     def direction(self, direction: int) -> Iterator[Frame]:
         """The frames of direction ``direction`` (from 0) once round, each with its share of

@@ -15,6 +15,7 @@ FLIC_READER_MODULE, else the installed one, unless MODULE is set here.
 
 from __future__ import annotations
 
+import ctypes
 import math
 import os
 from typing import Any, List, Optional
@@ -95,6 +96,12 @@ class FlicImageFile(ImageFile.ImageFile):
         self.tile: List[Any] = []  # load() below decodes; there is nothing for Pillow's decoders
         self._frame = 0
         self._loaded_frame = -1
+        # The frame's indices, the image core that maps them (made at the first load), and the
+        # palette that core has.
+        self._indices = bytearray()
+        self._destination: Optional["ctypes.Array[ctypes.c_char]"] = None
+        self._mapped: Any = None
+        self._palette_bytes = b""
         self.info["loop"] = 0  # FLIC animations play round and round
         self.info["duration"] = _shown_ms(self._animation.delay_ms, 0)
 
@@ -127,12 +134,20 @@ class FlicImageFile(ImageFile.ImageFile):
         if self._loaded_frame != self._frame and self.tile is not None:
             if self._animation.closed:
                 raise ValueError("Operation on closed image")
-            self._animation.seek(self._frame)
-            frame = self._animation.frame()
-            self.im = Image.core.new("P", self.size)
-            self.frombytes(frame.indices)
-            self.palette = ImagePalette.raw("RGB", frame.palette)
-            self.readonly = 0
+            # seek() decoded the frame. Its indices go straight into the one buffer the image
+            # maps, as Pillow's own readers decode into the image: no new image, no decoder.
+            # The image is read-only, so Pillow copies it first should anything draw on it.
+            if self._mapped is None or self._destination is None:
+                self._indices = bytearray(self.size[0] * self.size[1])
+                self._destination = (ctypes.c_char * len(self._indices)).from_buffer(self._indices)
+                self._mapped = Image.core.map_buffer(self._indices, self.size, "raw", 0, ("P", 0, 1))
+            palette = self._animation._read_into(self._destination)
+            current = getattr(self, "im", None)  # Pillow keeps it untyped
+            if current is not self._mapped or palette != self._palette_bytes:
+                self.palette = ImagePalette.raw("RGB", palette)
+                self._palette_bytes = palette
+            self.im = self._mapped
+            self.readonly = 1
             self._loaded_frame = self._frame
         return super().load()
 

@@ -21,6 +21,10 @@ int main(int argc, char** argv)
     cut.resize(animationFile(four).frameOffset(2) + 30);  // inside frame 2's record
     writeFixture(out / "cut-in-frame-2.flc", cut);
 
+    Animation emptyStamp = four;
+    emptyStamp.stampChunk = chunk(ChunkType::PStamp, stampPayload(0, 0, ChunkType::FliCopy, {}));
+    writeFixture(out / "stamp-0x0.flc", buildAnimation(emptyStamp));  // a stamp of no pixels is none
+
     FlicFile broken = animationFile(four);
     broken.frames[2].type = 0x1234;  // frame 2's record is no frame
     writeFixture(out / "frame-2-broken.flc", broken.build());

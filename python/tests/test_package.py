@@ -97,6 +97,10 @@ def test_only_whole_frames_are_served(name):
         # Stepping on from the last whole frame starts the loop again.
         assert [animation.advance() for _ in range(3)] == [0, 1, 0]
         assert animation.frame().indices == expected_indices(0)
+        # Counted from the end, as a sequence is: -1 is the last whole frame.
+        assert [animation[k].indices for k in (-2, -1)] == [expected_indices(0), expected_indices(1)]
+        with pytest.raises(IndexError):
+            animation[-3]
 
 
 @pytest.mark.parametrize("source, status, words", [
@@ -124,6 +128,9 @@ def test_limits():
         flic.open(fixture("flc-speed-40.flc"), max_pixels=12 * 9 - 1)
     with flic.open(fixture("flc-speed-40.flc"), max_pixels=12 * 9) as animation:
         assert animation.width == 12
+    # A limit above the most any host takes is that most, and the refusal still says so.
+    with pytest.raises(flic.FlicError, match=r"too large \(60000 x 50000; at most 16777216 pixels\)"):
+        flic.open(fixture("too-large.flc"), max_pixels=1 << 40)
     data = fixture("flc-speed-40.flc").read_bytes()
     for source in (data, io.BytesIO(data)):
         with pytest.raises(flic.FlicError, match="larger than"):
@@ -224,6 +231,12 @@ def test_the_postage_stamp(name, stamped):
         assert len(set(stamp.rgb()[i:i + 3] for i in range(0, len(stamp.indices) * 3, 3))) > 1
 
 
+def test_a_stamp_of_no_pixels_is_no_stamp():
+    with flic.open(fixture("stamp-0x0.flc")) as animation:
+        assert (animation.has_stamp, animation.stamp) == (False, None)
+        assert [frame.indices for frame in animation] == [expected_indices(k) for k in range(4)]
+
+
 def test_numpy_arrays_share_the_frame():
     numpy = pytest.importorskip("numpy")
     with flic.open(fixture("fli-speed-3.fli")) as animation:
@@ -235,6 +248,12 @@ def test_numpy_arrays_share_the_frame():
     rgb = frame.rgb_array()
     assert rgb.shape == (9, 12, 3)
     assert rgb.tobytes() == frame.rgb()
+    # numpy.asarray and memoryview take the frame itself, without a copy.
+    through_numpy = numpy.asarray(frame)
+    assert through_numpy.shape == (9, 12) and numpy.shares_memory(through_numpy, numpy.frombuffer(frame.indices, "uint8"))
+    assert not through_numpy.flags.writeable
+    assert numpy.asarray(frame, dtype=numpy.int32).tolist() == indices.tolist()
+    assert memoryview(frame.indices).readonly and bytes(memoryview(frame.indices)) == frame.indices
 
 
 def test_numpy_is_never_required():

@@ -54,6 +54,19 @@ def test_frames_keep_their_own_palette():
             assert bytes(image.getpalette()) == expected_palette(True)
 
 
+def test_frames_load_into_one_buffer_that_nothing_drawn_or_kept_disturbs():
+    with Image.open(fixture("fli-speed-3.fli")) as image:
+        image.seek(1)
+        kept = image.copy()
+        image.putpixel((0, 0), 255)  # Pillow copies the mapped frame before drawing on it
+        assert image.getpixel((0, 0)) == 255
+        for index in (2, 3, 1):
+            image.seek(index)
+            assert image.tobytes() == expected_indices(index), f"frame {index}"
+            assert bytes(image.getpalette()) == expected_palette(True)
+        assert kept.tobytes() == expected_indices(1)
+
+
 # Each case runs in a fresh interpreter: what Pillow has loaded before register() differs.
 REGISTRATION_CASES = {
     "before any open": ("register()", "FLIC"),

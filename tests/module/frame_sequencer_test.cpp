@@ -203,6 +203,14 @@ TEST(FrameDecode, NoFrameFollowsOneEndingPast4Gb)
              return f;
          },
          {2, 0, 0}},
+        {"ThirdFrameEndingBackAtTheFirst",
+         [] {
+             FlicFile f = framesOfSizes({30, 30, 30}, std::nullopt);
+             f.frames[2].sizeOverride = static_cast<uint32_t>(FourGb - 60);
+             f.frameCountOverride = 0xFFFF;
+             return f;
+         },
+         {2, 3, 0, 0}},
         // A one-frame file whose frame ends past the file keeps showing it; past 4 GB is no
         // different, though the wrapped end would land inside the file's header.
         {"OnlyFrameEndingPastTheFile",
@@ -336,6 +344,39 @@ TEST(FrameDecode, WholePictureChunksAreCappedPerFrame)
     Bytes expected(32, 0);
     for (uint8_t k = 16; k <= 20; ++k) expected[k] = k;  // the clears after the 16th are skipped
     EXPECT_EQ(s.picture(), expected);
+}
+
+// After a frame's first BLACK, a later one clears only while the frame's later clears stay
+// within 256 bytes for each byte of the frame up to it; the first clears whatever was drawn.
+TEST(FrameDecode, LaterBlackChunksClearWithinTheirBound)
+{
+    // One pixel at (x, y), x < 256, as a DELTA_FLI run of one.
+    const auto pixel = [](uint8_t x, uint8_t y, uint8_t value) { return chunk(ChunkType::DeltaFli, {y, 0, 1, 0, 1, x, 0xFF, value}); };
+    struct Case {
+        const char* name;
+        uint8_t farX, farY;  // the second pixel of each pair
+        bool secondClears;
+    };
+    const Case cases[] = {
+        {"two pixels a row apart: within the bound", 254, 0, true},
+        {"two pixels at both ends of 64 KB: past it", 254, 255, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlicFile file;
+        file.width = 256;
+        file.height = 256;
+        file.frames.push_back(Frame{{pixel(0, 0, 1), pixel(255, c.farY, 2), chunk(ChunkType::Black, {}), pixel(1, 0, 3),
+                                     pixel(c.farX, c.farY, 4), chunk(ChunkType::Black, {})}});
+        ReaderSession s(file.build());
+        ASSERT_EQ(s.r().open(0), 1);
+        Bytes expected(256 * 256, 0);
+        if (!c.secondClears) {
+            expected[1] = 3;
+            expected[size_t{c.farY} * 256 + c.farX] = 4;
+        }
+        EXPECT_EQ(s.picture(), expected);
+    }
 }
 
 // Each of these BYTE_RUN chunks holds less than a row. Once each one's decoder ran on through

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 
 #include "testkit/flic_writer.h"
@@ -135,6 +136,27 @@ TEST(Open, APrefixRecordWhereOframe1IsZeroIsSteppedOver)
     for (int frame : {2, 3, 1, 2}) {
         EXPECT_EQ(s.r().advance(1), frame);
         EXPECT_EQ(s.picture(), Bytes(6, static_cast<uint8_t>(frame)));
+    }
+}
+
+// A record of the prefix's type smaller than a record header is no prefix: it stays where
+// frame 1 should be, and frame 1 is not a frame.
+TEST(Open, APrefixRecordOfUnderSixteenBytesIsNotSteppedOver)
+{
+    for (const uint32_t size : {1u, 6u, 15u}) {
+        SCOPED_TRACE(size);
+        FlicFile file = numberedFrames(3);
+        Bytes prefix;
+        put32(prefix, size);
+        put16(prefix, PrefixType);
+        prefix.resize(std::max<size_t>(size, prefix.size()), 0x55);
+        file.prefix = prefix;
+        file.oframe1Override = 0;
+        ReaderSession s(file.build());
+        s.r().open(0);
+        EXPECT_EQ(insides(s).sequencer().firstFrameOffset(), 128u);
+        EXPECT_EQ(s.picture(), Bytes(6, 0));
+        EXPECT_EQ(s.r().advance(1), 0);
     }
 }
 

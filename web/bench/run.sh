@@ -36,10 +36,12 @@ node "$bench/js_speed.mjs" "${quick[@]}" "$out/package" "${files[@]}" >"$work/js
 runs="0.3 s"
 if ((${#quick[@]})); then runs="0.02 s, too short to trust"; fi
 echo "Frames a second (median of 5 runs of $runs round each loop):"
-printf '%-16s %7s %10s %10s %10s %12s %8s\n' file frames native wasm-C JS-advance 'JS+frame()' time-x
+printf '%-16s %7s %10s %10s %10s %12s %12s %8s %8s %8s\n' file frames native wasm-C JS-advance 'JS+frame()' 'JS+into()' \
+  time-x frame-x into-x
 join -t $'\t' <(sort "$work/native") <(sort "$work/wasm") | join -t $'\t' - <(sort "$work/js") |
-  awk -F '\t' '{ printf "%-16s %7d %10d %10d %10d %12d %7.2fx\n", $1, $2, $3, $5, $7, $8, $3 / $5 }'
+  awk -F '\t' '{ printf "%-16s %7d %10d %10d %10d %12d %12d %7.2fx %7.2fx %7.2fx\n", $1, $2, $3, $5, $7, $8, $9, $3 / $5, $7 / $8, $10 }'
 echo "time-x: the wasm build's time per frame over the native build's, both through the C API."
+echo "frame-x, into-x: a step with frame() (copies) or frameInto() (one ImageData) over a step alone."
 
 sizes=("$out/package/flic.js" "$out/package/flic-core.js" "$out/package/flic-core.wasm")
 total=$(cat "${sizes[@]}" | wc -c)

@@ -26,6 +26,15 @@ const state = {
   loading: 0,         // counts opens, so that a slow one cannot replace a later one
 };
 
+// Starts an open: answers its ticket, which stays current until the user opens another file.
+// Taken before the file is read or downloaded, so that a slow read is stale too.
+function beginOpen() {
+  state.loading += 1;
+  return state.loading;
+}
+
+const isCurrent = (ticket) => ticket === state.loading;
+
 function showError(text) {
   const alert = $('error');
   alert.textContent = text;
@@ -33,12 +42,19 @@ function showError(text) {
   if (text !== '') document.body.dataset.state = 'error';
 }
 
+// One ImageData for every frame of an animation: drawing allocates nothing.
+let picture = null;
+
 function draw() {
-  const frame = state.anim.frame();
-  context.putImageData(new ImageData(frame.rgba, frame.width, frame.height), 0, 0);
-  canvas.dataset.frame = String(frame.number);
-  controls.slider.value = String(frame.number);
-  $('frame-number').textContent = String(frame.number);
+  const anim = state.anim;
+  if (picture === null || picture.width !== anim.width || picture.height !== anim.height) {
+    picture = new ImageData(anim.width, anim.height);
+  }
+  const number = anim.frameInto(picture);
+  context.putImageData(picture, 0, 0);
+  canvas.dataset.frame = String(number);
+  controls.slider.value = String(number);
+  $('frame-number').textContent = String(number);
 }
 
 function describe(anim, name) {
@@ -133,21 +149,20 @@ function close() {
 }
 
 // Opens bytes as the page's animation, on the frame numbered by the text `frame` (1 when
-// absent).
-async function show(bytes, name, frame) {
-  const ticket = ++state.loading;
+// absent), unless another open began after this one's ticket.
+async function show(ticket, bytes, name, frame) {
   let anim;
   try {
     anim = await openFlic(bytes, { name });
   } catch (error) {
-    if (ticket !== state.loading) return;
+    if (!isCurrent(ticket)) return;
     close();
     $('player').hidden = true;
     // The reader's own failures (its wasm missing, say) do not know the file.
     showError(error.message.startsWith(`${name}: `) ? error.message : `${name}: ${error.message}`);
     return;
   }
-  if (ticket !== state.loading) {
+  if (!isCurrent(ticket)) {
     anim.close();
     return;
   }
@@ -183,6 +198,7 @@ async function show(bytes, name, frame) {
 }
 
 async function openPicked(file) {
+  const ticket = beginOpen();
   let maxFileBytes;
   try {
     ({ maxFileBytes } = await defaults);
@@ -194,10 +210,17 @@ async function openPicked(file) {
     showError(`${file.name}: the file is larger than ${maxFileBytes} bytes`);
     return;
   }
+  let bytes;
   try {
-    await show(new Uint8Array(await file.arrayBuffer()), file.name);
+    bytes = new Uint8Array(await file.arrayBuffer());
   } catch (error) {
-    showError(`${file.name}: cannot read it: ${error.message}`);
+    if (isCurrent(ticket)) showError(`${file.name}: cannot read it: ${error.message}`);
+    return;
+  }
+  try {
+    await show(ticket, bytes, file.name);
+  } catch (error) {
+    showError(`${file.name}: ${error.message}`);
   }
 }
 
@@ -237,6 +260,7 @@ function fileNameOf(url) {
 
 // ?src=URL&frame=K: a file of this site, opened paused on frame K.
 async function openLinked(params) {
+  const ticket = beginOpen();
   const source = params.get('src');
   let url;
   try {
@@ -257,10 +281,10 @@ async function openLinked(params) {
     if (!response.ok) throw new Error(`${name}: cannot load it (${response.status} ${response.statusText})`.trim());
     bytes = await readLimited(response, name);
   } catch (error) {
-    showError(error.message.startsWith(name) ? error.message : `${name}: cannot load it: ${error.message}`);
+    if (isCurrent(ticket)) showError(error.message.startsWith(name) ? error.message : `${name}: cannot load it: ${error.message}`);
     return;
   }
-  await show(bytes, name, params.get('frame') ?? undefined);
+  await show(ticket, bytes, name, params.get('frame') ?? undefined);
 }
 
 function download(blob, fileName) {

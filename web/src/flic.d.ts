@@ -90,6 +90,9 @@ export class FlicAnimation {
   readonly currentFrame: number;
   /** The frame now decoded, as copies. */
   frame(options?: FrameOptions): FlicFrame;
+  /** The frame now decoded as RGBA into the caller's ImageData of the animation's size (or
+   *  width * height * 4 bytes), allocating nothing; answers the frame's number. */
+  frameInto(target: ImageData | Uint8ClampedArray | Uint8Array): number;
   /** Decodes frame `frame` (1..framesEach) of direction `direction` (from 0); needs allRecords.
    *  Answers the animation's frame number. */
   seekDirection(direction: number, frame: number): number;

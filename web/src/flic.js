@@ -143,9 +143,7 @@ export class FlicAnimation {
     const core = this.#core;
     const handle = this.#live();
     const pixels = this.width * this.height;
-    if (this.#owned.rgba === 0) this.#owned.rgba = allocate(core, pixels * 4, this.#name);
-    const status = core._flic_frame_rgba(handle, this.#owned.rgba, pixels * 4);
-    if (status !== 0) throw failure(core, status);
+    this.#convert(handle);
     const rgba = new Uint8ClampedArray(copyOut(core, this.#owned.rgba, pixels * 4).buffer);
     const indices = copyOut(core, core._flic_frame_indices(handle), pixels);
     if (transparent !== undefined) {
@@ -172,6 +170,37 @@ export class FlicAnimation {
           ? 'no such frame' : null;
     if (fault !== null) throw new FlicError(`${this.#name}: ${fault}`, 'argument');
     return this.seek(direction * (layout.framesEach + 1) + frame);
+  }
+
+  // The frame now decoded, as RGBA, into the caller's own ImageData (of the animation's size)
+  // or Uint8ClampedArray / Uint8Array (of width * height * 4 bytes): nothing is allocated, so
+  // a player can draw every frame through one ImageData. Answers the frame's number.
+  frameInto(target) {
+    const core = this.#core;
+    const handle = this.#live();
+    const data = target?.data ?? target;
+    if (!(data instanceof Uint8ClampedArray || data instanceof Uint8Array) || data.length !== this.width * this.height * 4 ||
+      (data !== target && target.width !== this.width)) {
+      throw Object.assign(new TypeError(`${this.#name}: frameInto takes an ImageData or RGBA bytes of the picture's size`),
+        { code: 'argument' });
+    }
+    this.#convert(handle);
+    data.set(core.HEAPU8.subarray(this.#owned.rgba, this.#owned.rgba + data.length));
+    return core._flic_current_frame(handle);
+  }
+
+  // The frame as RGBA in the animation's own wasm buffer, which holds the last frame written:
+  // only the rows that changed since are converted again.
+  #convert(handle) {
+    const core = this.#core;
+    const size = this.width * this.height * 4;
+    let flags = 1;  // FLIC_RGBA_UPDATE
+    if (this.#owned.rgba === 0) {
+      this.#owned.rgba = allocate(core, size, this.#name);
+      flags = 0;
+    }
+    const status = core._flic_frame_rgba_into(handle, this.#owned.rgba, this.width * 4, size, flags);
+    if (status !== 0) throw failure(core, status);
   }
 
   // Decodes the next frame, back to frame 1 after the last; answers the new frame's number.

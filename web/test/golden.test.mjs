@@ -42,6 +42,29 @@ function checkFrame(anim, expected, k, file) {
   assert.equal(md5(rgbOfIndices(frame)), expected, `${file}: frame ${k} as indices and palette`);
 }
 
+// frameInto writes the caller's buffer, converting only the rows that changed: after any
+// order of steps and seeks it must hold what frame() gives, and nothing but the right size.
+test('frameInto fills one buffer with every frame, whatever the order of steps', { skip }, async (t) => {
+  for (const file of Object.keys(files.golden)) {
+    await t.test(file, async () => {
+      const anim = await openFlic(files.real(file), { name: file });
+      try {
+        const into = new Uint8ClampedArray(anim.width * anim.height * 4);
+        const order = [...Array(anim.wholeFrames).keys()].map((i) => i + 1);
+        for (const k of [...order, ...order.reverse(), 1]) {
+          anim.seek(k);
+          assert.equal(anim.frameInto(into), k);
+          assert.equal(md5(into), md5(anim.frame().rgba), `${file}: frame ${k}`);
+        }
+        assert.throws(() => anim.frameInto(new Uint8ClampedArray(into.length - 1)), /frameInto takes/);
+        assert.throws(() => anim.frameInto([]), /frameInto takes/);
+      } finally {
+        anim.close();
+      }
+    });
+  }
+});
+
 test('every frame of every sample file equals golden.json, then the loop starts again', { skip }, async (t) => {
   for (const [file, facts] of Object.entries(files.golden)) {
     await t.test(file, async () => {
@@ -79,12 +102,26 @@ test('the bytes may come in any buffer or view', { skip }, async () => {
   const shared = new SharedArrayBuffer(file.length + 3);
   new Uint8Array(shared, 3).set(file);
   const copy = Uint8Array.from(file);
+  // The file between other bytes: a view must give its own bytes, not its buffer's.
+  const amid = new Uint8Array(file.length + 7 + 9).fill(0xaf);
+  amid.set(file, 7);
   for (const [label, bytes] of [['ArrayBuffer', copy.buffer], ['SharedArrayBuffer view', new Uint8Array(shared, 3)],
-    ['SharedArrayBuffer', shared.slice(3)], ['DataView', new DataView(copy.buffer)], ['Buffer', file]]) {
+    ['SharedArrayBuffer', shared.slice(3)], ['DataView', new DataView(copy.buffer)], ['Buffer', file],
+    ['DataView inside a buffer', new DataView(amid.buffer, 7, file.length)],
+    ['Int8Array inside a buffer', new Int8Array(amid.buffer, 7, file.length)],
+    ['Uint8Array subarray', amid.subarray(7, 7 + file.length)]]) {
     const anim = await openFlic(bytes, { name: label });
     checkFrame(anim, files.golden['SUN.CEL'].rgb24_md5[0], 1, label);
     anim.close();
   }
+  // A view that stops before its buffer's end: a.fli's first 7 frames, the rest of it after them.
+  const whole = files.real('a.fli');
+  const buffer = new Uint8Array(whole.length + 5);
+  buffer.set(whole, 5);
+  const anim = await openFlic(new DataView(buffer.buffer, 5, frameEnd(whole, 7)), { name: 'view' });
+  assert.equal(anim.wholeFrames, 7);
+  checkFrame(anim, files.golden['a.fli'].rgb24_md5[0], 1, 'view');
+  anim.close();
 });
 
 test('the postage stamp comes with the colour cube, and only where the file has one', { skip }, async () => {

@@ -50,15 +50,80 @@ async function open(query = '') {
   if (query !== '') await page.waitForFunction(() => ['ready', 'error'].includes(document.body.dataset.state));
 }
 
-// Drops a sample file on the page as a person would, and waits until it is shown.
-async function dropFile(tab, file) {
+// Drops a file (a sample file unless bytes are given) on the page as a person would, and
+// waits until it is shown.
+async function dropFile(tab, file, bytes = files.real(file)) {
   await tab.evaluate((bytes, file) => {
     const data = Uint8Array.from(atob(bytes), (c) => c.charCodeAt(0));
     const transfer = new DataTransfer();
     transfer.items.add(new File([data], file));
     document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
-  }, files.real(file).toString('base64'), file);
-  await tab.waitForFunction(() => document.body.dataset.state === 'ready');
+  }, Buffer.from(bytes).toString('base64'), file);
+  await tab.waitForFunction((file) => document.body.dataset.state === 'ready' && document.getElementById('fact-name').textContent === file, {}, file);
+}
+
+// The page's screen refreshes and clock, driven by the test: requestAnimationFrame waits for
+// testRefresh(t), which runs the waiting callbacks at time t and answers the frame drawn in
+// that refresh (0 for none). performance.now() is the same clock.
+function fakeRefreshes() {
+  const clock = { now: 1000, waiting: new Map(), nextId: 1, draws: 0 };
+  Object.defineProperty(performance, 'now', { value: () => clock.now, configurable: true });
+  window.requestAnimationFrame = (callback) => {
+    clock.waiting.set(clock.nextId, callback);
+    return clock.nextId++;
+  };
+  window.cancelAnimationFrame = (id) => clock.waiting.delete(id);
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function putAndCount(...args) {
+    clock.draws += 1;
+    return put.apply(this, args);
+  };
+  window.testClock = clock;
+  window.testRefresh = (t) => {
+    clock.now = t;
+    const before = clock.draws;
+    const callbacks = [...clock.waiting.values()];
+    clock.waiting.clear();
+    for (const callback of callbacks) callback(t);
+    return clock.draws > before ? Number(document.getElementById('picture').dataset.frame) : 0;
+  };
+}
+
+// The WebAssembly memory of the page's reader, seen from outside as testWasmMemory.
+function watchWasmMemory() {
+  const keep = (made) => {
+    const instance = made.instance ?? made;
+    window.testWasmMemory ??= Object.values(instance.exports).find((value) => value instanceof WebAssembly.Memory);
+    return made;
+  };
+  const { instantiate, instantiateStreaming } = WebAssembly;
+  WebAssembly.instantiate = (...args) => instantiate(...args).then(keep);
+  WebAssembly.instantiateStreaming = (...args) => instantiateStreaming(...args).then(keep);
+}
+
+// A tab of its own with the given scripts run before the page's, closed after use.
+async function withTab(scripts, use) {
+  const tab = await chromium.browser.newPage();
+  const errors = [];
+  tab.on('pageerror', (error) => errors.push(error.message));
+  try {
+    await tab.bringToFront();  // a tab in the background has its refreshes throttled
+    for (const script of scripts) await tab.evaluateOnNewDocument(script);
+    await use(tab);
+    assert.deepEqual(errors, []);
+  } finally {
+    await tab.close();
+    await page.bringToFront();
+  }
+}
+
+// A sample file whose header claims a picture of size x size: every buffer of the animation
+// is a big file's, while its frames draw what they can in the corner.
+function enlarged(file, size) {
+  const bytes = Buffer.from(files.real(file));
+  bytes.writeUInt16LE(size, 8);
+  bytes.writeUInt16LE(size, 10);
+  return bytes;
 }
 
 // The canvas's pixels as RGB24, with its size and the frame it says it shows.
@@ -174,19 +239,76 @@ test('a file cut short plays its whole frames round and round, and says so', opt
   const shown = await picture();
   assert.equal(shown.frame, 1);
   assert.equal(shown.md5, files.golden['a.fli'].rgb24_md5[0]);
+  // Back from frame 1 is the last whole frame, not the header's last.
+  await page.click('#previous');
+  const back = await picture();
+  assert.equal(back.frame, 7);
+  assert.equal(back.md5, files.golden['a.fli'].rgb24_md5[6]);
+  assert.match(await alertText(), /cut short/);
 });
 
-test('playing a.fli for 3 s advances 42 frames, give or take 2', options, async () => {
-  await open('?src=samples/real/a.fli');
-  const frame = await page.evaluate(async () => {
-    document.getElementById('play').click();
-    await new Promise((resolve) => setTimeout(resolve, 3000));
-    document.getElementById('play').click();
-    return Number(document.getElementById('picture').dataset.frame);
-  });
-  assert.ok(Math.abs(frame - 1 - 42) <= 2, `advanced ${frame - 1} frames`);
-  // What it stopped on is the frame it says.
-  assert.equal((await picture()).md5, files.golden['a.fli'].rgb24_md5[frame - 1]);
+test('a file whose postage stamp has no pixels opens as the file it is', options, async () => {
+  // LOGO.CEL with its stamp's height and width (frame 1's first chunk) made 0.
+  const bytes = Buffer.from(files.real('LOGO.CEL'));
+  const stampAt = bytes.readUInt32LE(80) + 16;
+  assert.equal(bytes.readUInt16LE(stampAt + 4), 18, 'frame 1 starts with its stamp');
+  bytes.writeUInt32LE(0, stampAt + 6);
+  writeFileSync(path.join(made, 'no-stamp-pixels.cel'), bytes);
+  await open('?src=made/no-stamp-pixels.cel');
+  assert.equal(await alertText(), '');
+  assert.equal((await picture()).md5, files.golden['LOGO.CEL'].rgb24_md5[0]);
+});
+
+// Each refresh shows the frame whose slot on the file's timeline holds the refresh's time:
+// frame 2 one delay after Play, each frame in the first refresh at or after its due time,
+// frames shorter than a refresh passed over, and after a long-hidden tab the frame due then.
+test('Play draws each frame in the first refresh at or after its due time', options, async (t) => {
+  const cases = [
+    // file, the refresh interval in ms
+    ['a.fli', 4],         // 71.4 ms a frame: each is drawn within 4 ms of its time
+    ['a.fli', 1000 / 60],
+    ['SUN.CEL', 1000 / 60],  // 5 ms a frame: three or four passed over each refresh
+  ];
+  for (const [file, interval] of cases) {
+    await t.test(`${file} at ${interval.toFixed(1)} ms a refresh`, () => withTab([fakeRefreshes], async (tab) => {
+      const facts = files.golden[file];
+      await tab.goto(`${http.origin}/index.html?src=samples/real/${file}`);
+      // Its refreshes are the test's: wait by the clock.
+      await tab.waitForFunction(() => document.body.dataset.state === 'ready', { polling: 50 });
+      // The exact delay: FLI's speed is in 1/70 s, FLC's in ms.
+      const header = files.real(file);
+      const delay = header.readUInt16LE(4) === 0xaf11 ? (header.readUInt16LE(16) * 1000) / 70 : header.readUInt32LE(16);
+      const start = 5000;
+      await tab.evaluate((start) => {
+        window.testClock.now = start;
+        document.getElementById('play').click();
+      }, start);
+      // The first refresh's time stamp may lie a little before the press; the half
+      // millisecond keeps refreshes off the exact slot boundaries.
+      const times = [start - 2];
+      for (let i = 1; i * interval <= 3000; i += 1) times.push(start + i * interval + 0.5);
+      const drawn = await tab.evaluate((times) => times.map((time) => window.testRefresh(time)), times);
+      const slot = (time) => Math.floor(Math.max(0, time - start) / delay);
+      const expected = times.map((time, i) => (slot(time) !== slot(i > 0 ? times[i - 1] : start) ? (slot(time) % facts.frames) + 1 : 0));
+      const late = times.flatMap((time, i) => (drawn[i] !== expected[i] ? [`${time - start} ms: drew ${drawn[i]}, due ${expected[i]}`] : []));
+      assert.deepEqual(late.slice(0, 5), [], `${late.length} of ${times.length} refreshes wrong`);
+      assert.ok(expected.filter(Boolean).length > 20);
+      let shown = await picture('#picture', tab);
+      assert.equal(shown.md5, facts.rgb24_md5[shown.frame - 1]);
+
+      // A tab hidden for ten days gets no refreshes; the one after it shows the frame due
+      // then, at once, rather than decoding the millions of frames missed.
+      const back = start + 10 * 24 * 3600 * 1000 + 0.5;
+      const outcome = await Promise.race([
+        tab.evaluate((back) => { window.testRefresh(back); return 'shown'; }, back),
+        new Promise((resolve) => { setTimeout(() => resolve('still decoding after 20 s'), 20000); }),
+      ]);
+      assert.equal(outcome, 'shown');
+      shown = await picture('#picture', tab);
+      assert.equal(shown.frame, (slot(back) % facts.frames) + 1);
+      assert.equal(shown.md5, facts.rgb24_md5[shown.frame - 1]);
+    }));
+  }
 });
 
 test('the exports: this frame as PNG, every frame as PNG files in a ZIP', options, async () => {
@@ -234,6 +356,65 @@ async function waitFor(condition, ms = 10000) {
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
 }
+
+test('a link still loading when the user drops a file never replaces it, nor shows its error', options, async (t) => {
+  // The link's download is held until the dropped file is shown.
+  for (const [label, link] of [['a file that opens', 'samples/real/a.fli'], ['a missing file', 'samples/real/nothing.fli']]) {
+    await t.test(label, () => withTab([], async (tab) => {
+      let release;
+      const held = new Promise((resolve) => { release = resolve; });
+      await tab.setRequestInterception(true);
+      tab.on('request', (request) => {
+        if (request.url().endsWith(link)) held.then(() => request.continue());
+        else request.continue();
+      });
+      await tab.goto(`${http.origin}/index.html?src=${link}`);
+      await tab.waitForFunction(() => document.documentElement.dataset.reader === 'ready');
+      await dropFile(tab, 'SUN.CEL');
+      const answered = tab.waitForResponse((response) => response.url().endsWith(link));
+      release();
+      await answered;
+      // Long enough for the page to read, open and show the late file if it were to.
+      await tab.evaluate(() => new Promise((resolve) => { setTimeout(resolve, 500); }));
+      assert.equal(await tab.$eval('#fact-name', (dd) => dd.textContent), 'SUN.CEL');
+      assert.equal(await tab.$eval('[role="alert"]', (alert) => (alert.hidden ? '' : alert.textContent)), '');
+      assert.equal(await tab.evaluate(() => document.body.dataset.state), 'ready');
+      assert.equal((await picture('#picture', tab)).md5, files.golden['SUN.CEL'].rgb24_md5[0]);
+    }));
+  }
+});
+
+// Without FinalizationRegistry, so that only the page's own closing frees an animation: the
+// collector's finalizers run late or never.
+const noFinalizers = () => { delete window.FinalizationRegistry; };
+
+test('opening file after file and saving ZIP after ZIP keeps the reader\'s memory flat', options, () => withTab([watchWasmMemory, noFinalizers], async (tab) => {
+  const downloads = mkdtempSync(path.join(tmpdir(), 'flic-downloads-'));
+  try {
+    const session = await tab.createCDPSession();
+    await session.send('Page.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+    await tab.goto(`${http.origin}/index.html`);
+    await tab.waitForFunction(() => document.documentElement.dataset.reader === 'ready');
+    const big = enlarged('2422.flc', 2048);  // 4 MB of indices and 16 MB of RGBA an animation
+    const zipped = enlarged('SUN.CEL', 1024);
+    const memory = () => tab.evaluate(() => window.testWasmMemory.buffer.byteLength);
+    const round = async (i) => {
+      await dropFile(tab, `big-${i}.flc`, big);
+      await tab.click('#next');
+      await dropFile(tab, `zipped-${i}.cel`, zipped);
+      await tab.click('#export-zip');
+      await waitFor(() => existsSync(path.join(downloads, `zipped-${i}-frames.zip`)), 60000);
+    };
+    // The first rounds may grow the memory to what the page needs at once; later ones must not.
+    await round(0);
+    await round(1);
+    const settled = await memory();
+    for (let i = 2; i < 6; i += 1) await round(i);
+    assert.equal(await memory(), settled, `wasm memory grew from ${settled} bytes`);
+  } finally {
+    rmSync(downloads, { recursive: true, force: true });
+  }
+}));
 
 test('a PNG, hostile files, a missing file and another site show an error naming the file', options, async (t) => {
   // The PNG is a screenshot of this page, served beside the samples.

@@ -29,6 +29,22 @@ FlicFile costlyFrames(uint16_t frames)
     return file;
 }
 
+// The same dear frames, of 5 ms each, 250 of them, each numbered in its first pixels: a
+// viewer far behind must show them one after another, not leap to the one due.
+FlicFile costlyNumberedFrames()
+{
+    FlicFile file = costlyFrames(250);
+    file.speed = 5;
+    Bytes greys(768);
+    for (size_t i = 0; i < greys.size(); ++i) greys[i] = static_cast<uint8_t>(i / 3);
+    file.frames[0].chunks.insert(file.frames[0].chunks.begin(), chunk(ChunkType::Color256, fullPalettePayload(greys)));
+    for (size_t k = 0; k < file.frames.size(); ++k) {
+        const auto number = static_cast<uint8_t>(k + 1);
+        file.frames[k].chunks.push_back(chunk(ChunkType::DeltaFlc, deltaFlcPayload({0, 0}, {number, number}, 2, 1)));
+    }
+    return file;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -62,12 +78,21 @@ int main(int argc, char** argv)
     writeFixture(out / "header-only.flc", headerOnly);
 
     writeFixture(out / "costly-frames-4096.flc", costlyFrames(400).build());
+    writeFixture(out / "costly-numbered-frames-4096.flc", costlyNumberedFrames().build());
+
+    // 640 x 480 of counting pixels: frame 1 is a BYTE_RUN chunk of about 300 KB, far more than
+    // a loader is handed at once.
+    writeFixture(out / "large-frame-1.flc", buildAnimation(countingAnimation(2, 40, true, 640, 480)));
 
     // Container layouts: the same three frames cut inside frame 3, behind a prefix record
     // with oframe1 0, with the flagged ring frame missing, and with a record past the count.
     Bytes cutInFrame3 = buildAnimation(threeFrames(40));
     cutInFrame3.resize(animationFile(threeFrames(40)).frameOffset(2) + 20);
     writeFixture(out / "cut-in-frame-3.flc", cutInFrame3);
+    // Frames of 5 ms, under the viewers' shortest delay, cut inside frame 5.
+    Bytes shortCut = buildAnimation(countingAnimation(5, 5));
+    shortCut.resize(animationFile(countingAnimation(5, 5)).frameOffset(4) + 20);
+    writeFixture(out / "cut-in-frame-5-speed-5.flc", shortCut);
     FlicFile prefixed = animationFile(threeFrames(40));
     prefixed.prefix = emptyPrefixRecord();
     prefixed.oframe1Override = 0;

@@ -94,6 +94,15 @@ def played(animation, steps, start_ms=1_000_000):
     return sums, delays
 
 
+def counting_md5(width, height, frame=0):
+    """MD5 of frame `frame` of a counting animation (testkit/fixture_files.h) as RGB24: pixel i
+    holds (i + 40 * frame) & 255, and palette byte j is (7 * j) & 255."""
+    colours = bytes((7 * j) & 255 for j in range(768))
+    cycle = b"".join(colours[((i + 40 * frame) & 255) * 3:][:3] for i in range(256))
+    pixels = width * height
+    return hashlib.md5((cycle * (pixels // 256 + 1))[:pixels * 3]).hexdigest()
+
+
 def real_files():
     return sorted(p for p in (SHARED / "real").iterdir() if p.is_file())
 
@@ -284,6 +293,35 @@ class Playback(unittest.TestCase):
         self.assertEqual(shown, [good[0], good[1], good[1], good[1], good[1]])
         self.assertEqual(delays, [40, 40, -1, -1, -1], "frame 2 then stays for ever")
 
+
+    def test_frames_dearer_than_their_time_slow_down_and_leave_the_viewer_time(self):
+        # Each frame costs tens of ms to decode; the clock is a second further at each advance
+        # (200 frames due). Each advance shows the next frame or so, not the one due, and asks
+        # for as long as it worked before the next: more than the shortest delay, as a frame and
+        # its 48 MB picture take longer than that.
+        animation = GdkPixbuf.PixbufAnimation.new_from_file(str(FIXTURES / "costly-numbered-frames-4096.flc"))
+        it = animation.get_iter(time_val(0))
+        it.advance(time_val(1000))  # opens the file too
+        shown = it.get_pixbuf().get_pixels()[0]
+        for step in range(2, 6):
+            self.assertTrue(it.advance(time_val(step * 1000)))
+            number = it.get_pixbuf().get_pixels()[0]
+            self.assertIn(number - shown, (1, 2), f"advance {step}: frame {shown} to {number}")
+            self.assertGreater(it.get_delay_time(), MINIMUM_DELAY_MS, f"advance {step}")
+            shown = number
+
+    def test_a_cut_file_of_short_frames_plays_to_its_last_whole_frame(self):
+        # Two frames of 5 ms each 10 ms: frames 3 and then 4, the last whole one, where it stays.
+        frames = [counting_md5(12, 9, k) for k in range(4)]
+        animation = GdkPixbuf.PixbufAnimation.new_from_file(str(FIXTURES / "cut-in-frame-5-speed-5.flc"))
+        self.assertEqual(played(animation, 4), ([frames[0], frames[2], frames[3], frames[3]], [10, 10, -1, -1]))
+
+    def test_a_frame_1_larger_than_one_read_is_the_picture(self):
+        # 640 x 480 whose frame 1 is about 300 KB: GdkPixbuf hands the loader 64 KiB at a time.
+        path = FIXTURES / "large-frame-1.flc"
+        self.assertEqual(rgb_md5(GdkPixbuf.Pixbuf.new_from_file(str(path))), counting_md5(640, 480))
+        animation = GdkPixbuf.PixbufAnimation.new_from_file(str(path))
+        self.assertEqual(rgb_md5(animation.get_static_image()), counting_md5(640, 480))
 
     def test_container_layouts_give_whole_frames_only(self):
         good, _ = played(GdkPixbuf.PixbufAnimation.new_from_file(str(FIXTURES / "speed-40.flc")), 3)

@@ -98,3 +98,46 @@ TEST(PlaybackClock, FallingBehindRestartsTheShownFrameAtThatMoment)
     EXPECT_EQ(clock.stepsDue(late + frame - 1), 0u);
     EXPECT_EQ(clock.stepsDue(late + frame), 1u);
 }
+
+namespace {
+
+// Frames of stepUs each, as many as one advance may begin when `due` are due.
+uint32_t framesBegun(flicpixbuf::DecodeBudget& budget, uint32_t due, int64_t stepUs)
+{
+    budget.startAdvance();
+    uint32_t decoded = 0;
+    for (int64_t spent = 0; decoded < due && budget.mayBegin(decoded, spent); ++decoded, spent += stepUs) budget.decoded(stepUs);
+    return decoded;
+}
+
+// A frame begins only while one more as dear as the dearest lately fits in the budget; a
+// file whose every frame is dear gets one frame an advance, and a busy moment slows only the
+// advance after it: later ones catch up as before.
+TEST(DecodeBudget, ABusyMomentSlowsOnlyTheAdvanceAfterIt)
+{
+    flicpixbuf::DecodeBudget budget(40000);
+    EXPECT_EQ(framesBegun(budget, 3, 1000), 3u);
+    EXPECT_EQ(framesBegun(budget, 100, 1000), 40u);
+    EXPECT_EQ(framesBegun(budget, 3, 100000), 1u);  // one step of 100 ms: the busy moment
+    EXPECT_EQ(framesBegun(budget, 3, 1000), 1u);    // the one after it still expects 100 ms
+    for (int advance = 0; advance < 5; ++advance) EXPECT_EQ(framesBegun(budget, 3, 1000), 3u) << "advance " << advance;
+    // Frames that are all dear: the first due is always decoded, none more.
+    for (int advance = 0; advance < 3; ++advance) EXPECT_EQ(framesBegun(budget, 3, 50000), 1u) << "advance " << advance;
+}
+
+// Frames cheap to decode but dear to convert (a palette toggle on a 4096 x 4096 picture): the
+// conversion that ends each advance counts, so an advance no longer decodes frames that its
+// conversion then pushes past the budget.
+TEST(DecodeBudget, TheConversionOfTheShownFrameCounts)
+{
+    flicpixbuf::DecodeBudget budget(40000);
+    EXPECT_EQ(framesBegun(budget, 200, 100), 200u);
+    budget.converted(30000);
+    EXPECT_EQ(framesBegun(budget, 200, 100), 100u) << "10 ms left for 100 us frames";
+    budget.converted(45000);
+    EXPECT_EQ(framesBegun(budget, 200, 100), 1u) << "the first frame due is still decoded";
+    budget.converted(0);
+    EXPECT_EQ(framesBegun(budget, 200, 100), 200u);
+}
+
+}  // namespace

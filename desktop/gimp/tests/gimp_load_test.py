@@ -62,31 +62,33 @@ def expected_names(path, count):
     return [f"Frame {n} ({ends[n] - ends[n - 1]} ms) (replace)" for n in range(1, count + 1)]
 
 
-def run_gimp(cases):
+def run_gimp(cases, run="run", extra_env=None):
     """Runs GIMP once over [(procedure, path)] and answers {(procedure, path): result}."""
     global gimp_output
-    home = os.path.join(work, "home")
-    profile = os.path.join(work, "profile")
+    home = os.path.join(work, run, "home")
+    profile = os.path.join(work, run, "profile")
     os.makedirs(os.path.join(profile, "plug-ins"))
     os.makedirs(home)
     for name in os.listdir(PLUGINS):
         os.symlink(os.path.join(PLUGINS, name), os.path.join(profile, "plug-ins", name))
-    listing = os.path.join(work, "list.txt")
-    report = os.path.join(work, "report.txt")
+    listing = os.path.join(work, run, "list.txt")
+    report = os.path.join(work, run, "report.txt")
     with open(listing, "w") as f:
         f.writelines(f"{procedure} {path}\n" for procedure, path in cases)
     env = dict(os.environ, HOME=home, GIMP2_DIRECTORY=profile, XDG_CONFIG_HOME=os.path.join(home, ".config"),
                XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_DATA_HOME=os.path.join(home, ".local/share"))
     env.pop("DISPLAY", None)
+    env.update(extra_env or {})
     command = [GIMP, "-i", "-d", "-f", "-b",
                f'(flic-test-layer-digests RUN-NONINTERACTIVE "{listing}" "{report}")', "-b", "(gimp-quit 0)"]
     done = subprocess.run(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                           timeout=600)
-    gimp_output = done.stdout
+    if run == "run":
+        gimp_output = done.stdout
     with open(report) as f:
         lines = f.read().splitlines()
     if not lines or lines[-1] != "END":
-        raise AssertionError(f"the report stops early:\n{lines[-5:]}\nGIMP said:\n{gimp_output[-3000:]}")
+        raise AssertionError(f"the report stops early:\n{lines[-5:]}\nGIMP said:\n{done.stdout[-3000:]}")
     answers = {}
     iterator = iter(cases)
     current = None
@@ -98,6 +100,8 @@ def run_gimp(cases):
             current = answers[key] = {"layers": []}
         elif kind == "ERROR":
             current["error"] = rest
+        elif kind == "IMAGES":
+            current["images_left"] = int(rest.split(" ")[1])
         elif kind == "IMAGE":
             base, width, height, xres, yres = rest.split(" ")
             current.update(base=base, width=int(width), height=int(height), xres=float(xres), yres=float(yres))
@@ -123,7 +127,7 @@ def setUpModule():
         cases += [("auto", path), ("auto", extensionless(path))]
     for path in hostile_files():
         cases += [(LOAD_PROC, path), ("auto", path)]
-    for name in ["steady-palette.flc", "palette-in-frame-2.flc", "aspect-6-5.flc", "aspect-1-65535.flc",
+    for name in ["steady-palette.flc", "palette-in-frame-2.flc", "stamp-0x0.flc", "aspect-6-5.flc", "aspect-1-65535.flc",
                  "cut-in-frame-3.flc", "many-empty-frames.flc", "not-flic.fli"]:
         cases.append(("auto", fixture(name)))
     results = run_gimp(cases)
@@ -167,7 +171,8 @@ class RealFiles(unittest.TestCase):
 
 class Fixtures(unittest.TestCase):
     def test_image_type_follows_the_palette(self):
-        for name, base in [("steady-palette.flc", "indexed"), ("palette-in-frame-2.flc", "rgb")]:
+        for name, base in [("steady-palette.flc", "indexed"), ("palette-in-frame-2.flc", "rgb"),
+                           ("stamp-0x0.flc", "indexed")]:
             with self.subTest(file=name):
                 result = results[("auto", fixture(name))]
                 self.assertEqual(result["base"], base)
@@ -198,6 +203,20 @@ class Fixtures(unittest.TestCase):
                 self.assertEqual(result["layers"], [])
                 self.assertIn(name, result["error"])
                 self.assertRegex(result["error"], reason)
+
+
+class FailedLoads(unittest.TestCase):
+    def test_a_load_that_fails_after_some_layers_leaves_no_image(self):
+        shim = os.environ.get("FLIC_FAILING_ADVANCE", "")
+        if not shim:
+            self.skipTest("no failing flic_advance to preload (a sanitizer build)")
+        # The step to frame 2 fails: frame 1's layer was made.
+        path = fixture("steady-palette.flc")
+        failed = run_gimp([("auto", path)], "failing",
+                          {"LD_PRELOAD": shim, "FLIC_TEST_FAIL_ADVANCE": "1"})[("auto", path)]
+        self.assertEqual(failed["layers"], [])
+        self.assertIn("error", failed)
+        self.assertEqual(failed["images_left"], 0)
 
 
 class HostileFiles(unittest.TestCase):

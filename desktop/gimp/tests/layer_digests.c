@@ -64,6 +64,10 @@ static gboolean report_file(FILE* out, const gchar* procedure, const gchar* path
         g_strdelimit(message, "\n", ' ');
         fprintf(out, "ERROR %s\n", message != NULL && *message != '\0' ? message : "(no message)");
         g_free(message);
+        /* Whatever a failed load left behind. */
+        gint images = 0;
+        g_free(gimp_image_list(&images));
+        fprintf(out, "IMAGES LEFT %d\n", images);
         return TRUE;
     }
     gdouble x = 0;

@@ -98,6 +98,11 @@ int main(int argc, char** argv)
     changing.frames[1].chunks.insert(changing.frames[1].chunks.begin(), chunk(ChunkType::Color256, fullPalettePayload(palette(1))));
     write(out / "palette-in-frame-2.flc", changing.build(), expected(three, 3, palette(1), 1));
 
+    // A postage stamp of no pixels is no stamp; the frames open as they are.
+    Animation emptyStamp = three;
+    emptyStamp.stampChunk = chunk(ChunkType::PStamp, stampPayload(0, 0, ChunkType::FliCopy, {}));
+    write(out / "stamp-0x0.flc", buildAnimation(emptyStamp), expected(three, 3));
+
     FlicFile aspect = animationFile(three);
     aspect.aspectX = 6;
     aspect.aspectY = 5;

@@ -6,6 +6,7 @@
 #include <QBuffer>
 
 #include "desktop/qt/tests/qt_test_kit.h"
+#include "testkit/fixture_files.h"
 #include "testkit/flic_writer.h"
 #include "testkit/shared_files.h"
 
@@ -154,6 +155,14 @@ TEST(BadInput, APipeIsReadOnlyAsFarAsTheFramesNeedAndNoFurtherThanTheLimit)
     EXPECT_TRUE(pastReader.read().isNull());
     EXPECT_TRUE(warnings.all().contains("larger than 256 MiB")) << warnings.all().toStdString();
     EXPECT_LE(past.bytesRead(), qint64{256} << 20);
+
+    // A frame 1 of about 300 KB, far more than one read of the pipe, is read whole.
+    const QByteArray large = toQt(flictest::buildAnimation(flictest::countingAnimation(2, 40, true, 640, 480)));
+    SequentialDevice largePipe(large);
+    QImageReader largeReader(&largePipe, "flc");
+    const QImage fromPipe = largeReader.read();
+    ASSERT_FALSE(fromPipe.isNull()) << largeReader.errorString().toStdString();
+    EXPECT_EQ(rgbChecksum(fromPipe), rgbChecksum(QImage::fromData(large, "flc")));
 }
 
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
