@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "call_status.h"
 #include "flic_static.h"
 #include "hostlib/animation.h"
 #include "hostlib/display_name.h"
@@ -99,6 +100,16 @@ flic_status statusOf(HostError::Kind kind)
     }
     return FLIC_ERROR_MODULE;
 }
+
+}  // namespace
+
+flic_status flicapi::succeeded() noexcept { return succeed(); }
+flic_status flicapi::failed(flic_status status, const std::string& text) noexcept
+{
+    return failWith(status, [&text] { return text; });
+}
+
+namespace {
 
 // Runs work, turning whatever it throws into a status and the text.
 template <typename Work>

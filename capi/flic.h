@@ -165,6 +165,48 @@ FLIC_API double flic_direction_delay_ms(const flic_animation* animation);
  * FLIC_OPEN_ALL_RECORDS, as the last direction lies past the header's count. */
 FLIC_API flic_status flic_seek_direction(flic_animation* animation, uint32_t direction, uint32_t frame);
 
+/* Writing. The writer codes each frame as the smallest of the chunk forms that common
+ * readers decode, against the frame before it, and ends the file with a ring frame back to
+ * frame 1. It holds a few frames at a time, never the whole animation. A file writer writes
+ * under a temporary name beside the path and renames it there at flic_writer_close: the path
+ * is replaced only by a whole file, and a failed or abandoned write leaves nothing behind. */
+typedef struct flic_writer flic_writer;
+
+/* What a writer makes. Zeroed fields give the defaults, as noted. */
+typedef struct flic_writer_options {
+    uint32_t width, height; /* 1..4096 each */
+    int fli;                /* 0: FLC (delays in ms); 1: FLI (delays in 1/70 s, the nearest kept) */
+    int stamp;              /* 1: a postage stamp of frame 1, in the six-level colour cube */
+    int no_ring_frame;      /* 1: no ring frame; readers then decode frame 1 again to loop */
+    /* 1: allow the forms that some readers mis-decode (a run count byte of 0x80, frames without
+     * chunks, chunks under 10 bytes, an aspect of 0:0, a delta in frame 1); 0, the default,
+     * leaves them out. */
+    int no_strict_compat;
+    uint16_t aspect_x, aspect_y; /* the pixel aspect; 0, 0: square (written 1:1) */
+} flic_writer_options;
+
+/* Starts a file at path (replaced when the write is closed) or in memory. On failure *out is
+ * NULL and flic_last_error() says why (a size the format cannot hold, a folder not writable). */
+FLIC_API flic_status flic_writer_open_file(const char* path, const flic_writer_options* options, flic_writer** out);
+FLIC_API flic_status flic_writer_open_memory(const flic_writer_options* options, flic_writer** out);
+/* Adds a frame: width * height palette indices (index_size bytes), top row first, its palette
+ * of 256 RGB triples (palette_size must be 768) and its delay in milliseconds. A FLIC file
+ * has one delay: frame 1's is the file's, and a later frame whose delay would be stored
+ * otherwise fails with FLIC_ERROR_ARGUMENT. A negative delay means the file's (0 for frame 1).
+ * A failed frame is not written; the writer can go on. */
+FLIC_API flic_status flic_writer_add_frame(flic_writer* writer, const uint8_t* indices, size_t index_size, const uint8_t* palette,
+                                           size_t palette_size, double delay_ms);
+/* Finishes the file and frees the writer (also when it fails). A memory writer hands its bytes
+ * to *bytes and *size (free them with flic_free); a file writer takes NULL for both. With no
+ * frame added, or a write that failed, no file is left and the status says why. */
+FLIC_API flic_status flic_writer_close(flic_writer* writer, uint8_t** bytes, size_t* size);
+/* Drops the writer and whatever it wrote; NULL is allowed. */
+FLIC_API void flic_writer_abort(flic_writer* writer);
+/* The delay the file stores, in ms, once frame 1 is added: FLI keeps 1/70 s, FLC whole ms. */
+FLIC_API double flic_writer_stored_delay_ms(const flic_writer* writer);
+/* Frees the bytes of a memory writer; NULL is allowed. */
+FLIC_API void flic_free(void* bytes);
+
 #ifdef __cplusplus
 }
 #endif

@@ -7,19 +7,11 @@
 #include "chunks/chunk_decoders.h"
 #include "chunks/chunk_input.h"
 #include "chunks/picture.h"
+#include "format/flic_format.h"
 
 namespace flicmodule {
 
-namespace ChunkType {
-inline constexpr uint16_t Color256 = 4;
-inline constexpr uint16_t DeltaFlc = 7;
-inline constexpr uint16_t Color64 = 11;
-inline constexpr uint16_t DeltaFli = 12;
-inline constexpr uint16_t Black = 13;
-inline constexpr uint16_t ByteRun = 15;
-inline constexpr uint16_t FliCopy = 16;
-inline constexpr uint16_t PStamp = 18;
-}  // namespace ChunkType
+namespace ChunkType = flicformat::ChunkType;
 
 // Made for one frame, on the frame's targets; other kinds of chunk are passed over.
 class FrameChunks {

@@ -14,6 +14,7 @@
 #include "flictool/commands/command_names.h"
 #include "flictool/commands/commands.h"
 #include "flictool/commands/directions.h"
+#include "flictool/commands/make_command.h"
 #include "flictool/default_module_path.h"
 #include "flictool/host_library.h"
 #include "flictool/interrupt.h"
@@ -393,6 +394,47 @@ int main(int argc, char** argv)
     benchCommand->add_flag("--decode-only", bench.decodeOnly, "Leave out reading the rows of each frame");
     setExamples(benchCommand, "  flictool bench intro.flc\n  flictool bench --frames 10000 --decode-only intro.flc");
 
+    MakeOptions make;
+    std::vector<std::string> makeFiles;
+    double makeDelay = 0;
+    uint32_t makeTransparent = 0;
+    uint32_t makeDirections = 0;
+    std::string makePalette = "auto";
+    bool makeFli = false, makeFlc = false, makeForce = false;
+    auto* makeCommand = app.add_subcommand(
+        "make", "Make a FLIC file from an animated GIF or WebP, PNG frames (a folder, or files in order) or another FLIC file");
+    makeCommand->add_option("FILE", makeFiles, "The input (or PNG frames), then the FLIC file to write")
+        ->required()
+        ->option_text("...");
+    auto* makeDelayOption = numberOption(makeCommand, "--delay", makeDelay,
+                                         "Every frame's delay in ms (default: the input's own; 100 for PNG)", 0.0, 1e9, "MS");
+    auto* fliOption = makeCommand->add_flag("--fli", makeFli, "Write FLI (delays in 1/70 s), where the delay allows");
+    makeCommand
+        ->add_flag("--flc", makeFlc, "Write FLC (the default unless the output is named .fli, or another name and the input is FLI)")
+        ->excludes(fliOption);
+    makeCommand->add_flag("--stamp", make.stamp, "Add a postage stamp of frame 1");
+    bool makeLoopRing = false, makeNoLoopRing = false;
+    auto* loopRingOption = makeCommand->add_flag("--loop-ring", makeLoopRing, "End with a ring frame back to frame 1 (the default)");
+    makeCommand->add_flag("--no-loop-ring", makeNoLoopRing, "Leave the ring frame out: readers decode frame 1 again to loop")
+        ->excludes(loopRingOption);
+    numberOption(makeCommand, "--directions", makeDirections, "The game layout: N directions of equal length, each with its ring", 1u,
+                 65535u);
+    makeCommand->add_option("--palette", makePalette, "auto (one palette when the colours fit, else each frame's), file or per-frame")
+        ->option_text("MODE")
+        ->check(CLI::IsMember({"auto", "file", "per-frame"}));
+    auto* transparentOption =
+        numberOption(makeCommand, "--transparent", makeTransparent,
+                     "Give pixels that are transparent (alpha under 128) this index, 0 to 255", 0u, 255u, "INDEX");
+    bool makeNoStrict = false;
+    makeCommand->add_flag("--no-strict-compat", makeNoStrict,
+                          "Allow the smaller forms some readers mis-decode (run counts of 0x80, frames without chunks, "
+                          "chunks under 10 bytes, an aspect of 0:0, a delta in frame 1)");
+    makeCommand->add_flag("--all-records", make.allRecords, "From a FLIC input, also the frame records past the header's count");
+    makeCommand->add_flag("--force", makeForce, "Replace an output that is read-only");
+    setExamples(makeCommand,
+                "  flictool make intro.gif intro.flc\n  flictool make --delay 70 frames/ walk.flc\n"
+                "  flictool make --directions 8 --transparent 0 -- unit-*.png unit.flc\n  flictool make old.fli smaller.fli");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& help) {
@@ -422,6 +464,23 @@ int main(int argc, char** argv)
         // Planned before the module loads, so that a usage error is told first.
         const std::vector<Job> jobs = chosen != nullptr ? chosen->plan() : std::vector<Job>{};
 
+        if (*makeCommand) {
+            if (makeFiles.size() < 2) return usageError("make needs an input and the FLIC file to write");
+            make.inputs.assign(makeFiles.begin(), makeFiles.end() - 1);
+            if (makeDelayOption->count() > 0) make.delayMs = makeDelay;
+            if (makeFli) make.fli = true;
+            if (makeFlc) make.fli = false;
+            if (transparentOption->count() > 0) make.transparent = static_cast<uint8_t>(makeTransparent);
+            make.directions = static_cast<uint16_t>(makeDirections);
+            make.ringFrame = !makeNoLoopRing;
+            make.strictCompat = !makeNoStrict;
+            make.palette = makePalette == "file"        ? PaletteMode::File
+                           : makePalette == "per-frame" ? PaletteMode::PerFrame
+                                                        : PaletteMode::Auto;
+            const std::vector<Job> makeJobs{Job{makeFiles.front(), makeFiles.back(), {}, {}, makeForce}};
+            const LoadedModule module(flichost::modulePath(modulePath, defaultModulePath()));
+            return runJobs(module, "make", makeJobs, 1, [&](JobContext& context) { makeJob(context, make); });
+        }
         const LoadedModule module(flichost::modulePath(modulePath, defaultModulePath()));
         if (chosen != nullptr) return runJobs(module, chosen->command->get_name(), jobs, chosen->jobs, chosen->work);
         if (benchFramesOption->count() > 0) bench.frames = benchFrames;

@@ -14,6 +14,20 @@ inline constexpr uint16_t PrefixType = 0xF100;
 // The header's flags say that a ring frame follows the last counted frame.
 inline constexpr uint16_t RingFrameFlags = 3;
 
+// The chunk types that readers decode.
+namespace ChunkType {
+inline constexpr uint16_t Color256 = 4;
+inline constexpr uint16_t DeltaFlc = 7;
+inline constexpr uint16_t Color64 = 11;
+inline constexpr uint16_t DeltaFli = 12;
+inline constexpr uint16_t Black = 13;
+inline constexpr uint16_t ByteRun = 15;
+inline constexpr uint16_t FliCopy = 16;
+inline constexpr uint16_t PStamp = 18;
+}  // namespace ChunkType
+// The postage stamp's inner kind that translates the picture through a table.
+inline constexpr uint16_t StampXlat256 = 18;
+
 inline constexpr uint32_t FileHeaderSize = 128;
 inline constexpr uint32_t FrameHeaderSize = 16;
 inline constexpr uint32_t ChunkHeaderSize = 6;

@@ -19,7 +19,7 @@ bash scripts/setup.sh --main
 # from scripts/test.sh) keeps its own settings.
 light=()
 if [[ ! -f $build/CMakeCache.txt ]]; then
-  light=(-DFLIC_BUILD_TESTS=OFF -DFLIC_BUILD_GDK_PIXBUF=OFF -DFLIC_BUILD_QT_PLUGINS=OFF -DFLIC_BUILD_GIMP=OFF -DFLIC_BUILD_PYTHON=OFF)
+  light=(-DFLIC_BUILD_TESTS=OFF -DFLIC_BUILD_GDK_PIXBUF=OFF -DFLIC_BUILD_QT_PLUGINS=OFF -DFLIC_BUILD_GIMP=OFF -DFLIC_BUILD_GSTREAMER=OFF -DFLIC_BUILD_PYTHON=OFF)
 fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ "${light[@]}" >/dev/null
 # Only what the pictures need: the module, the tool and the example animation.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the formatting check; a GCC build and its tests, with the
-# desktop hosts in real programs under Xvfb (Eye of GNOME, GIMP, Gwenview); a Clang build under
-# AddressSanitizer and UndefinedBehaviorSanitizer with the module's invariants checked; the
+# desktop hosts in real programs under Xvfb (Eye of GNOME, GIMP, Gwenview) and the GStreamer
+# plug-in in GStreamer's own tools; a Clang build under AddressSanitizer and
+# UndefinedBehaviorSanitizer with the module's invariants checked; the
 # Python package on both; ThreadSanitizer; bounded fuzzing of the module and of libflic; one
 # short pass of the benchmarks; a GCC Release build with the tests off; the browser build in
 # headless Chromium; the Debian packages, and the packages again in a clean Debian 12 system.
@@ -17,8 +18,8 @@ bash scripts/setup.sh
 stage() { printf '\n==== %s ====\n' "$*"; }
 # FLIC_WITH_DESKTOP=0: no desktop plug-ins (their packages are not installed either).
 # Said outright either way: build/gcc may come from scripts/main.sh, which leaves them out.
-desktop=(-DFLIC_BUILD_GDK_PIXBUF=ON -DFLIC_BUILD_QT_PLUGINS=ON -DFLIC_BUILD_GIMP=ON)
-if [[ "${FLIC_WITH_DESKTOP:-1}" == 0 ]]; then desktop=(-DFLIC_BUILD_GDK_PIXBUF=OFF -DFLIC_BUILD_QT_PLUGINS=OFF -DFLIC_BUILD_GIMP=OFF); fi
+desktop=(-DFLIC_BUILD_GDK_PIXBUF=ON -DFLIC_BUILD_QT_PLUGINS=ON -DFLIC_BUILD_GIMP=ON -DFLIC_BUILD_GSTREAMER=ON)
+if [[ "${FLIC_WITH_DESKTOP:-1}" == 0 ]]; then desktop=(-DFLIC_BUILD_GDK_PIXBUF=OFF -DFLIC_BUILD_QT_PLUGINS=OFF -DFLIC_BUILD_GIMP=OFF -DFLIC_BUILD_GSTREAMER=OFF); fi
 
 stage "Formatting: clang-format 14 over the C and C++ sources"
 bash scripts/check_format.sh
@@ -52,6 +53,11 @@ bash python/tests/ci.sh "$root/build/gcc" "$root/build/asan"
 if [[ "${FLIC_WITH_DESKTOP:-1}" != 0 ]]; then
   stage "Qt 5 plug-in in a real program: Gwenview under Xvfb"
   bash desktop/qt/tests/ci.sh "$root/build/gcc"
+fi
+
+if [[ "${FLIC_WITH_DESKTOP:-1}" != 0 ]]; then
+  stage "GStreamer plug-in in the real tools, and the hostile files on the sanitizer build"
+  bash desktop/gstreamer/tests/ci.sh "$root/build/gcc" "$root/build/asan"
 fi
 
 stage "Clang build with ThreadSanitizer: readers and libflic handles on many threads"

@@ -8,7 +8,7 @@ namespace flictool {
 
 namespace {
 
-constexpr std::array<const char*, 9> Names{"info", "gif", "png", "webp", "y4m", "stamp", "thumb", "sheet", "bench"};
+constexpr std::array<const char*, 10> Names{"info", "gif", "png", "webp", "y4m", "stamp", "thumb", "sheet", "bench", "make"};
 
 // Edits from a to b, two neighbours swapped counting as one (optimal string alignment).
 size_t editDistance(const std::string& a, const std::string& b)

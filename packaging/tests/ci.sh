@@ -3,9 +3,10 @@
 # (with FLIC_WERROR=ON, so that Debian's own flags raise no warning), lintian on every package
 # (any error or warning fails), then a host outside the project built against the unpacked
 # -dev files, and a C program against the unpacked libflic, each through pkg-config and through
-# find_package, run on real files. Nothing is written outside OUT_DIR; the one thing installed
-# on the machine is the GIMP plug-in's package (with what it needs), as root, for the time it
-# takes to open a file in GIMP, and it is removed again.
+# find_package, run on real files. Nothing is written outside OUT_DIR; the only things installed
+# on the machine are the GIMP and the GStreamer plug-ins' packages (with what they need), as
+# root, each for the time its check takes (a file opened in GIMP, a file played by GStreamer),
+# and they are removed again.
 #
 #   bash packaging/tests/ci.sh ABS_OUT_DIR
 set -euo pipefail
@@ -103,3 +104,6 @@ echo "consumers: the C++ host and the libflic program, each built both ways, dec
 
 # The GIMP plug-in installed as a user gets it: install, open a file in batch mode, remove.
 bash "$root/desktop/gimp/tests/package_check.sh" "$out/src" "$shared/real/2422.flc" 27
+
+# The GStreamer plug-in installed the same way: it outranks the stock FLI decoder and plays a file.
+bash "$root/desktop/gstreamer/tests/package_check.sh" "$out/src" "$shared/real/2422.flc" 27

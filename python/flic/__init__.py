@@ -34,8 +34,8 @@ from typing import IO, TYPE_CHECKING, Any, Iterator, List, NamedTuple, Optional,
 if TYPE_CHECKING:
     import numpy
 
-__all__ = ["Animation", "Directions", "FlicError", "Frame", "Limits", "Stamp", "default_limits", "load_library", "open",
-           "__version__"]
+__all__ = ["Animation", "Directions", "FlicError", "Frame", "Limits", "Stamp", "Writer", "default_limits", "load_library",
+           "open", "write", "__version__"]
 
 __version__ = "1.0.0"
 API_VERSION = 1
@@ -649,3 +649,7 @@ def open(source: Source, *, name: Optional[str] = None, module: Optional[Union[s
     if status or not handle:
         raise _error(lib, status, f"{label}: the file cannot be opened")
     return Animation(lib, handle, label, all_records)
+
+
+# Writing, on libflic's write calls.
+from flic._write import Writer, write  # noqa: E402

@@ -7,6 +7,14 @@
     with Image.open("intro.flc") as image:      # format "FLIC", mode "P"
         image.save("intro.gif", save_all=True)
 
+Saving writes FLC (or FLI for a name ending in .fli, or fli=True) through libflic:
+
+    first.save("out.flc", save_all=True, append_images=rest, duration=[40, 40, 80], loop=0)
+
+"P" images keep their indices and palettes; others are quantised to 256 colours. A FLIC file
+has one delay, so durations that differ are held by repeating frames at their common step, or
+else all frames take the commonest one (with a warning); loop must be 0, as FLIC always loops.
+
 register() puts the format ahead of every other one, Pillow's own FLI reader included, so
 that it wins whether Pillow has loaded its readers yet or not; Image.open(f,
 formats=["FLI"]) still reaches Pillow's own. The reader module is found as for flic.open:
@@ -23,6 +31,7 @@ from typing import Any, List, Optional
 from PIL import Image, ImageFile, ImagePalette
 
 import flic
+import flic._write
 
 FORMAT = "FLIC"
 EXTENSIONS = (".flc", ".fli", ".cel")
@@ -174,3 +183,68 @@ def register() -> None:
     Image.ID.insert(0, FORMAT)
     Image.register_extensions(FORMAT, list(EXTENSIONS))
     Image.register_mime(FORMAT, MIME_TYPE)
+    _register_save()
+
+
+# Saving: im.save("x.flc", save_all=True, append_images=[...], duration=[...], loop=0).
+
+def _palette_frame(frame: Image.Image) -> "tuple[bytes, bytes]":
+    """A frame as palette indices and 768 bytes of palette: "P" images as they are, others
+    quantised to 256 colours by Pillow."""
+    if frame.mode != "P":
+        frame = frame.convert("RGB").quantize(256)
+    palette = frame.getpalette() or []
+    palette = bytes(palette[:768]) + bytes(768 - min(len(palette), 768))
+    return frame.tobytes(), palette
+
+
+def _frames_of(image: Image.Image, save_all: bool, append: list) -> "list[Image.Image]":
+    from PIL import ImageSequence
+
+    frames = []
+    for source in [image] + (append if save_all else []):
+        if save_all and getattr(source, "n_frames", 1) > 1:
+            frames.extend(frame.copy() for frame in ImageSequence.Iterator(source))
+        else:
+            frames.append(source.copy() if source is not image else source)
+    return frames
+
+
+def _save(image: Image.Image, fp, filename, save_all: bool = False) -> None:
+    info = image.encoderinfo
+    frames = _frames_of(image, save_all or info.get("save_all", False), list(info.get("append_images", [])))
+    duration = info.get("duration", image.info.get("duration", 100))
+    durations = list(duration) if isinstance(duration, (list, tuple)) else [duration] * len(frames)
+    if len(durations) != len(frames):
+        raise ValueError(f"{len(durations)} durations for {len(frames)} frames")
+    loop = info.get("loop", 0)
+    if loop not in (0, None):
+        # A FLIC file has no count of plays: its players loop for ever.
+        raise ValueError("a FLIC file always loops (loop=0); it cannot hold a count of plays")
+    name = os.fsdecode(filename) if isinstance(filename, bytes) else str(filename or "")
+    fli = info.get("fli", name.lower().endswith(".fli"))
+    width, height = frames[0].size
+    for frame in frames:
+        if frame.size != (width, height):
+            raise ValueError(f"every frame must be {width} x {height}, not {frame.size[0]} x {frame.size[1]}")
+    delay, repeats, note = flic._write.one_delay([float(d) for d in durations])
+    if note:
+        import warnings
+
+        warnings.warn(note, stacklevel=3)
+    with flic.Writer(None, width, height, fli=fli, stamp=info.get("stamp", False)) as writer:
+        for frame, times in zip(frames, repeats):
+            indices, palette = _palette_frame(frame)
+            for _ in range(times):
+                writer.add(indices, palette, delay)
+        data = writer.close()
+    fp.write(data)
+
+
+def _save_all(image: Image.Image, fp, filename) -> None:
+    _save(image, fp, filename, save_all=True)
+
+
+def _register_save() -> None:
+    Image.register_save(FORMAT, _save)
+    Image.register_save_all(FORMAT, _save_all)

@@ -115,3 +115,33 @@ export function flicDefaults(): Promise<FlicDefaults>;
 /** Loads and starts the WebAssembly reader now rather than at the first open (for pages that
  *  must open files later without the network); resolves when it is ready. */
 export function preloadFlic(): Promise<void>;
+
+/** What encodeFlic writes. */
+export interface FlicEncodeOptions {
+  /** The picture's size; default: the first frame's width and height. */
+  width?: number;
+  height?: number;
+  /** Every frame's delay in milliseconds (default 100); FLI keeps the nearest 1/70 s. */
+  delayMs?: number;
+  /** Write FLI instead of FLC. */
+  fli?: boolean;
+  /** Add a postage stamp of frame 1. */
+  stamp?: boolean;
+  /** End with a ring frame back to frame 1 (default true). */
+  ringFrame?: boolean;
+  /** Leave out the forms some readers mis-decode (default true). */
+  strictCompat?: boolean;
+  /** The pixel aspect [x, y]; default square. */
+  aspect?: [number, number];
+}
+
+/** A frame to encode: width * height palette indices and 768 bytes of palette. */
+export interface FlicFrameInput {
+  indices: ArrayBufferView | ArrayBuffer;
+  palette: ArrayBufferView | ArrayBuffer;
+  width?: number;
+  height?: number;
+}
+
+/** Encodes frames as the bytes of a FLC (or FLI) file; rejects with a FlicError naming what is wrong. */
+export function encodeFlic(frames: Iterable<FlicFrameInput>, options?: FlicEncodeOptions): Promise<Uint8Array>;

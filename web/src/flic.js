@@ -323,3 +323,59 @@ export async function openFlic(bytes, options = {}) {
     core._free(block);
   }
 }
+
+// Encodes frames as the bytes of a FLC file (FLI with options.fli), each frame coded as the
+// smallest form common readers decode. frames: objects with indices (width * height palette
+// indices) and palette (768 bytes), as FlicAnimation.frame() gives. options: width and height
+// (default: the first frame's), delayMs (every frame's, default 100; FLI keeps 1/70 s), fli,
+// stamp, ringFrame (default true), strictCompat (default true), aspect [x, y].
+export async function encodeFlic(frames, options = {}) {
+  const list = Array.from(frames ?? []);
+  const first = list[0] ?? {};
+  const width = options.width ?? first.width ?? 0;
+  const height = options.height ?? first.height ?? 0;
+  const core = await loadCore();
+  // The out-pointer, then flic_writer_options: width, height, fli, stamp, no_ring_frame,
+  // no_strict_compat (32 bits each), aspect x and y (16 bits each); then close's two answers.
+  const block = allocate(core, 48, 'the FLIC writer');
+  const view = () => new DataView(core.HEAPU8.buffer);
+  let writer = 0;
+  try {
+    const v = view();
+    const aspect = options.aspect ?? [0, 0];
+    v.setUint32(block, 0, true);
+    [width, height, options.fli ? 1 : 0, options.stamp ? 1 : 0, options.ringFrame === false ? 1 : 0,
+      options.strictCompat === false ? 1 : 0].forEach((value, i) => v.setUint32(block + 4 + 4 * i, value >>> 0, true));
+    v.setUint16(block + 28, aspect[0] & 0xffff, true);
+    v.setUint16(block + 30, aspect[1] & 0xffff, true);
+    let status = core._flic_writer_open_memory(block + 4, block);
+    if (status !== 0) throw failure(core, status);
+    writer = view().getUint32(block, true);
+    const delay = options.delayMs ?? 100;
+    for (const frame of list) {
+      const indices = asBytes(frame.indices);
+      const palette = asBytes(frame.palette);
+      const at = allocate(core, indices.length + palette.length, 'a frame');
+      try {
+        core.HEAPU8.set(indices, at);
+        core.HEAPU8.set(palette, at + indices.length);
+        status = core._flic_writer_add_frame(writer, at, indices.length, at + indices.length, palette.length, delay);
+      } finally {
+        core._free(at);
+      }
+      if (status !== 0) throw failure(core, status);
+    }
+    const closing = writer;
+    writer = 0;
+    status = core._flic_writer_close(closing, block + 32, block + 36);
+    if (status !== 0) throw failure(core, status);
+    const bytesAt = view().getUint32(block + 32, true);
+    const size = view().getUint32(block + 36, true);
+    const bytes = copyOut(core, bytesAt, size);
+    core._flic_free(bytesAt);
+    return bytes;
+  } finally {
+    if (writer !== 0) core._flic_writer_abort(writer);
+    core._free(block);
+  }
+}

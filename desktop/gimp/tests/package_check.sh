@@ -7,34 +7,11 @@ set -euo pipefail
 debs=${1:?usage: package_check.sh DEB_DIR SAMPLE EXPECTED_LAYERS} sample=${2:?} layers=${3:?}
 plugin=/usr/lib/gimp/2.0/plug-ins/file-flic/file-flic
 
-skip() {
-  if [[ ${CI:-} == true ]]; then echo "gimp package: $1" >&2; exit 1; fi
-  echo "gimp package: $1; install check skipped"
-  exit 0
-}
-[[ $(id -u) == 0 ]] || skip "not root"
-command -v gimp-console-2.10 >/dev/null || skip "gimp-console-2.10 is missing (Debian package gimp)"
-# Only what this check installed is removed again: packages already there are left alone.
-wanted=(gimp-plugin-flic flic-reader-module libflic1)
-for package in "${wanted[@]}"; do
-  if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-    skip "$package is installed already"
-  fi
-done
-files=()
-for package in "${wanted[@]}"; do
-  found=("$debs/${package}_"*.deb)
-  [[ -f ${found[0]} ]] || { echo "gimp package: no $package package in $debs" >&2; exit 1; }
-  files+=("${found[0]}")
-done
-
-work=$(mktemp -d)
-remove() {
-  apt-get purge -y -qq -o DPkg::Lock::Timeout=600 "${wanted[@]}" >/dev/null
-  rm -rf "$work"
-}
-trap remove EXIT
-apt-get install -y -qq -o DPkg::Lock::Timeout=600 --no-install-recommends "${files[@]}" >/dev/null
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../../packaging/tests/package_install.sh"
+command -v gimp-console-2.10 >/dev/null || package_skip "gimp package" "gimp-console-2.10 is missing (Debian package gimp)"
+package_install "gimp package" "$debs" gimp-plugin-flic flic-reader-module libflic1
+work=$package_work
 [[ -x $plugin ]] || { echo "gimp package: $plugin is not installed" >&2; exit 1; }
 
 mkdir -p "$work/home"
@@ -51,12 +28,6 @@ if ! grep -q "flic-layers $layers: Frame $layers (" <<<"$output"; then
 fi
 echo "gimp package: installed, opened ${sample##*/} as $layers layers in batch mode"
 
-trap - EXIT
-remove
-for package in "${wanted[@]}"; do
-  if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "installed"; then
-    echo "gimp package: $package is still installed" >&2; exit 1
-  fi
-done
+package_remove
 [[ ! -e $plugin && ! -e ${plugin%/*} ]] || { echo "gimp package: ${plugin%/*} is left after removal" >&2; exit 1; }
 echo "gimp package: removed cleanly"

@@ -1,6 +1,8 @@
 // A program written against the declarations, for the type checker: every member it uses
 // must be declared with the type it has.
-import { flicDefaults, openFlic, preloadFlic, FlicAnimation, FlicError, FlicFrame, FlicPicture } from 'flic-reader';
+import {
+  encodeFlic, flicDefaults, openFlic, preloadFlic, FlicAnimation, FlicEncodeOptions, FlicError, FlicFrame, FlicPicture,
+} from 'flic-reader';
 
 export async function show(bytes: Uint8Array, context: CanvasRenderingContext2D): Promise<number> {
   await preloadFlic();
@@ -24,4 +26,12 @@ export async function show(bytes: Uint8Array, context: CanvasRenderingContext2D)
   return next + x + y + anim.delayMs + anim.wholeFrames + anim.headerFrameCount + anim.currentFrame + frame.number +
     frame.indices.length + frame.palette.length + (stamp?.width ?? 0) + (anim.hasStamp ? 1 : 0) + (anim.closed ? 1 : 0) +
     maxPixels + maxFileBytes;
+}
+
+export async function encode(bytes: Uint8Array): Promise<Uint8Array> {
+  const anim: FlicAnimation = await openFlic(bytes);
+  const frames = [anim.frame()];
+  anim.close();
+  const options: FlicEncodeOptions = { delayMs: 40, fli: false, stamp: true, ringFrame: true, strictCompat: true, aspect: [1, 1] };
+  return encodeFlic(frames, options);
 }
