@@ -193,14 +193,7 @@ void finishOpen(flic_animation& handle)
 {
     handle.animation->requireExportable();
     handle.animation->readFrame(handle.frame);
-    if (handle.animation->info().stamp) {
-        try {
-            handle.stamp = handle.animation->readStamp();
-        } catch (const HostError& error) {
-            // A stamp of a size no picture can have is no stamp; the animation is fine.
-            if (error.kind() != HostError::Kind::BadInput) throw;
-        }
-    }
+    if (handle.animation->info().stamp) handle.stamp = handle.animation->readUsableStamp();
 }
 
 #if defined(__EMSCRIPTEN__)
@@ -224,12 +217,14 @@ flic_status openAnimation(flic_animation** out, const std::string& name, const f
         .maxPixels = maxPixels(options), .wholeFrames = true, .allRecords = allRecords, .streamSize = path != nullptr ? 0 : size};
     handle->allRecords = allRecords;
     if (path != nullptr) {
+        // Nothing of the file code goes into the browser build, which opens from memory only.
+        if (isBrowserBuild) throw HostError(HostError::Kind::Io, name + ": cannot read it: only data in memory can be opened here");
         auto file = std::make_unique<flichost::FileStream>(path);
         if (!file->openFile()) throw HostError(HostError::Kind::Io, name + ": cannot read it: " + file->error());
         // Read once into memory, so that the container walk and the module share one read and a
         // file changed after the open cannot part them; a file larger than the memory limit is
         // read where it lies instead.
-        if (!isBrowserBuild && flichost::readWholeFile(*file, fileLimit(options), handle->bytes)) {
+        if (flichost::readWholeFile(*file, fileLimit(options), handle->bytes)) {
             handle->animation = std::make_unique<Animation>(
                 *handle->module, std::make_unique<flichost::MemoryStream>(handle->bytes.data(), handle->bytes.size()), name, limits);
         } else {

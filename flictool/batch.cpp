@@ -1,12 +1,15 @@
 #include "flictool/batch.h"
 
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "flictool/interrupt.h"
 #include "flictool/output_file.h"
@@ -31,6 +34,27 @@ unsigned usableCores()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+// The folders a run made for its outputs, each with the topmost one it made above it.
+class MadeFolders {
+public:
+    void add(const std::filesystem::path& folder, const std::filesystem::path& topmost)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        made_.emplace_back(folder, topmost);
+    }
+    // A folder that no output reached (its job failed or was interrupted) is removed again,
+    // with the empty ones made above it; rmdir leaves any that holds something.
+    void removeEmpty() const
+    {
+        for (const auto& [folder, topmost] : made_)
+            for (std::filesystem::path at = folder; ::rmdir(at.c_str()) == 0 && at != topmost; at = at.parent_path()) {}
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::pair<std::filesystem::path, std::filesystem::path>> made_;
+};
+
 int gravity(int status)
 {
     switch (status) {
@@ -42,15 +66,19 @@ int gravity(int status)
     }
 }
 
-Outcome runOne(const LoadedModule& module, const Job& job, bool oneOfMany, Progress& progress, const JobFunction& work)
+Outcome runOne(const LoadedModule& module, const Job& job, const std::vector<Job>& run, Progress& progress, MadeFolders& folders,
+               const JobFunction& work)
 {
-    JobContext context{module, job, progress, {}, {}, false, oneOfMany};
+    JobContext context{module, job, run, progress, {}, {}, false, run.size() > 1};
     Outcome outcome;
     try {
         stopIfInterrupted();
         if (!job.refusal.empty()) throw ToolError(ExitUsageOrIo, job.refusal);
         if (!job.folder.empty())
-            if (const auto made = makeFolders(job.folder)) context.report("made folder " + displayName(*made));
+            if (const auto made = makeFolders(job.folder)) {
+                folders.add(job.folder, *made);
+                context.report("made folder " + displayName(*made));
+            }
         work(context);
         outcome.status = context.partial ? ExitPartial : ExitOk;
     } catch (const ToolError& error) {
@@ -89,11 +117,12 @@ int runJobs(const LoadedModule& module, const std::string& label, const std::vec
     std::mutex mutex;
     size_t printed = 0;
     std::atomic<size_t> next{0};
+    MadeFolders folders;
 
     auto worker = [&] {
         for (size_t index; (index = next++) < jobs.size();) {
             if (wasInterrupted()) break;
-            Outcome outcome = runOne(module, jobs[index], jobs.size() > 1, progress, work);
+            Outcome outcome = runOne(module, jobs[index], jobs, progress, folders, work);
             progress.fileDone();
             const std::lock_guard<std::mutex> lock(mutex);
             outcomes[index] = std::move(outcome);
@@ -117,6 +146,8 @@ int runJobs(const LoadedModule& module, const std::string& label, const std::vec
         progress.print(stdout, outcomes[index].out);
         progress.print(stderr, outcomes[index].err);
     }
+
+    folders.removeEmpty();
 
     int status = ExitOk;
     for (const auto& outcome : outcomes) {

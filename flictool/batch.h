@@ -30,6 +30,7 @@ struct Job {
 struct JobContext {
     const LoadedModule& module;
     const Job& job;
+    const std::vector<Job>& run;  // every job of the run, this one among them
     Progress& progress;
     std::string out;         // for stdout
     std::string err;         // for stderr

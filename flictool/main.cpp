@@ -3,12 +3,14 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <exception>
 #include <new>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "flictool/batch.h"
 #include "flictool/commands/command_names.h"
@@ -90,7 +92,17 @@ template <class T>
 CLI::Option* numberOption(CLI::App* command, const std::string& names, T& value, const std::string& text, T lowest, T highest,
                           const std::string& shown = "N")
 {
-    return command->add_option(names, value, text)->option_text(shown)->check(CLI::Range(lowest, highest).description(""));
+    CLI::Option* option = command->add_option(names, value, text)->option_text(shown);
+    // NaN passes every comparison of a range check.
+    if constexpr (std::is_floating_point_v<T>)
+        option->check(CLI::Validator(
+            [](std::string& input) {
+                T number{};
+                if (!CLI::detail::lexical_cast(input, number) || std::isfinite(number)) return std::string();
+                return input + " is not a finite number";
+            },
+            "", "finite"));
+    return option->check(CLI::Range(lowest, highest).description(""));
 }
 
 // The help of a subcommand ends with its examples and the exit statuses.

@@ -1,14 +1,17 @@
 #include "flictool/output_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "flictool/host_library.h"
 #include "flictool/interrupt.h"
@@ -18,27 +21,63 @@ namespace flictool {
 
 namespace {
 
-// A new file beside `destination` under a name nobody else has, made with mode 0666 so that the
-// system applies the umask (mkstemp would make it for the owner alone, and reading the umask
-// means changing it, which races with the other jobs' files). Answers the descriptor, or -1.
-int createTemporary(const std::filesystem::path& destination, std::string& name)
+constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr size_t RandomLetters = 8;
+
+// The folder of `destination` and the start of its temporary files' names there:
+// "." + name + ".tmp-", before 8 letters, 14 bytes longer than the name in all. A name that
+// fits the folder but leaves no room for that is shortened, so that every legal name is writable.
+std::pair<std::filesystem::path, std::string> temporaryStem(const std::filesystem::path& destination)
 {
     const std::filesystem::path directory = destination.has_parent_path() ? destination.parent_path() : ".";
-    // "." + name + ".tmp-" + 8 letters is 14 bytes longer than the name: a name that fits the
-    // folder but leaves no room for that is shortened, so that every legal name is writable.
-    constexpr size_t Added = 14;
+    constexpr size_t Added = 6 + RandomLetters;
     const long longest = ::pathconf(directory.c_str(), _PC_NAME_MAX);
     std::string base = destination.filename().string();
     const size_t room = longest > static_cast<long>(Added) ? static_cast<size_t>(longest) - Added : 255 - Added;
     if (base.size() > room) base.resize(room);
     // Built by appending: GCC 12 warns falsely (-Wrestrict) on "." + std::string at -O3.
-    const std::string stem = (directory / std::string(".").append(base).append(".tmp-")).string();
-    static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    return {directory, std::string(".").append(base).append(".tmp-")};
+}
+
+// Temporary files of `destination` that a run killed before it could remove them left behind:
+// no process holds their lock, and they are not brand new (a writer locks its file right after
+// making it). Nothing else would ever remove them.
+void removeAbandonedTemporaries(const std::filesystem::path& destination)
+{
+    const auto [directory, stem] = temporaryStem(destination);
+    std::error_code error;
+    const auto now = std::filesystem::file_time_type::clock::now();
+    for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() != stem.size() + RandomLetters || name.compare(0, stem.size(), stem) != 0 ||
+            name.find_first_not_of(Letters, stem.size()) != std::string::npos)
+            continue;
+        std::error_code timeError;
+        const auto modified = std::filesystem::last_write_time(entry.path(), timeError);
+        if (timeError || now - modified < std::chrono::seconds(5)) continue;
+        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) continue;
+        struct stat status {};
+        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(entry.path().c_str());
+        ::close(fd);
+    }
+}
+
+// A new file beside `destination` under a name nobody else has, made with mode 0666 so that the
+// system applies the umask (mkstemp would make it for the owner alone, and reading the umask
+// means changing it, which races with the other jobs' files), and locked while this process
+// lives. Answers the descriptor, or -1.
+int createTemporary(const std::filesystem::path& destination, std::string& name)
+{
+    const auto [directory, stem] = temporaryStem(destination);
+    const std::string start = (directory / stem).string();
     thread_local std::mt19937_64 random{std::random_device{}()};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = stem;
-        for (int i = 0; i < 8; ++i) name += Letters[random() % (sizeof Letters - 1)];
+        name = start;
+        for (size_t i = 0; i < RandomLetters; ++i) name += Letters[random() % (sizeof Letters - 1)];
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd >= 0) ::flock(fd, LOCK_EX | LOCK_NB);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
@@ -158,10 +197,13 @@ void OutputFile::openStream(const std::filesystem::path& path)
 
 void OutputFile::openTemporary(const std::filesystem::path& destination, std::optional<mode_t> keepMode)
 {
+    removeAbandonedTemporaries(destination);
     std::string name;
     const int fd = createTemporary(destination, name);
     if (fd < 0) fail(std::strerror(errno));
     temporary_ = name;
+    // The lock stays with the file until it is renamed into place, after the writer closes it.
+    lock_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     // A replaced file keeps its permissions.
     if (keepMode) fchmod(fd, *keepMode);
     adopt(fd);
@@ -171,6 +213,7 @@ OutputFile::~OutputFile()
 {
     if (file_ != nullptr) std::fclose(file_);
     if (!published_ && !temporary_.empty()) ::unlink(temporary_.c_str());
+    if (lock_ >= 0) ::close(lock_);
 }
 
 int OutputFile::descriptor() const { return file_ != nullptr ? fileno(file_) : -1; }
@@ -203,6 +246,8 @@ void OutputFile::publish()
     if (!finished_ || published_) return;
     if (!temporary_.empty() && std::rename(temporary_.c_str(), destination_.c_str()) != 0) fail(std::strerror(errno));
     published_ = true;
+    if (lock_ >= 0) ::close(lock_);
+    lock_ = -1;
 }
 
 }  // namespace flictool

@@ -60,6 +60,7 @@ private:
     std::filesystem::path destination_;  // the file that is replaced: the target with links followed
     std::filesystem::path temporary_;    // empty when written straight through
     std::FILE* file_ = nullptr;
+    int lock_ = -1;  // holds the temporary file's lock, which tells later runs it is in use
     Publish publish_;
     bool standardOutput_ = false;
     bool finished_ = false;

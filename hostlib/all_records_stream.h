@@ -18,6 +18,7 @@ public:
     AllRecordsStream(std::unique_ptr<HostStream> inner, uint64_t size, uint16_t frames);
 
     const std::string& error() const override { return inner_->error(); }
+    bool changedSinceOpen() override { return inner_->changedSinceOpen(); }
     int32_t open(int32_t mode) override;
     int32_t resume() override { return inner_->resume(); }
     int32_t read(void* destination, int32_t count) override;

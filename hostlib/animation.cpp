@@ -269,6 +269,8 @@ void Animation::stepModule(uint32_t count)
         const uint32_t step = left > 0x40000000u ? 0x40000000u : left;
         answer = reader_->advance(static_cast<int32_t>(step));
         checkStream();
+        // The frame was decoded from bytes of two files, or from fewer than the walk found.
+        if (stream_->changedSinceOpen()) fail(HostError::Kind::Io, "the file changed since it was opened; open it again");
         if (answer == 0)
             fail(HostError::Kind::BadInput,
                  "frame " + std::to_string(expected) + " of " + std::to_string(info_.frameCount) + " cannot be decoded");
@@ -298,6 +300,16 @@ std::optional<FramePicture> Animation::readStamp() const
     std::memcpy(stamp.palette.data(), addressAttribute(NeloAttribute::ColorMap), stamp.palette.size());
     selectStamp(false);
     return stamp;
+}
+
+std::optional<FramePicture> Animation::readUsableStamp() const
+{
+    try {
+        return readStamp();
+    } catch (const HostError& error) {
+        if (error.kind() != HostError::Kind::BadInput) throw;
+        return std::nullopt;
+    }
 }
 
 }  // namespace flichost

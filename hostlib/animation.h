@@ -95,7 +95,11 @@ public:
     // The game layout of the file as it is, whatever allRecords shows the module.
     const std::optional<DirectionLayout>& directions() const { return directions_; }
     // The postage stamp with the colour cube, or nothing when the file has none.
+    // Throws BadInput for a stamp of an unusable size (none, or past MaxPixels).
     std::optional<FramePicture> readStamp() const;
+    // The same, with nothing for such a stamp: the animation itself is fine, and a host that
+    // only prefers the stamp shows frame 1 instead.
+    std::optional<FramePicture> readUsableStamp() const;
     // Copies only the rows, for measuring a host's full cost per frame.
     void readRows(uint8_t* destination) const;
 

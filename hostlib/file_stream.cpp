@@ -9,6 +9,12 @@
 
 namespace flichost {
 
+FileStream::Identity FileStream::identityOf(const struct stat& status)
+{
+    return Identity{status.st_dev, status.st_ino, status.st_size,
+                    int64_t{status.st_mtim.tv_sec} * 1000000000 + status.st_mtim.tv_nsec};
+}
+
 FileStream::~FileStream() { close(); }
 
 void FileStream::fail(const char* operation, int errorNumber) { error_ = std::string(operation) + ": " + std::strerror(errorNumber); }
@@ -16,7 +22,9 @@ void FileStream::fail(const char* operation, int errorNumber) { error_ = std::st
 bool FileStream::openFile()
 {
     if (fd_ >= 0) return true;
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // Without O_NONBLOCK the open itself waits for a FIFO's writer (or a device), for ever and
+    // deaf to signals handled in user code; the kind of file is checked only once it is open.
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         error_ = std::strerror(errno);
         return false;
@@ -38,9 +46,23 @@ bool FileStream::openFile()
         ::close(fd);
         return false;
     }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        error_ = std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
     fd_ = fd;
+    if (!opened_) opened_ = identityOf(status);
     error_.clear();
     return true;
+}
+
+bool FileStream::changedSinceOpen()
+{
+    struct stat status {};
+    if (fd_ < 0 || !opened_ || ::fstat(fd_, &status) != 0) return false;
+    return !(identityOf(status) == *opened_);
 }
 
 int32_t FileStream::open(int32_t /*mode*/)

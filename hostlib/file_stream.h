@@ -3,9 +3,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "hostlib/host_stream.h"
+
+struct stat;
 
 namespace flichost {
 
@@ -22,6 +25,9 @@ public:
     // The last failure of the system, empty when there was none.
     const std::string& error() const override { return error_; }
     const std::filesystem::path& path() const { return path_; }
+    // The file, its size or its modification time differ from those of the first openFile
+    // (an open after close may find another file under the name).
+    bool changedSinceOpen() override;
 
     // NeloStream. open answers nonzero and stands at the first byte; it opens the file again
     // when close came before it.
@@ -43,6 +49,18 @@ private:
     std::filesystem::path path_;
     int fd_ = -1;
     std::string error_;
+    // The file as the first openFile found it.
+    struct Identity {
+        uint64_t device = 0, inode = 0;
+        int64_t size = 0;
+        int64_t modified = 0;  // nanoseconds
+        bool operator==(const Identity& other) const
+        {
+            return device == other.device && inode == other.inode && size == other.size && modified == other.modified;
+        }
+    };
+    static Identity identityOf(const struct stat& status);
+    std::optional<Identity> opened_;
 };
 
 }  // namespace flichost

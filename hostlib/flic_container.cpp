@@ -13,6 +13,9 @@ namespace {
 
 using namespace flicformat;
 
+// A stream's positions are 32-bit: no byte at or past 4 GB can be read through it.
+constexpr uint64_t StreamReach = uint64_t{1} << 32;
+
 std::string hex16(uint32_t value)
 {
     char text[8];
@@ -125,8 +128,12 @@ std::optional<std::string> checkRecord(Bytes& bytes, uint64_t offset, const std:
     record.framed = true;
 
     const uint64_t end = offset + header.size;
-    // Told with the cut: how much of the record the file holds.
+    // Told with the cut: how much of the record the file holds. Streams seek to 32-bit places:
+    // a record that passes 4 GB is out of reach there, however long the file goes on.
     const auto cutShort = [&](const std::string& what) {
+        if (end > StreamReach && bytes.reaches(StreamReach))
+            return what + " runs past 4 GB, where a FLIC stream cannot be read (" + which + " ends at byte " + std::to_string(end) +
+                   ")";
         const uint64_t fileEnd = bytes.endBetween(offset + FrameHeaderSize, end);
         return what + " is cut short (the file ends after " + std::to_string(fileEnd - offset) + " of the " +
                std::to_string(header.size) + " bytes of " + which + ")";
@@ -261,6 +268,7 @@ std::optional<FlicContainer> walkFlicContainer(NeloStream& stream, ChunkVisitor*
         }
         if (container.extraRecords == FlicContainer::MaxCountedExtraRecords) {
             container.stopReason = "more frame records follow than are counted";
+            container.extraRecordsCapped = true;
             break;
         }
         ++container.extraRecords;

@@ -70,6 +70,8 @@ struct FlicContainer {
     // Frame records that follow the last counted one (and the ring frame), up to
     // MaxCountedExtraRecords.
     uint64_t extraRecords = 0;
+    // More records follow than extraRecords counts: it stopped at the most it counts.
+    bool extraRecordsCapped = false;
     // The frames from frame 1 whose records are whole: frames for a sound file.
     uint32_t wholeFrames = 0;
     // The flagged ring frame is whole (false without one).

@@ -15,6 +15,9 @@ public:
     // The last failure below the stream, empty when there was none. The end of the data is
     // no failure.
     virtual const std::string& error() const = 0;
+    // Whether the data changed under the stream since it was opened (a file cut or rewritten
+    // in place): what the module decodes then mixes two files. Bytes held in memory never do.
+    virtual bool changedSinceOpen() { return false; }
 
 protected:
     HostStream() = default;

@@ -29,8 +29,8 @@ void FrameSequencer::start(uint32_t firstFrameOffset)
 
 uint32_t FrameSequencer::readFrameHeader(InputBuffer& input, uint64_t position, FrameHeader& frame)
 {
-    // A short read leaves zeros: a short frame header is then no frame. A stream seeks only
-    // below 4 GB, so past it nothing is read: the end of any file.
+    // A short read leaves zeros and answers the bytes that came. A stream seeks only below
+    // 4 GB, so past it nothing is read: the end of any file.
     uint8_t bytes[FrameHeader::Size] = {};
     uint32_t delivered = 0;
     if (position < FourGb) {
@@ -45,7 +45,7 @@ int32_t FrameSequencer::decodeFrame(const FlicFacts& facts, InputBuffer& input, 
 {
     uint64_t framePosition = nextFrameOffset_;
     FrameHeader frame;
-    const uint32_t frameBytesRead = readFrameHeader(input, framePosition, frame);
+    uint32_t frameBytesRead = readFrameHeader(input, framePosition, frame);
     // A one-frame file that ends after frame 1 has nothing more to show: the picture stays
     // frame 1's, as it would if a record stood there.
     if (frameBytesRead == 0 && facts.frameCount == 1 && secondFrameOffset_ != 0) return 1;
@@ -54,13 +54,14 @@ int32_t FrameSequencer::decodeFrame(const FlicFacts& facts, InputBuffer& input, 
     if (secondFrameOffset_ == 0 &&
         flicformat::isPrefixBeforeFirstFrame(frame.type, frame.size, static_cast<uint32_t>(framePosition))) {
         framePosition += frame.size;
-        readFrameHeader(input, framePosition, frame);
+        frameBytesRead = readFrameHeader(input, framePosition, frame);
         // Only read below 4 GB can it be a frame.
         if (frame.type == FrameType) firstFrameOffset_ = static_cast<uint32_t>(framePosition);
     }
-    // Smaller than its own header it cannot be a frame, and taken literally a size of 0 would
-    // show the same frame for ever.
-    if (frame.type != FrameType || frame.size < FrameHeader::Size) return 0;
+    // A header cut short is no frame, even when its size and type arrived. Smaller than its
+    // own header it cannot be a frame, and taken literally a size of 0 would show the same
+    // frame for ever.
+    if (frameBytesRead < FrameHeader::Size || frame.type != FrameType || frame.size < FrameHeader::Size) return 0;
 
     nextFrame_ += 1;
     if (nextFrame_ > facts.frameCount) nextFrame_ = 1;

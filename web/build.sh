@@ -26,18 +26,20 @@ done
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 
 emcmake cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release ${FLIC_WERROR:+-DFLIC_WERROR=ON} >/dev/null
-cmake --build "$build" -j "${FLIC_JOBS:-$(nproc)}" --target flic_core
+cmake --build "$build" -j "${FLIC_JOBS:-$(nproc)}" --target flic_core flic_writer_core
 
 version=$(sed -n 's/^project(flic_reader VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 rm -rf "$out/package" "$out/site"
 mkdir -p "$out/package" "$out/site/vendor"
 # The JavaScript is minified: it halves what a page loads before the wasm.
 "$terser" "$build/web/flic-core.js" --module --compress --mangle --comments false -o "$build/flic-core.min.js"
+"$terser" "$build/web/flic-writer.js" --module --compress --mangle --comments false -o "$build/flic-writer.min.js"
 "$terser" "$web/src/flic.js" --module --compress --mangle --comments false -o "$build/flic.min.js"
 for target in "$out/package" "$out/site"; do
   cp "$build/flic-core.min.js" "$target/flic-core.js"
   cp "$build/flic.min.js" "$target/flic.js"
-  cp "$build/web/flic-core.wasm" "$root/LICENSE" "$target/"
+  cp "$build/flic-writer.min.js" "$target/flic-writer.js"
+  cp "$build/web/flic-core.wasm" "$build/web/flic-writer.wasm" "$root/LICENSE" "$target/"
 done
 cp "$web/src/flic.d.ts" "$web/package/README.md" "$out/package/"
 sed "s/@VERSION@/$version/" "$web/package/package.json.in" >"$out/package/package.json"
@@ -46,4 +48,5 @@ cp "$fflate" "$out/site/vendor/fflate.js"
 cp "$web/node_modules/fflate/LICENSE" "$out/site/vendor/fflate.LICENSE"
 
 size=$(cat "$out/package/flic.js" "$out/package/flic-core.js" "$out/package/flic-core.wasm" | wc -c)
-echo "web/build.sh: $out/package and $out/site; JavaScript and wasm: $size bytes"
+writer=$(cat "$out/package/flic-writer.js" "$out/package/flic-writer.wasm" | wc -c)
+echo "web/build.sh: $out/package and $out/site; the reader's JavaScript and wasm: $size bytes; the writer's, loaded by encodeFlic only: $writer bytes"

@@ -1,9 +1,14 @@
 // libflic on the test writer's layouts: whole frames only, seeking, the loop when the ring
 // frame is missing, the limits and arguments, the per-thread error text and a linked-in module.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -134,6 +139,56 @@ TEST_F(Capi, AFileCutInsideFrameThreePlaysFramesOneAndTwo)
     EXPECT_EQ(open(bytes), nullptr);
     EXPECT_EQ(status_, FLIC_ERROR_BAD_INPUT);
     EXPECT_NE(error().find("frame 1 is cut short"), std::string::npos) << error();
+}
+
+// A file cut or rewritten after the open never yields a frame made of the bytes of two files.
+// Read into memory at the open (within the file limit), it plays on as it was; read where it
+// lies (past the limit), the next step fails naming the change and the frame before stays.
+TEST_F(Capi, AFileChangedSinceTheOpenIsNeverServedHalfChanged)
+{
+    const FlicFile file = animationFile(source_);
+    const Bytes bytes = file.build();
+    const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / "capi-changed.fli";
+    struct Change {
+        std::string name;
+        void (*change)(const std::filesystem::path&, const FlicFile&);
+    };
+    const Change cut{"CutInsideFrameThree", [](const std::filesystem::path& p, const FlicFile& f) {
+                         ASSERT_EQ(::truncate(p.c_str(), f.frameOffset(2) + 30), 0);
+                     }};
+    const Change rewritten{"RewrittenInPlace", [](const std::filesystem::path& p, const FlicFile& f) {
+                               std::fstream out(p, std::ios::in | std::ios::out | std::ios::binary);
+                               out.seekp(f.frameOffset(2) + 20);
+                               out.write("\x55\x55\x55\x55", 4);
+                           }};
+    for (const uint64_t fileLimit : {uint64_t{0}, uint64_t{100}})
+        for (const Change& c : {cut, rewritten}) {
+            SCOPED_TRACE(c.name + (fileLimit == 0 ? " in memory" : " where it lies"));
+            {
+                std::ofstream out(path, std::ios::binary | std::ios::trunc);
+                out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            }
+            // Written a while ago, as files are: a change now is sure to get another time.
+            const struct timespec earlier[2] = {{1000000000, 0}, {1000000000, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), earlier, 0), 0);
+            flic_open_options options{FLIC_MODULE_PATH, 0, fileLimit};
+            flic_animation* animation = nullptr;
+            ASSERT_EQ(flic_open_file(path.c_str(), &options, &animation), FLIC_OK) << error();
+            opened_.push_back(animation);
+            ASSERT_EQ(flic_advance(animation), FLIC_OK) << error();
+            c.change(path, file);
+            if (fileLimit == 0) {
+                ASSERT_EQ(flic_advance(animation), FLIC_OK) << error();
+                EXPECT_EQ(indices(animation), source_.pictures[2]);
+                continue;
+            }
+            EXPECT_EQ(flic_advance(animation), FLIC_ERROR_IO);
+            EXPECT_NE(error().find("capi-changed.fli: the file changed since it was opened"), std::string::npos) << error();
+            EXPECT_EQ(flic_current_frame(animation), 2u);
+            EXPECT_EQ(indices(animation), source_.pictures[1]);
+            EXPECT_EQ(flic_seek(animation, 4), FLIC_ERROR_IO) << "every later step too";
+        }
+    std::filesystem::remove(path);
 }
 
 TEST_F(Capi, AMissingRingFrameLoopsBackToFrameOneFromTheStart)

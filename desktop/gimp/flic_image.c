@@ -107,6 +107,11 @@ static gboolean build_layers(image_build* build, const gchar* filename, GError**
         g_set_error(error, G_FILE_ERROR, G_FILE_ERROR_FAILED, "'%s' has no whole frame", gimp_filename_to_utf8(filename));
         return FALSE;
     }
+    if (frames > FLIC_GIMP_MAX_LAYERS) {
+        g_set_error(error, G_FILE_ERROR, G_FILE_ERROR_FAILED, "'%s' holds %u frames: more than %u layers",
+                    gimp_filename_to_utf8(filename), frames, FLIC_GIMP_MAX_LAYERS);
+        return FALSE;
+    }
     if ((guint64)build->width * build->height * frames > FLIC_GIMP_LAYER_PIXEL_BUDGET) {
         g_set_error(error, G_FILE_ERROR, G_FILE_ERROR_FAILED,
                     "'%s' holds %u frames of %u x %u pixels: more than %" G_GUINT64_FORMAT " pixels of layers in all",

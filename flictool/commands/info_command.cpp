@@ -104,6 +104,10 @@ std::string recordsText(const FlicContainer& container)
     if (count < expected)
         return std::to_string(count) + " of the header's " + std::to_string(container.frames) +
                (container.ringFrame && !container.ringWhole ? "; the ring frame it flags is missing" : "");
+    if (container.extraRecordsCapped)
+        return "more than " + std::to_string(count) + ": more than " + std::to_string(container.extraRecords) +
+               " beyond the header's " + promised + " (counted up to " + std::to_string(FlicContainer::MaxCountedExtraRecords) +
+               "; exported with --all-records)";
     return std::to_string(count) + ": " + std::to_string(container.extraRecords) + " beyond the header's " + promised +
            " (exported with --all-records)";
 }
@@ -187,6 +191,8 @@ std::string json(const JobContext& context, const InputFile& input, const Walk& 
         object["whole_frames"] = input.wholeFrames();
         object["frame_records"] = recordCount(*container);
         object["extra_frame_records"] = container->extraRecords;
+        // extra_frame_records is then the most that is counted, not all there are.
+        object["extra_frame_records_capped"] = container->extraRecordsCapped;
         object["file_size"] = input.fileSize;
         object["header_file_size"] = container->headerFileSize;
     }

@@ -62,14 +62,28 @@ private:
     bool kept_ = false;
 };
 
-// Frames of an earlier export that this one did not write would pass for part of it.
-size_t removeStaleFrames(const std::filesystem::path& directory, const std::set<std::string>& written)
+bool isInputOfTheRun(const JobContext& context, const std::filesystem::path& path)
+{
+    struct stat candidate {};
+    if (::stat(path.c_str(), &candidate) != 0) return false;
+    for (const Job& job : context.run) {
+        struct stat input {};
+        if (::stat(job.input.c_str(), &input) == 0 && input.st_dev == candidate.st_dev && input.st_ino == candidate.st_ino)
+            return true;
+    }
+    return false;
+}
+
+// Frames of an earlier export that this one did not write would pass for part of it; a file
+// the run reads (this job's input or a later job's) is left alone, whatever its name.
+size_t removeStaleFrames(const JobContext& context, const std::filesystem::path& directory, const std::set<std::string>& written)
 {
     size_t removed = 0;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
         const std::string name = entry.path().filename().string();
         if (!isFrameName(name) || written.count(name) > 0 || entry.is_directory(error)) continue;
+        if (isInputOfTheRun(context, entry.path())) continue;
         if (::unlink(entry.path().c_str()) == 0) ++removed;
     }
     return removed;
@@ -106,7 +120,7 @@ void pngJob(JobContext& context, const ExportOptions& options)
     });
     for (auto& frame : frames) frame->publish();
     directory.keep();
-    const size_t stale = removeStaleFrames(directoryPath, names);
+    const size_t stale = removeStaleFrames(context, directoryPath, names);
 
     std::string line = "wrote " + displayName(directoryPath / frameName(written.first)) +
                        (written.last == written.first ? "" : " to " + frameName(written.last)) + " (" + frameCountText(frames.size()) +

@@ -16,8 +16,8 @@ void thumbJob(JobContext& context, const ThumbOptions& options)
     Animation animation(context.module, context.job.input, flichost::OpenLimits{.wholeFirstFrame = true});
     animation.requireExportable();
     // The stamp was made for this by the program that wrote the file; frame 1 stands in when
-    // there is none or when it is too small for the size asked.
-    std::optional<FramePicture> source = animation.readStamp();
+    // there is none, when its size is unusable or when it is too small for the size asked.
+    std::optional<FramePicture> source = animation.readUsableStamp();
     const bool fromStamp = source && options.size <= std::max(source->width, source->height);
     if (!fromStamp) {
         source.emplace();

@@ -14,6 +14,14 @@ PixelAspect pixelAspect(const AnimationInfo& info)
     return PixelAspect{info.aspectX, info.aspectY};
 }
 
+void requireSidesWithin(PictureSize size, uint32_t maxSide, const std::string& format, const std::filesystem::path& output)
+{
+    if (size.width <= maxSide && size.height <= maxSide) return;
+    throw ToolError(ExitUsageOrIo, displayName(output) + ": cannot write it: " + format + " takes at most " + std::to_string(maxSide) +
+                                       " pixels a side, the pictures are " + std::to_string(size.width) + " x " +
+                                       std::to_string(size.height));
+}
+
 FrameShape::FrameShape(const AnimationInfo& info, const ExportOptions& options, const std::string& shownFile)
     : aspect_(pixelAspect(info)), scale_(options.scale), placement_(options.placement)
 {

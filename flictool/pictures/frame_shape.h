@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -22,6 +23,10 @@ struct PixelAspect {
 };
 
 PixelAspect pixelAspect(const AnimationInfo& info);
+
+// Throws ToolError naming the output when a picture passes maxSide pixels a side, the most
+// `format` can hold: a larger side would be written wrapped or not at all.
+void requireSidesWithin(PictureSize size, uint32_t maxSide, const std::string& format, const std::filesystem::path& output);
 
 class FrameShape {
 public:

@@ -17,6 +17,7 @@
 #include "flictool/tests/solid_frames.h"
 #include "flictool/tests/tool_runner.h"
 #include "testkit/flic_writer.h"
+#include "testkit/shared_files.h"
 
 using namespace flictest;
 using namespace flictooltest;
@@ -180,6 +181,32 @@ TEST_F(Batch, PngReplacesAnEarlierExportWhole)
     EXPECT_NE(run.out.find("removed 2 frames of an earlier export"), std::string::npos) << run.out;
 }
 
+// The clean-up of frames of an earlier export never removes a file the run reads: the job's
+// own input, or a later job's input lying in an earlier job's folder.
+TEST_F(Batch, PngLeavesEveryInputOfTheRun)
+{
+    struct Case {
+        std::string name;
+        std::vector<std::string> arguments;
+        std::string input;
+    };
+    std::filesystem::create_directories(scratch_ / "out" / "one");
+    writeBytes(scratch_ / "out" / "frame-0009.png", frames(3, 40));
+    writeBytes(scratch_ / "out" / "one" / "frame-0005.png", frames(3, 50));
+    for (const Case& c : {Case{"ItsOwnInput", {"png", path("out/frame-0009.png"), path("out")}, "out/frame-0009.png"},
+                          Case{"ALaterJobsInput",
+                               {"png", path("one.flc"), path("out/one/frame-0005.png"), "-o", path("out/{name}"), "-j", "1"},
+                               "out/one/frame-0005.png"}}) {
+        SCOPED_TRACE(c.name);
+        const Bytes before = readFile(scratch_ / c.input);
+        const ToolRun run = runTool(c.arguments);
+        EXPECT_EQ(run.exitStatus, 0) << run.err;
+        ASSERT_TRUE(std::filesystem::exists(scratch_ / c.input)) << run.out;
+        EXPECT_EQ(readFile(scratch_ / c.input), before);
+        EXPECT_EQ(run.out.find("removed"), std::string::npos) << run.out;
+    }
+}
+
 // Ctrl-C while the second file waits for the reader of its FIFO: the first file's output is
 // there, nothing else, and the status is 130.
 TEST_F(Batch, AnInterruptKeepsTheFinishedFilesAndNothingElse)
@@ -195,6 +222,20 @@ TEST_F(Batch, AnInterruptKeepsTheFinishedFilesAndNothingElse)
     EXPECT_EQ(run.out.find("three"), std::string::npos) << run.out;
     ASSERT_FALSE(run.errLines().empty());
     EXPECT_NE(run.errLines().back().find("interrupted"), std::string::npos) << run.err;
+}
+
+// The folders that a run made for outputs it did not write are removed again, also when the
+// run is interrupted: here the one of a job that failed; the one that holds an output stays.
+TEST_F(Batch, FoldersMadeForNoOutputAreRemovedAgain)
+{
+    std::filesystem::create_directories(scratch_ / "out" / "two");
+    ASSERT_EQ(::mkfifo((scratch_ / "out" / "two" / "x.gif").c_str(), 0600), 0);
+    const ToolRun run =
+        runToolAndSignal({"gif", path("one.flc"), path("bad.flc"), path("two.flc"), "-o", path("out/{name}/x.gif"), "-j", "1"},
+                         "wait_for_partner", SIGINT);
+    EXPECT_EQ(run.exitStatus, 130) << run.err;
+    EXPECT_EQ(scratch_.entries("out"), (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(scratch_.entries("out/one"), (std::vector<std::string>{"x.gif"}));
 }
 
 // The estimate of the time left, at the pace so far.

@@ -65,6 +65,7 @@ protected:
         writeBytes(scratch_ / "text.flc", Bytes{'h', 'e', 'l', 'l', 'o', ',', ' ', 'n', 'o', 't', ' ', 'F', 'L', 'I', 'C', '\n'});
         writeBytes(scratch_ / "header.flc", Bytes{0, 0, 0, 0, 0x12, 0xAF, 1, 2, 3});
         std::filesystem::create_directory(scratch_ / "existing");
+        ASSERT_EQ(::mkfifo((scratch_ / "pipe.flc").c_str(), 0600), 0);
         writeBytes(scratch_ / "locked.gif", Bytes{'o', 'l', 'd'});
         std::filesystem::permissions(scratch_ / "locked.gif", std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
     }
@@ -96,6 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Bad input: 1.
         Case{"MissingFile", {"info", "{dir}/absent.flc"}, 1, "{dir}/absent.flc", "No such file"},
         Case{"DirectoryAsInput", {"gif", "{dir}/existing", "{dir}/out.gif"}, 1, "{dir}/existing", "Is a directory"},
+        // Refused at once, not waited on for a writer that never comes.
+        Case{"FifoAsInput", {"info", "{dir}/pipe.flc"}, 1, "{dir}/pipe.flc", "not a regular file"},
+        Case{"FifoAsInputOfThumb", {"thumb", "{dir}/pipe.flc", "{dir}/t.png"}, 1, "{dir}/pipe.flc", "not a regular file"},
         Case{"NotFlic", {"gif", "{dir}/text.flc", "{dir}/out.gif"}, 1, "{dir}/text.flc", "not a FLIC animation"},
         Case{"HeaderCutShort", {"png", "{dir}/header.flc", "{dir}/frames"}, 1, "{dir}/header.flc", "cannot open"},
         Case{"FrameMissingMidGif", {"gif", "{dir}/cut.flc", "{dir}/out.gif"}, 1, "{dir}/cut.flc", "frame 3 of 5"},
@@ -126,6 +130,21 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"RangeBackwards", {"gif", "{dir}/good.flc", "{dir}/out.gif", "--frames", "3-2"}, 2, "--frames", "3-2"},
         Case{"RangeFromZero", {"png", "{dir}/good.flc", "{dir}/frames", "--frames", "0-2"}, 2, "--frames", "0-2"},
         Case{"RangePastTheEnd", {"gif", "{dir}/good.flc", "{dir}/out.gif", "--frames", "2-9"}, 2, "{dir}/good.flc", "last frame, 3"},
+        Case{"SpeedNotANumber",
+             {"gif", "{dir}/good.flc", "{dir}/out.gif", "--speed", "nan"},
+             2,
+             "--speed",
+             "nan is not a finite number"},
+        Case{"SpeedNegativeNotANumber",
+             {"gif", "{dir}/good.flc", "{dir}/out.gif", "--speed", "-NaN"},
+             2,
+             "--speed",
+             "-NaN is not a finite number"},
+        Case{"SpeedInfinite",
+             {"webp", "{dir}/good.flc", "{dir}/out.webp", "--speed", "inf"},
+             2,
+             "--speed",
+             "inf is not a finite number"},
         Case{"ThumbSizeZero", {"thumb", "{dir}/good.flc", "{dir}/t.png", "--size", "0"}, 2, "--size", "not in range"},
         Case{"UnknownSubcommand", {"jpeg", "{dir}/good.flc"}, 2, "'jpeg' is no subcommand", "--help"},
         Case{"TypoOfASubcommand", {"gfi", "{dir}/good.flc", "{dir}/out.gif"}, 2, "'gfi'", "did you mean 'gif'?"},

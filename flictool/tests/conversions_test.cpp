@@ -14,6 +14,7 @@
 
 #include "flictool/tests/image_readback.h"
 #include "flictool/tests/module_frames.h"
+#include "flictool/tests/solid_frames.h"
 #include "flictool/tests/tool_runner.h"
 #include "testkit/flic_writer.h"
 #include "testkit/shared_files.h"
@@ -420,6 +421,47 @@ TEST_F(Conversions, SquarePixelsAddRowsOrColumns)
         EXPECT_EQ(gif.width, 2 * c.width);
         EXPECT_EQ(gif.height, 2 * c.height);
         EXPECT_EQ(gif.aspectByte, 0);
+    }
+}
+
+// A side that the format cannot hold is refused with the limit named and nothing written, GIF's
+// 16 bits and libpng's million pixels as WebP's 16383; a side at the limit is written whole.
+TEST_F(Conversions, EveryWriterRefusesASideItsFormatCannotHold)
+{
+    struct Case {
+        std::string name;
+        uint32_t width, height;
+        uint16_t aspectX, aspectY;
+        std::vector<std::string> options;  // the subcommand and its options, before IN OUT
+        std::string refusal;               // empty: written
+    };
+    const std::string gif = "GIF takes at most 65535 pixels a side";
+    for (const Case& c :
+         {Case{"GifScaledPastIt", 4096, 1, 1, 1, {"gif", "--scale", "16"}, gif + ", the pictures are 65536 x 16"},
+          Case{"GifMadeSquarePastIt", 16, 16, 4096, 1, {"gif", "--square-pixels"}, gif + ", the pictures are 16 x 65536"},
+          Case{"GifOnePastIt", 65535, 2, 1, 1, {"gif", "--scale", "2"}, gif + ", the pictures are 131070 x 4"},
+          Case{"GifAtIt", 65535, 1, 1, 1, {"gif"}, ""},
+          Case{"PngPastAMillion", 65535, 1, 1, 1, {"png", "--scale", "16"}, "PNG takes at most 1000000 pixels a side"},
+          Case{"WebpPastIt", 8192, 1, 1, 1, {"webp", "--scale", "2"}, "WebP takes at most 16383 pixels a side"}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(scratch_ / "out");
+        flictest::Animation animation = solidFrames(c.width, c.height, {1, 2}, 40);
+        FlicFile file = animationFile(animation);
+        file.aspectX = c.aspectX;
+        file.aspectY = c.aspectY;
+        std::vector<std::string> arguments = c.options;
+        arguments.push_back(input(file));
+        arguments.push_back(path("out"));
+        const ToolRun run = runTool(arguments);
+        if (c.refusal.empty()) {
+            ASSERT_EQ(run.exitStatus, 0) << run.err;
+            EXPECT_EQ(readGif(path("out")).width, c.width);
+            continue;
+        }
+        EXPECT_EQ(run.exitStatus, 2) << run.err;
+        EXPECT_EQ(run.err.rfind("flictool: " + path("out"), 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(": cannot write it: " + c.refusal), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(scratch_ / "out"));
     }
 }
 

@@ -163,6 +163,34 @@ void PrintTo(const PartialCase& value, std::ostream* out) { *out << value.name; 
 
 class Partial : public ::testing::TestWithParam<PartialCase> {};
 
+// Records past the header's count are counted up to 65536; when more follow, info says so
+// rather than giving the count it stopped at as the file's.
+TEST(InfoRecords, SaysWhenMoreFollowThanAreCounted)
+{
+    struct Case {
+        uint32_t extra;
+        std::string text;
+        bool capped;
+    };
+    for (const Case& c :
+         {Case{65536, "frame records: 65539: 65536 beyond the header's 3 (exported", false},
+          Case{65537, "frame records: more than 65539: more than 65536 beyond the header's 3 (counted up to 65536;", true}}) {
+        SCOPED_TRACE(c.extra);
+        const ScratchDirectory scratch;
+        FlicFile file = animationFile(sixFrames(false));
+        file.frames.resize(3);
+        file.frames.insert(file.frames.end(), c.extra, Frame{});
+        file.frameCountOverride = 3;
+        writeBytes(scratch / "many.flc", file.build());
+        const ToolRun text = runTool({"info", (scratch / "many.flc").string()});
+        EXPECT_NE(text.out.find(c.text), std::string::npos) << text.out;
+        const ToolRun json = runTool({"info", "--json", (scratch / "many.flc").string()});
+        const auto object = nlohmann::json::parse(json.out);
+        EXPECT_EQ(object["extra_frame_records"], 65536);
+        EXPECT_EQ(object["extra_frame_records_capped"], c.capped);
+    }
+}
+
 TEST_P(Partial, KeepsTheFramesBeforeTheDamage)
 {
     const ScratchDirectory scratch;

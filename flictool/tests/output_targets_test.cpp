@@ -3,13 +3,16 @@
 // refused before anything is written.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -225,6 +228,42 @@ TEST(ReplacedOutputs, TemporaryFileIsBesideTheOutputNotInTmpdir)
         EXPECT_EQ(run.exitStatus, 0) << command << ": " << run.err;
     }
     EXPECT_EQ(scratch.entries(), (std::vector<std::string>{"in.flc", "out-gif", "out-png", "out-thumb", "out-webp"}));
+}
+
+// A run killed before it could remove its temporary file leaves it; the next run writing the
+// same output removes it. A temporary that a live process holds, one just made, and those of
+// other outputs are left.
+TEST(ReplacedOutputs, TemporariesOfAKilledRunAreRemovedByTheNext)
+{
+    const ScratchDirectory scratch;
+    writeBytes(scratch / "in.flc", smallAnimation());
+    std::filesystem::create_directory(scratch / "out");
+    // Frame 2 goes into a FIFO nobody reads: the run waits there, frame 1's temporary made.
+    ASSERT_EQ(::mkfifo((scratch / "out" / "frame-0002.png").c_str(), 0600), 0);
+    const ToolRun killed =
+        runToolAndSignal({"png", (scratch / "in.flc").string(), (scratch / "out").string()}, "wait_for_partner", SIGKILL);
+    EXPECT_EQ(killed.signal, SIGKILL);
+    std::filesystem::remove(scratch / "out" / "frame-0002.png");
+    const auto left = scratch.entries("out");
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].rfind(".frame-0001.png.tmp-", 0), 0u) << left[0];
+
+    for (const char* name : {".frame-0001.png.tmp-HeldHeld", ".frame-0001.png.tmp-NewNewNe", ".frame-0009.png.tmp-OtherOth"})
+        writeBytes(scratch / "out" / name, Bytes{'x'});
+    // Made an hour ago, as a killed run's file would be by now.
+    const struct timespec hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    for (const std::string& name : {left[0], std::string(".frame-0001.png.tmp-HeldHeld"), std::string(".frame-0009.png.tmp-OtherOth")})
+        ASSERT_EQ(::utimensat(AT_FDCWD, (scratch / "out" / name).c_str(), hourAgo, 0), 0);
+    const int held = ::open((scratch / "out" / ".frame-0001.png.tmp-HeldHeld").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    const ToolRun next = runTool({"png", (scratch / "in.flc").string(), (scratch / "out").string()});
+    ::close(held);
+    EXPECT_EQ(next.exitStatus, 0) << next.err;
+    EXPECT_EQ(scratch.entries("out"),
+              (std::vector<std::string>{".frame-0001.png.tmp-HeldHeld", ".frame-0001.png.tmp-NewNewNe", ".frame-0009.png.tmp-OtherOth",
+                                        "frame-0001.png", "frame-0002.png", "frame-0003.png"}));
 }
 
 // `flictool gif in.flc - >>in.flc` would grow the input while it is read.

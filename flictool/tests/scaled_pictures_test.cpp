@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "flictool/host_library.h"
@@ -51,8 +52,8 @@ int largestDifference(const Rgb& a, const Rgb& b)
     return largest;
 }
 
-// Noise in odd sizes, so that every output pixel mixes several colours unevenly; no stamp.
-Bytes noiseWithoutStamp()
+// Noise in odd sizes, so that every output pixel mixes several colours unevenly.
+Bytes noise(std::optional<Bytes> stampChunk)
 {
     Animation animation;
     animation.width = 31;
@@ -62,8 +63,13 @@ Bytes noiseWithoutStamp()
     Bytes picture(31 * 17);
     for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>(i * i * 31 + i * 7);
     animation.pictures = {picture, Bytes(picture.rbegin(), picture.rend())};
+    animation.stampChunk = std::move(stampChunk);
     return buildAnimation(animation);
 }
+
+Bytes noiseWithoutStamp() { return noise(std::nullopt); }
+// A stamp that says it is 0 x 0: no picture, so frame 1 stands in as in the other hosts.
+Bytes noiseWithAnEmptyStamp() { return noise(chunk(ChunkType::PStamp, stampPayload(0, 0, ChunkType::ByteRun, Bytes{}))); }
 
 enum class From { Stamp, Frame1 };
 
@@ -116,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(Thumb, Thumbnails,
                                            ThumbCase{"StampMadeSmaller", example, 30, From::Stamp, 30, 23},
                                            ThumbCase{"FrameWhenTheStampIsTooSmall", example, 128, From::Frame1, 128, 96},
                                            ThumbCase{"FrameAsItIsWhenTheSizeIsLarger", example, 1000, From::Frame1, 160, 120},
-                                           ThumbCase{"FrameOfAFileWithoutStamp", noiseWithoutStamp, 9, From::Frame1, 9, 5}),
+                                           ThumbCase{"FrameOfAFileWithoutStamp", noiseWithoutStamp, 9, From::Frame1, 9, 5},
+                                           ThumbCase{"FrameWhenTheStampIsEmpty", noiseWithAnEmptyStamp, 9, From::Frame1, 9, 5}),
                          [](const ::testing::TestParamInfo<ThumbCase>& info) { return info.param.name; });
 
 // A picture of one colour stays that colour at every size: the edges are not mixed with

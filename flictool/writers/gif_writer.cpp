@@ -55,6 +55,7 @@ int hundredths(uint32_t delayMs) { return static_cast<int>(std::min<uint32_t>((d
 GifWriter::GifWriter(OutputFile& output, const AnimatedOutput& settings)
     : output_(output), settings_(settings), work_(settings.fileBytes, settings.inputName, settings.workAllowance)
 {
+    requireSidesWithin(settings_.shape->size(), MaxSide, "GIF", output_.target());
     int error = 0;
     gif_ = EGifOpen(output_.file(), writeToFile, &error);
     if (gif_ == nullptr) fail(error);

@@ -20,6 +20,9 @@ namespace flictool {
 
 class GifWriter {
 public:
+    // The screen's and every image's sides are 16-bit numbers.
+    static constexpr uint32_t MaxSide = 65535;
+
     // Throws ToolError (I/O) naming the output.
     GifWriter(OutputFile& output, const AnimatedOutput& settings);
     ~GifWriter();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "flictool/host_library.h"
+#include "flictool/pictures/frame_shape.h"
 #include "flictool/tool_error.h"
 
 namespace flictool {
@@ -64,8 +65,13 @@ void write(OutputFile& output, png_image& image, const void* pixels, const void*
     output.commit();
 }
 
-png_image describe(uint32_t width, uint32_t height, png_uint_32 format)
+// The format holds 2^31 - 1, but libpng writes (and, like most readers, reads) at most a
+// million pixels a side unless told otherwise; its simplified interface cannot be told.
+constexpr uint32_t PngMaxSide = 1000000;
+
+png_image describe(const OutputFile& output, uint32_t width, uint32_t height, png_uint_32 format)
 {
+    requireSidesWithin(PictureSize{width, height}, PngMaxSide, "PNG", output.target());
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
@@ -79,7 +85,8 @@ png_image describe(uint32_t width, uint32_t height, png_uint_32 format)
 
 void writePalettePng(OutputFile& output, const FramePicture& picture, const PixelAspect& aspect, std::optional<uint8_t> transparent)
 {
-    png_image image = describe(picture.width, picture.height, transparent ? PNG_FORMAT_RGBA_COLORMAP : PNG_FORMAT_RGB_COLORMAP);
+    png_image image =
+        describe(output, picture.width, picture.height, transparent ? PNG_FORMAT_RGBA_COLORMAP : PNG_FORMAT_RGB_COLORMAP);
     // 256 entries keep the picture at 8 bits per pixel and every index valid.
     image.colormap_entries = 256;
     if (!transparent) {
@@ -94,7 +101,7 @@ void writePalettePng(OutputFile& output, const FramePicture& picture, const Pixe
 
 void writeRgbPng(OutputFile& output, uint32_t width, uint32_t height, const std::vector<uint8_t>& rgb, const PixelAspect& aspect)
 {
-    png_image image = describe(width, height, PNG_FORMAT_RGB);
+    png_image image = describe(output, width, height, PNG_FORMAT_RGB);
     write(output, image, rgb.data(), nullptr, aspect);
 }
 

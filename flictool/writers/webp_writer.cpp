@@ -53,9 +53,7 @@ void WebpWriter::addFrame(const FramePicture& moduleFrame, uint32_t delayMs)
 {
     const RgbPicture frame = settings_.shape->rgbPicture(moduleFrame);
     if (encoder_ == nullptr) {
-        if (frame.width > MaxSide || frame.height > MaxSide)
-            fail("WebP takes at most " + std::to_string(MaxSide) + " pixels a side, the animation is " + std::to_string(frame.width) +
-                 " x " + std::to_string(frame.height));
+        requireSidesWithin(PictureSize{frame.width, frame.height}, MaxSide, "WebP", output_.target());
         WebPAnimEncoderOptions options;
         if (!WebPAnimEncoderOptionsInit(&options)) fail("libwebp does not match its headers");
         options.anim_params.loop_count = static_cast<int>(std::min<uint32_t>(settings_.loop, 65535));  // 0: for ever

@@ -2,9 +2,13 @@
 // seeks, reopening after close, and refusals for what is not a readable file.
 #include "hostlib/file_stream.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <future>
 #include <numeric>
 
 #include "flictool/tests/tool_runner.h"
@@ -114,6 +118,24 @@ TEST_F(FileStreamTest, RefusesWhatCannotBeReadAsAFile)
 
     FileStream device("/dev/zero");
     EXPECT_FALSE(device.openFile()) << "an endless device must not pass for a file";
+}
+
+TEST_F(FileStreamTest, AFifoIsRefusedWithoutWaitingForAWriter)
+{
+    const std::filesystem::path fifo = scratch_ / "pipe.flc";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    FileStream stream(fifo);
+    auto opened = std::async(std::launch::async, [&] { return stream.openFile(); });
+    if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        // Let the blocked open return so that the test ends with its failure.
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        opened.wait();
+        if (writer >= 0) ::close(writer);
+        FAIL() << "opening a FIFO waited for a writer";
+    }
+    EXPECT_FALSE(opened.get());
+    EXPECT_EQ(stream.error(), "not a regular file");
+    EXPECT_EQ(stream.open(0), 0);
 }
 
 }  // namespace

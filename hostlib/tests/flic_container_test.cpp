@@ -8,9 +8,11 @@
 #include <functional>
 #include <memory>
 
+#include "flictool/tests/tool_runner.h"
 #include "format/flic_format.h"
 #include "hostlib/animation.h"
 #include "hostlib/container_report.h"
+#include "hostlib/file_stream.h"
 #include "hostlib/memory_stream.h"
 #include "testkit/fixture_files.h"
 #include "testkit/flic_writer.h"
@@ -354,6 +356,35 @@ TEST(FlicContainer, AFrameOnePastTheEndTellsWhereTheFileEnds)
     const auto container = walk(bytes);
     ASSERT_TRUE(container);
     EXPECT_EQ(container->firstMissing, "frame 1 is cut short (the file ends at byte " + std::to_string(bytes.size()) + ")");
+}
+
+// A frame whose chunk passes 4 GB in a file that goes on past it is out of a stream's reach,
+// not cut short. The file is sparse: 4 GB of it take no room.
+TEST(FlicContainer, AFramePastFourGbIsOutOfReachNotCutShort)
+{
+    const flictooltest::ScratchDirectory scratch;
+    const std::filesystem::path path = scratch / "past-4gb.flc";
+    FlicFile file;
+    file.frames = {Frame{{chunk(5, Bytes(10, 0))}}};
+    Bytes bytes = file.build();
+    const uint64_t frameSize = 0xFFFFFFF0u, chunkSize = frameSize - FrameHeaderSize;
+    for (int i = 0; i < 4; ++i) bytes[file.frameOffset(0) + i] = static_cast<uint8_t>(frameSize >> (8 * i));
+    for (int i = 0; i < 4; ++i) bytes[file.frameOffset(0) + FrameHeaderSize + i] = static_cast<uint8_t>(chunkSize >> (8 * i));
+    flictooltest::writeBytes(path, bytes);
+    const uint64_t frameEnd = file.frameOffset(0) + frameSize;
+    for (const auto& [fileSize, reason] :
+         {std::pair{frameEnd + 100, "chunk 1 of frame 1 runs past 4 GB, where a FLIC stream cannot be read (frame 1 ends at byte " +
+                                        std::to_string(frameEnd) + ")"},
+          std::pair{uint64_t{1} << 31, std::string("chunk 1 of frame 1 is cut short (the file ends after 2147483520 of the ") +
+                                           std::to_string(frameSize) + " bytes of frame 1)"}}) {
+        std::filesystem::resize_file(path, fileSize);
+        flichost::FileStream stream(path);
+        ASSERT_EQ(stream.open(0), 1) << stream.error();
+        const auto container = flichost::walkFlicContainer(stream);
+        ASSERT_TRUE(container);
+        EXPECT_EQ(container->wholeFrames, 0u);
+        EXPECT_EQ(container->whyNotWhole(1), reason);
+    }
 }
 
 TEST(FlicContainer, LayoutsAsTheModuleServesThem)

@@ -28,6 +28,7 @@ import os
 import sys
 import sysconfig
 import threading
+from collections import OrderedDict
 from pathlib import Path
 from typing import IO, TYPE_CHECKING, Any, Iterator, List, NamedTuple, Optional, Tuple, Union
 
@@ -196,7 +197,11 @@ def _error(lib: ctypes.CDLL, status: int, fallback: str) -> FlicError:
 
 
 def _encode_path(path: Union[str, "os.PathLike[str]"]) -> bytes:
-    return os.fsencode(os.fspath(path))
+    encoded = os.fsencode(os.fspath(path))
+    # C would stop at the NUL and open another file than the one named, as os.open refuses to.
+    if b"\0" in encoded:
+        raise ValueError("embedded null byte")
+    return encoded
 
 
 class _Picture:
@@ -321,6 +326,11 @@ def _numpy() -> Any:
     return numpy
 
 
+# The frames kept when indexing goes backwards: every step back otherwise decodes again from
+# frame 0, so that reading 8000 frames last to first took 43 s.
+_FRAMES_KEPT_BYTES = 64 << 20
+
+
 class Animation:
     """An open FLIC animation, positioned on one frame (frame 0 after the open).
 
@@ -349,6 +359,9 @@ class Animation:
         raw = _Directions()
         if lib.flic_direction_count(handle) and lib.flic_get_directions(handle, ctypes.byref(raw)) == 0:
             self._directions = Directions(raw, float(lib.flic_direction_delay_ms(handle)))
+        # Frames decoded on the way to one asked for behind the current frame, newest last.
+        self._kept: "OrderedDict[int, Frame]" = OrderedDict()
+        self._kept_most = max(1, _FRAMES_KEPT_BYTES // (self._width * self._height + 768))
 
     @property
     def name(self) -> str:
@@ -527,11 +540,34 @@ class Animation:
             return out.raw
 
     def __getitem__(self, index: int) -> Frame:
-        """Frame ``index`` (from 0; negative counts from the end), decoded."""
+        """Frame ``index`` (negative: from the end). Going backwards, the frames decoded on the
+        way to it are kept (up to 64 MiB of them) and later ones asked for are served from
+        there, which leaves the animation on the frame it stands on."""
         if index < 0:
             index += self._frame_count
-        self.seek(index)
-        return self.frame()
+        kept = self._kept.get(index)
+        if kept is not None:
+            self._kept.move_to_end(index)
+            return kept
+        if self._kept_most == 1 or not 0 <= index < self._frame_count or index >= self.tell():
+            self.seek(index)
+            return self.frame()
+        # Back to frame 0 anyway: on the way, the frames just before the one asked for.
+        first = max(0, index - self._kept_most + 1)
+        self.seek(first)
+        frame = self.frame()
+        self._keep(frame)
+        while frame.index < index:
+            self.advance()
+            frame = self.frame()
+            self._keep(frame)
+        return frame
+
+    def _keep(self, frame: Frame) -> None:
+        self._kept[frame.index] = frame
+        self._kept.move_to_end(frame.index)
+        while len(self._kept) > self._kept_most:
+            self._kept.popitem(last=False)
 
     def __iter__(self) -> Iterator[Frame]:
         """Every whole frame once, from frame 0; the animation is left on the last."""
@@ -608,6 +644,9 @@ def _options(module: Optional[Union[str, "os.PathLike[str]"]], max_pixels: Optio
              max_file_bytes: Optional[int]) -> _OpenOptions:
     if (max_pixels or 0) < 0 or (max_file_bytes or 0) < 0:
         raise ValueError(f"limits cannot be negative (max_pixels={max_pixels}, max_file_bytes={max_file_bytes})")
+    # ctypes would keep such a number modulo 2**64: 2**64 + 1 would become a limit of 1.
+    if (max_pixels or 0) >= 1 << 64 or (max_file_bytes or 0) >= 1 << 64:
+        raise ValueError(f"limits must be below 2**64 (max_pixels={max_pixels}, max_file_bytes={max_file_bytes})")
     return _OpenOptions(_encode_path(module) if module else None, max_pixels or 0, max_file_bytes or 0)
 
 

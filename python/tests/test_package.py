@@ -3,6 +3,8 @@ says about itself, the ways to give a file, and the errors."""
 
 import io
 import math
+import os
+import threading
 
 import pytest
 
@@ -34,6 +36,41 @@ def test_seeking_back_and_forth_gives_the_frames_of_a_straight_walk():
         for index in (300, 5, 383, 0, 274, 275, 1, -1):
             assert md5(animation[index].rgb()) == expected[index]
         assert animation.tell() == 383
+
+
+class _CountingLibrary:
+    """libflic with the frames it decodes counted: a step back decodes again from frame 1."""
+
+    def __init__(self, lib):
+        self._lib = lib
+        self.decoded = 0
+
+    def flic_seek(self, handle, frame):
+        current = self._lib.flic_current_frame(handle)
+        self.decoded += frame - 1 if frame < current else frame - current
+        return self._lib.flic_seek(handle, frame)
+
+    def flic_advance(self, handle):
+        self.decoded += 1
+        return self._lib.flic_advance(handle)
+
+    def __getattr__(self, name):
+        return getattr(self._lib, name)
+
+
+def test_frames_read_last_to_first_cost_about_a_walk_each():
+    require_shared()
+    expected = golden()["a.fli"]["rgb24_md5"]
+    with flic.open(SHARED / "real" / "a.fli") as animation:
+        counting = _CountingLibrary(animation._lib)
+        animation._lib = counting
+        backwards = [md5(animation[index].rgb()) for index in reversed(range(len(animation)))]
+        assert backwards == expected[::-1]
+        # 384 frames: one walk to the last and one back to frame 1, not 384 walks.
+        assert counting.decoded <= 3 * len(animation), counting.decoded
+        # Kept frames and decoded ones agree, whichever way the indexing goes next.
+        mixed = [md5(animation[i].rgb()) for i in (383, 200, 199, 0, 1)]
+        assert mixed == [expected[i] for i in (383, 200, 199, 0, 1)]
 
 
 @pytest.mark.parametrize("name, fli, frames, delay_ms", [
@@ -124,6 +161,9 @@ def test_refused_files_raise_flic_error_naming_the_file(source, status, words):
 def test_limits():
     with pytest.raises(ValueError, match="negative"):
         flic.open(fixture("flc-speed-40.flc"), max_file_bytes=-1)
+    for limits in ({"max_pixels": 1 << 64}, {"max_pixels": (1 << 64) + 12 * 9 - 1}, {"max_file_bytes": (1 << 64) + 1}):
+        with pytest.raises(ValueError, match="below 2\\*\\*64"):
+            flic.open(fixture("flc-speed-40.flc"), **limits)
     with pytest.raises(flic.FlicError, match="too large"):
         flic.open(fixture("flc-speed-40.flc"), max_pixels=12 * 9 - 1)
     with flic.open(fixture("flc-speed-40.flc"), max_pixels=12 * 9) as animation:
@@ -188,6 +228,35 @@ def test_a_missing_file_names_it(tmp_path):
         flic.open(missing)
     assert caught.value.status == "io"
     assert str(missing) in str(caught.value)
+
+
+def test_a_fifo_is_refused_at_once(tmp_path):
+    fifo = tmp_path / "pipe.flc"
+    os.mkfifo(fifo)
+    caught = []
+
+    def attempt():
+        try:
+            flic.open(fifo)
+        except flic.FlicError as error:
+            caught.append(error)
+
+    opening = threading.Thread(target=attempt, daemon=True)
+    opening.start()
+    opening.join(timeout=5)
+    if opening.is_alive():
+        # The open waits for a writer: give it one so that the thread ends.
+        os.close(os.open(fifo, os.O_WRONLY | os.O_NONBLOCK))
+        pytest.fail("opening a FIFO waited for a writer")
+    assert caught and caught[0].status == "io"
+    assert "not a regular file" in str(caught[0])
+
+
+def test_a_name_with_a_nul_opens_no_other_file(tmp_path):
+    real = tmp_path / "h.flc"
+    real.write_bytes(fixture("flc-speed-40.flc").read_bytes())
+    with pytest.raises(ValueError, match="embedded null byte"):
+        flic.open(str(real) + "\0x")
 
 
 def test_wrong_arguments():

@@ -181,6 +181,21 @@ TEST(FrameDecode, FrameSmallerThanItsHeaderIsNotAFrame)
     EXPECT_EQ(s.r().advance(1), 0);
 }
 
+// A frame header that the file cuts short is no frame, wherever the cut falls: once the size
+// and the type had arrived, the zeros in place of the rest passed for a frame of no picture
+// change. A whole header whose chunks are cut off is a frame.
+TEST(FrameDecode, AFrameHeaderCutShortIsNotAFrame)
+{
+    for (const auto& [kept, answer] : {std::pair{6u, 0}, std::pair{12u, 0}, std::pair{15u, 0}, std::pair{16u, 2}}) {
+        const FlicFile file = framesOfSizes({30, 30, 30}, std::nullopt);
+        Bytes bytes = file.build();
+        bytes.resize(file.frameOffset(1) + kept);
+        ReaderSession s(bytes);
+        ASSERT_EQ(s.r().open(0), 1) << kept << " bytes";
+        EXPECT_EQ(s.r().advance(1), answer) << kept << " bytes of the header";
+    }
+}
+
 // Frame positions wrapped at 4 GB: after a 30-byte frame 1, a frame 2 of 4 GB - 30 bytes
 // led back to frame 1, and a 188-byte file played as 65535 frames, each past the second a
 // decode of the first two's bytes again. No frame follows one that ends at or past 4 GB, as

@@ -180,7 +180,7 @@ async function show(ticket, bytes, name, frame) {
   $('player').hidden = false;
   document.body.dataset.state = 'ready';
   if (anim.frameCount < anim.headerFrameCount) {
-    showError(`${name}: the file is cut short; only frames 1 to ${anim.frameCount} of ${anim.headerFrameCount} can be shown`);
+    showError(`${anim.missingReason || `${name}: frame ${anim.frameCount + 1} cannot be shown`}; only frames 1 to ${anim.frameCount} of ${anim.headerFrameCount} can be shown`);
   }
   const wanted = frame === undefined ? 1 : Number(frame);
   if (!Number.isInteger(wanted) || wanted < 1) {

@@ -75,6 +75,9 @@ export class FlicAnimation {
   readonly wholeFrames: number;
   /** The frames of one loop as the file's header counts them, whole or not. */
   readonly headerFrameCount: number;
+  /** Why frame frameCount + 1 cannot be shown (cut short or malformed), naming the file;
+   *  '' when every frame the header counts is whole. */
+  readonly missingReason: string;
   /** The delay between frames in milliseconds, exact (FLI's 1/70 s are not rounded). */
   readonly delayMs: number;
   /** [x, y]: x pixels across are as long as y pixels down; [0, 0] when the file does not say. */

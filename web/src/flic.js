@@ -4,51 +4,69 @@
 import createFlicCore from './flic-core.js';
 
 const wasmUrl = new URL('./flic-core.wasm', import.meta.url);
+const writerWasmUrl = new URL('./flic-writer.wasm', import.meta.url);
 
 // The C API's statuses, by number.
 const statusNames = ['ok', 'io', 'not-flic', 'bad-input', 'module', 'argument', 'no-memory'];
 
 let corePromise = null;
+let writerPromise = null;
 
-async function fetchWasm(imports) {
+async function fetchWasm(url, imports) {
   // Node, and pages opened from disk, have no fetch for file: addresses.
-  if (wasmUrl.protocol === 'file:') {
+  if (url.protocol === 'file:') {
     const { readFile } = await import('node:fs/promises');
-    return (await WebAssembly.instantiate(await readFile(wasmUrl), imports)).instance;
+    return (await WebAssembly.instantiate(await readFile(url), imports)).instance;
   }
   if (typeof WebAssembly.instantiateStreaming === 'function') {
     try {
-      return (await WebAssembly.instantiateStreaming(fetch(wasmUrl, { credentials: 'same-origin' }), imports)).instance;
+      return (await WebAssembly.instantiateStreaming(fetch(url, { credentials: 'same-origin' }), imports)).instance;
     } catch {
       // A server that sends the wasm with another type than application/wasm: take the bytes.
     }
   }
-  const response = await fetch(wasmUrl, { credentials: 'same-origin' });
-  if (!response.ok) throw new FlicError(`cannot load ${wasmUrl.pathname}: ${response.status} ${response.statusText}`, 'module');
+  const response = await fetch(url, { credentials: 'same-origin' });
+  if (!response.ok) throw new FlicError(`cannot load ${url.pathname}: ${response.status} ${response.statusText}`, 'module');
   return (await WebAssembly.instantiate(await response.arrayBuffer(), imports)).instance;
 }
 
-function startCore() {
+function instantiate(create, url) {
   return new Promise((resolve, reject) => {
-    createFlicCore({
+    create({
       instantiateWasm(imports, receive) {
-        fetchWasm(imports).then(receive, reject);
+        fetchWasm(url, imports).then(receive, reject);
         return {};
       },
-    }).then((core) => {
-      const status = core._flic_web_start();
-      if (status !== 0) reject(new FlicError(`the FLIC reader does not start: ${lastError(core)}`, 'module'));
-      else resolve(core);
-    }, reject);
+    }).then(resolve, reject);
   });
 }
 
-function loadCore() {
-  if (corePromise === null) {
-    corePromise = startCore();
-    corePromise.catch(() => { corePromise = null; });
+async function startCore() {
+  const core = await instantiate(createFlicCore, wasmUrl);
+  const status = core._flic_web_start();
+  if (status !== 0) throw new FlicError(`the FLIC reader does not start: ${lastError(core)}`, 'module');
+  return core;
+}
+
+// Each program is loaded once; a load that failed is tried again at the next call.
+function once(start, get, set) {
+  if (get() === null) {
+    const promise = start();
+    set(promise);
+    promise.catch(() => set(null));
   }
-  return corePromise;
+  return get();
+}
+
+function loadCore() {
+  return once(startCore, () => corePromise, (p) => { corePromise = p; });
+}
+
+// The writer is a program of its own, loaded at the first encodeFlic: a page that only plays
+// files never loads it.
+function loadWriter() {
+  return once(async () => instantiate((await import('./flic-writer.js')).default, writerWasmUrl),
+    () => writerPromise, (p) => { writerPromise = p; });
 }
 
 // Loads and starts the WebAssembly reader now rather than at the first open, so that a page
@@ -116,6 +134,10 @@ export class FlicAnimation {
     this.frameCount = core._flic_frame_count(handle);
     this.wholeFrames = this.frameCount;
     this.headerFrameCount = core._flic_header_frame_count(handle);
+    // libflic refuses the seek into the first frame that is not whole, naming why, before it
+    // decodes or moves anything.
+    this.missingReason = this.frameCount < this.headerFrameCount && core._flic_seek(handle, this.frameCount + 1) !== 0
+      ? lastError(core) : '';
     this.delayMs = core._flic_delay_ms(handle);
     this.aspect = [core._flic_aspect_x(handle), core._flic_aspect_y(handle)];
     this.kind = core._flic_is_flc(handle) ? 'FLC' : 'FLI';
@@ -278,6 +300,14 @@ function asBytes(bytes) {
   throw new TypeError('openFlic takes the file as a Uint8Array, another view of bytes or an ArrayBuffer');
 }
 
+// A limit as the C API takes it; setBigUint64 would keep any other number modulo 2^64, so
+// that -1 would lift the limit and 2^64 + 1 make it 1.
+function limit(value, what) {
+  if (value === undefined || value === null) return 0n;
+  if (!Number.isSafeInteger(value) || value < 0) throw new RangeError(`openFlic: ${what} must be a whole number from 0, not ${value}`);
+  return BigInt(value);
+}
+
 // What an open takes when options give no limit: { maxPixels, maxFileBytes }, as the C API
 // says.
 export async function flicDefaults() {
@@ -301,18 +331,22 @@ export async function openFlic(bytes, options = {}) {
   const core = await loadCore();
   const name = options.name ?? '';
   const encodedName = new TextEncoder().encode(`${name}\0`);
-  const block = allocate(core, data.length + encodedName.length + 32, name || 'the FLIC file');
+  const block = allocate(core, encodedName.length + 32, name || 'the FLIC file');
   const out = block;                        // the animation pointer the open writes
   const optionsAt = block + 8;              // flic_open_options: module path, two 64-bit limits
   const nameAt = block + 32;
-  const dataAt = nameAt + encodedName.length;
+  let dataAt = 0;
   try {
     const view = new DataView(core.HEAPU8.buffer);
     view.setUint32(out, 0, true);
     view.setUint32(optionsAt, 0, true);
-    view.setBigUint64(optionsAt + 8, BigInt(options.maxPixels ?? 0), true);
-    view.setBigUint64(optionsAt + 16, BigInt(options.maxFileBytes ?? 0), true);
+    view.setBigUint64(optionsAt + 8, limit(options.maxPixels, 'maxPixels'), true);
+    view.setBigUint64(optionsAt + 16, limit(options.maxFileBytes, 'maxFileBytes'), true);
     core.HEAPU8.set(encodedName, nameAt);
+    // Refused by size before the copy: wasm memory grown for it would never be given back.
+    const refusal = core._flic_web_refuse_size(data.length, nameAt, optionsAt);
+    if (refusal !== 0) throw failure(core, refusal);
+    dataAt = allocate(core, data.length, name || 'the FLIC file');
     core.HEAPU8.set(data, dataAt);
     const allRecords = !!options.allRecords;
     const status = core._flic_open_memory_with(dataAt, data.length, nameAt, optionsAt, allRecords ? 1 : 0, out);
@@ -320,6 +354,7 @@ export async function openFlic(bytes, options = {}) {
     const handle = new DataView(core.HEAPU8.buffer).getUint32(out, true);
     return new FlicAnimation(core, handle, name || '(memory)', allRecords);
   } finally {
+    core._free(dataAt);
     core._free(block);
   }
 }
@@ -334,7 +369,7 @@ export async function encodeFlic(frames, options = {}) {
   const first = list[0] ?? {};
   const width = options.width ?? first.width ?? 0;
   const height = options.height ?? first.height ?? 0;
-  const core = await loadCore();
+  const core = await loadWriter();
   // The out-pointer, then flic_writer_options: width, height, fli, stamp, no_ring_frame,
   // no_strict_compat (32 bits each), aspect x and y (16 bits each); then close's two answers.
   const block = allocate(core, 48, 'the FLIC writer');

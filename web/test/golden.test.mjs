@@ -255,6 +255,22 @@ test('errors are FlicErrors with the file name and a code', { skip }, async (t) 
           error.code === code && error.message.startsWith('x.fli: '));
     });
   }
+  await t.test('limits that are not whole numbers from 0 are refused, not wrapped', async () => {
+    for (const options of [{ maxPixels: -1 }, { maxPixels: 2 ** 64 }, { maxFileBytes: 1.5 }, { maxFileBytes: NaN }]) {
+      await assert.rejects(openFlic(aFli, { name: 'a.fli', ...options }), RangeError, JSON.stringify(options));
+    }
+  });
+  await t.test('data over the size limit are refused before wasm memory is asked for them', async () => {
+    // 2 GiB and a byte cannot be copied into wasm memory at all: refused by the limit, not as
+    // out of memory. A refusal leaves the next open as it would be.
+    const huge = new Uint8Array(2 ** 31 + 1);
+    await assert.rejects(openFlic(huge, { name: 'huge.fli' }),
+      (error) => error.code === 'bad-input' && /^huge\.fli: .*larger than the limit of 268435456 bytes/.test(error.message));
+    await assert.rejects(openFlic(huge, { name: 'huge.fli', maxFileBytes: 2 ** 40 }), (error) => error.code === 'no-memory');
+    const anim = await openFlic(aFli, { name: 'a.fli' });
+    assert.equal(anim.frameCount, 384);
+    anim.close();
+  });
   await t.test('frames that are not there, a closed animation, bytes of the wrong type', async () => {
     const anim = await openFlic(aFli, { name: 'a.fli' });
     for (const k of [0, 385, 1.5, '2']) {

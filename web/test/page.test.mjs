@@ -233,7 +233,7 @@ test('a file cut short plays its whole frames round and round, and says so', opt
   for (let k = 0; k < 7; k += 1) end += whole.readUInt32LE(end);
   writeFileSync(path.join(made, 'cut.fli'), whole.subarray(0, end + 30));
   await open('?src=made/cut.fli&frame=7');
-  assert.match(await alertText(), /^cut\.fli: .*cut short.*1 to 7 of 384/);
+  assert.match(await alertText(), /^cut\.fli: frame 8 of 384 cannot be shown: .*cut short.*; only frames 1 to 7 of 384/);
   assert.equal(await page.$eval('#frame-count', (span) => span.textContent), '7');
   await page.click('#next');
   const shown = await picture();
@@ -245,6 +245,19 @@ test('a file cut short plays its whole frames round and round, and says so', opt
   assert.equal(back.frame, 7);
   assert.equal(back.md5, files.golden['a.fli'].rgb24_md5[6]);
   assert.match(await alertText(), /cut short/);
+});
+
+test('a malformed frame is named as such, not as cut short', options, async () => {
+  // Frame 8's first chunk claims more than its frame holds: the file goes on after it.
+  const bytes = Buffer.from(files.real('a.fli'));
+  let end = 128;
+  for (let k = 0; k < 7; k += 1) end += bytes.readUInt32LE(end);
+  bytes.writeUInt32LE(bytes.readUInt32LE(end) + 1000, end + 16);
+  writeFileSync(path.join(made, 'bad-chunk.fli'), bytes);
+  await open('?src=made/bad-chunk.fli');
+  const alert = await alertText();
+  assert.match(alert, /^bad-chunk\.fli: frame 8 of 384 cannot be shown: chunk 1 of frame 8 runs past the end of its frame; only frames 1 to 7 of 384/);
+  assert.doesNotMatch(alert, /cut short/);
 });
 
 test('a file whose postage stamp has no pixels opens as the file it is', options, async () => {

@@ -128,8 +128,11 @@ def setUpModule():
     for path in hostile_files():
         cases += [(LOAD_PROC, path), ("auto", path)]
     for name in ["steady-palette.flc", "palette-in-frame-2.flc", "stamp-0x0.flc", "aspect-6-5.flc", "aspect-1-65535.flc",
-                 "cut-in-frame-3.flc", "many-empty-frames.flc", "not-flic.fli"]:
+                 "cut-in-frame-3.flc", "many-empty-frames.flc", "many-small-frames.flc", "not-flic.fli"]:
         cases.append(("auto", fixture(name)))
+    # A FIFO nobody writes to: the plug-in must not wait in the open for a writer.
+    os.mkfifo(os.path.join(work, "pipe.flc"))
+    cases.append((LOAD_PROC, os.path.join(work, "pipe.flc")))
     results = run_gimp(cases)
 
 
@@ -196,13 +199,20 @@ class Fixtures(unittest.TestCase):
         self.assertRegex(gimp_output, r"Only frames 1 to 2 of 4 were opened: .*frame 3")
 
     def test_refusals_name_the_file_and_the_reason(self):
-        for name, reason in [("many-empty-frames.flc", r"65 frames of 4096 x 4096 pixels"),
+        for name, reason in [("many-empty-frames.flc", r"17 frames of 4096 x 4096 pixels: more than 268435456 pixels"),
+                             ("many-small-frames.flc", r"4097 frames: more than 4096 layers"),
                              ("not-flic.fli", r"not.*FLIC|FLIC.*not")]:
             with self.subTest(file=name):
                 result = results[("auto", fixture(name))]
                 self.assertEqual(result["layers"], [])
                 self.assertIn(name, result["error"])
                 self.assertRegex(result["error"], reason)
+
+    def test_a_fifo_is_refused_at_once(self):
+        result = results[(LOAD_PROC, os.path.join(work, "pipe.flc"))]
+        self.assertEqual(result["layers"], [])
+        self.assertIn("pipe.flc", result["error"])
+        self.assertIn("not a regular file", result["error"])
 
 
 class FailedLoads(unittest.TestCase):

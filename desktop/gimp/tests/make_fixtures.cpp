@@ -118,14 +118,18 @@ int main(int argc, char** argv)
     cut.resize(cutFile.frameOffset(2) + cutFile.frames[2].byteSize() / 2);
     write(out / "cut-in-frame-3.flc", cut, expected(four, 2));
 
-    // Empty frames cost the file 16 bytes and GIMP a whole layer each: 65 of 4096 x 4096 are
-    // more layer pixels than a load may make.
+    // Empty frames cost the file 16 bytes and GIMP a whole layer each: 17 of 4096 x 4096 are
+    // more layer pixels than a load may make, 4097 of 8 x 8 more layers.
     FlicFile empty;
     empty.width = 4096;
     empty.height = 4096;
     empty.speed = 40;
-    empty.frames.assign(65, Frame{});
+    empty.frames.assign(17, Frame{});
     write(out / "many-empty-frames.flc", empty.build());
+    empty.width = 8;
+    empty.height = 8;
+    empty.frames.assign(4097, Frame{});
+    write(out / "many-small-frames.flc", empty.build());
 
     Bytes notFlic(500);
     for (size_t i = 0; i < notFlic.size(); ++i) notFlic[i] = static_cast<uint8_t>(i * 31 + 7);

@@ -33,6 +33,7 @@ choice() {
 default_app() { gio mime video/x-flic | sed -n 's/^Default application for .*: //p'; }
 
 cat >"$XDG_CONFIG_HOME/mimeapps.list" <<'LIST'
+# kept by hand: comments stay
 [Default Applications]
 image/png=org.gnome.eog.desktop
 video/x-flic=org.gnome.Totem.desktop
@@ -85,5 +86,54 @@ if sh "$setting" --thumbnailer "$thumbnailer" 2>/dev/null; then fail "the user's
 rm "$XDG_DATA_HOME/thumbnailers/flic.thumbnailer"
 sh "$setting" --thumbnailer "$thumbnailer" >/dev/null
 sh "$setting" --undo >/dev/null
-! grep -q 'video/x-flic' "$XDG_CONFIG_HOME/mimeapps.list" || fail "--undo left a FLIC entry in a new mimeapps.list"
+[[ ! -e $XDG_CONFIG_HOME/mimeapps.list ]] || fail "--undo left the mimeapps.list that the setting made"
 echo "gnome: the setting and its undo work"
+
+# --undo puts mimeapps.list back byte for byte whatever it is: a link into a dotfiles folder
+# stays a link with its target written, a read-only file keeps its mode; a file changed after
+# the setting keeps the change and gets back only its FLIC entries.
+list=$XDG_CONFIG_HOME/mimeapps.list
+mode() { stat -c %a "$1"; }
+set_and_undo() { sh "$setting" --thumbnailer "$thumbnailer" >/dev/null && sh "$setting" --undo >/dev/null; }
+mkdir -p "$work/dotfiles"
+cp "$work/before.list" "$work/dotfiles/mimeapps.list"
+ln -s ../../dotfiles/mimeapps.list "$list"
+sh "$setting" --thumbnailer "$thumbnailer" >/dev/null
+[[ -L $list ]] || fail "the setting replaced the link mimeapps.list by a file"
+grep -qx 'video/x-flic=org.gnome.eog.desktop' "$work/dotfiles/mimeapps.list" || fail "the setting did not write the link's target"
+[[ $(default_app) == org.gnome.eog.desktop ]] || fail "through the link FLIC opens in '$(default_app)'"
+sh "$setting" --undo >/dev/null
+[[ -L $list ]] || fail "--undo replaced the link mimeapps.list by a file"
+cmp -s "$work/before.list" "$work/dotfiles/mimeapps.list" || fail "--undo left the link's target changed"
+rm "$list"
+
+cp "$work/before.list" "$list"
+chmod 444 "$list"
+sh "$setting" --thumbnailer "$thumbnailer" >/dev/null
+[[ $(mode "$list") == 444 ]] || fail "the setting made a 444 mimeapps.list $(mode "$list")"
+sh "$setting" --undo >/dev/null
+[[ $(mode "$list") == 444 ]] || fail "--undo made a 444 mimeapps.list $(mode "$list")"
+cmp -s "$work/before.list" "$list" || fail "--undo left the read-only mimeapps.list changed"
+chmod 644 "$list"
+
+sh "$setting" --thumbnailer "$thumbnailer" >/dev/null
+echo 'application/pdf=org.gnome.Evince.desktop' >>"$list"
+sh "$setting" --undo >/dev/null
+grep -qx 'application/pdf=org.gnome.Evince.desktop' "$list" || fail "--undo lost a line added after the setting"
+grep -qx 'video/x-flic=org.gnome.Totem.desktop' "$list" || fail "--undo did not put back the FLIC default"
+[[ $(grep -c 'video/x-flic' "$list") == 1 ]] || fail "--undo left the setting's FLIC association"
+cp "$work/before.list" "$list"
+
+# A thumbnailer link of the user's own is never replaced nor removed: one leading elsewhere
+# refuses the setting, one leading to the thumbnailer already stays after --undo.
+links=$XDG_DATA_HOME/thumbnailers
+ln -s /usr/share/thumbnailers/other.thumbnailer "$links/flic.thumbnailer"
+if sh "$setting" --thumbnailer "$thumbnailer" 2>/dev/null; then fail "the user's own thumbnailer link was replaced"; fi
+[[ $(readlink "$links/flic.thumbnailer") == /usr/share/thumbnailers/other.thumbnailer ]] || fail "the user's own link was changed"
+cmp -s "$work/before.list" "$list" || fail "a refused setting changed mimeapps.list"
+rm "$links/flic.thumbnailer"
+ln -s "$(cd "$(dirname "$thumbnailer")" && pwd)/$(basename "$thumbnailer")" "$links/flic.thumbnailer"
+set_and_undo
+[[ -L $links/flic.thumbnailer ]] || fail "--undo removed a thumbnailer link the setting did not make"
+cmp -s "$work/before.list" "$list" || fail "--undo left mimeapps.list changed"
+echo "gnome: --undo restores links, modes and comments and leaves what is the user's"

@@ -23,7 +23,7 @@ export async function show(bytes: Uint8Array, context: CanvasRenderingContext2D)
   const { maxPixels, maxFileBytes } = await flicDefaults();
   const next: number = anim.advance();
   anim.close();
-  return next + x + y + anim.delayMs + anim.wholeFrames + anim.headerFrameCount + anim.currentFrame + frame.number +
+  return next + x + y + anim.delayMs + anim.wholeFrames + anim.headerFrameCount + anim.missingReason.length + anim.currentFrame + frame.number +
     frame.indices.length + frame.palette.length + (stamp?.width ?? 0) + (anim.hasStamp ? 1 : 0) + (anim.closed ? 1 : 0) +
     maxPixels + maxFileBytes;
 }
