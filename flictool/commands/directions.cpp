@@ -94,7 +94,7 @@ void exportDirections(JobContext& context, const ExportOptions& options,
     for (uint32_t direction = 0; direction < each.size(); ++direction) {
         Job one = context.job;
         one.output = replaced(context.job.output.string(), std::to_string(direction));
-        JobContext sub{context.module, one, context.progress, {}, {}, false, true};
+        JobContext sub{context.module, one, context.run, context.progress, {}, {}, false, true};
         // What each direction said is kept, in order, whether it was written or not.
         const auto keep = [&] {
             context.out += sub.out;
