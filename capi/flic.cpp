@@ -41,6 +41,7 @@ struct flic_animation {
     // The frame the last flic_frame_rgba_into wrote, for FLIC_RGBA_UPDATE; a handle serves
     // one thread at a time, so a const call may keep it.
     mutable uint64_t writtenSerial = 0;
+    bool allRecords = false;  // opened with FLIC_OPEN_ALL_RECORDS
 };
 
 namespace {
@@ -208,11 +209,14 @@ uint64_t fileLimit(const flic_open_options* options)
 }
 
 flic_status openAnimation(flic_animation** out, const std::string& name, const flic_open_options* options, const void* bytes,
-                          size_t size, const char* path)
+                          size_t size, const char* path, uint32_t flags = 0)
 {
     auto handle = std::make_unique<flic_animation>();
     handle->module = loadModule(options, name);
-    const flichost::OpenLimits limits{.maxPixels = maxPixels(options), .wholeFirstFrame = true, .wholeFrames = true};
+    const bool allRecords = (flags & FLIC_OPEN_ALL_RECORDS) != 0;
+    const flichost::OpenLimits limits{
+        .maxPixels = maxPixels(options), .wholeFirstFrame = true, .wholeFrames = true, .allRecords = allRecords, .streamSize = path != nullptr ? 0 : size};
+    handle->allRecords = allRecords;
     if (path != nullptr) {
         // Nothing of the file code goes into the browser build, which opens from memory only.
         if (isBrowserBuild) throw HostError(HostError::Kind::Io, name + ": cannot read it: only data in memory can be opened here");
@@ -277,23 +281,36 @@ const char* flic_last_error(void) { return lastErrorFallback != nullptr ? lastEr
 
 flic_status flic_open_file(const char* path, const flic_open_options* options, flic_animation** out)
 {
+    return flic_open_file_with(path, options, 0, out);
+}
+
+flic_status flic_open_file_with(const char* path, const flic_open_options* options, uint32_t flags, flic_animation** out)
+{
     if (out != nullptr) *out = nullptr;
     if (path == nullptr || out == nullptr)
         return failWith(FLIC_ERROR_ARGUMENT, "flic_open_file: no path or no place for the animation");
+    if ((flags & ~FLIC_OPEN_ALL_RECORDS) != 0) return failWith(FLIC_ERROR_ARGUMENT, "flic_open: unknown flags");
     std::string name;
     try {
         name = flichost::displayName(path);
     } catch (...) {
         return failWith(FLIC_ERROR_NO_MEMORY, "out of memory");
     }
-    return guarded(name, [&] { openAnimation(out, name, options, nullptr, 0, path); });
+    return guarded(name, [&] { openAnimation(out, name, options, nullptr, 0, path, flags); });
 }
 
 flic_status flic_open_memory(const void* bytes, size_t size, const char* name, const flic_open_options* options, flic_animation** out)
 {
+    return flic_open_memory_with(bytes, size, name, options, 0, out);
+}
+
+flic_status flic_open_memory_with(const void* bytes, size_t size, const char* name, const flic_open_options* options, uint32_t flags,
+                                  flic_animation** out)
+{
     if (out != nullptr) *out = nullptr;
     if ((bytes == nullptr && size != 0) || out == nullptr)
         return failWith(FLIC_ERROR_ARGUMENT, "flic_open_memory: no bytes or no place for the animation");
+    if ((flags & ~FLIC_OPEN_ALL_RECORDS) != 0) return failWith(FLIC_ERROR_ARGUMENT, "flic_open: unknown flags");
     std::string shown;
     try {
         shown = name != nullptr && *name != '\0' ? flichost::displayName(name) : "(memory)";
@@ -304,7 +321,7 @@ flic_status flic_open_memory(const void* bytes, size_t size, const char* name, c
     if (size > limit)
         return failWith(FLIC_ERROR_BAD_INPUT,
                         [&] { return shown + ": the data are larger than the limit of " + std::to_string(limit) + " bytes"; });
-    return guarded(shown, [&] { openAnimation(out, shown, options, bytes, size, nullptr); });
+    return guarded(shown, [&] { openAnimation(out, shown, options, bytes, size, nullptr, flags); });
 }
 
 void flic_close(flic_animation* animation)
@@ -447,6 +464,46 @@ flic_status flic_use_linked_module(NeloModuleIdentifyFunction identify, NeloNewA
         const std::lock_guard<std::mutex> lock(linkedLock);
         linkedModule = LinkedModule{identify, newAnalyzer};
     });
+}
+
+}  // extern "C"
+
+// Every frame record, and game unit files laid out in directions.
+extern "C" {
+
+uint32_t flic_direction_count(const flic_animation* a)
+{
+    return a != nullptr && a->animation->directions() ? a->animation->directions()->directions : 0;
+}
+
+flic_status flic_get_directions(const flic_animation* a, flic_directions* out)
+{
+    if (a == nullptr || out == nullptr) return failWith(FLIC_ERROR_ARGUMENT, "flic_get_directions: no animation or no place for them");
+    const auto& layout = a->animation->directions();
+    if (!layout) return failWith(FLIC_ERROR_ARGUMENT, "flic_get_directions: the file is not laid out in directions");
+    *out = flic_directions{layout->directions,  layout->framesEach,   layout->x,      layout->y,
+                           layout->canvasWidth, layout->canvasHeight, layout->cycleMs};
+    return succeed();
+}
+
+double flic_direction_delay_ms(const flic_animation* a)
+{
+    if (a == nullptr || !a->animation->directions()) return 0.0;
+    const auto& layout = *a->animation->directions();
+    return static_cast<double>(layout.cycleMs) / layout.framesEach;
+}
+
+flic_status flic_seek_direction(flic_animation* a, uint32_t direction, uint32_t frame)
+{
+    if (a == nullptr) return failWith(FLIC_ERROR_ARGUMENT, "flic_seek_direction: no animation");
+    const auto& layout = a->animation->directions();
+    const char* fault = !layout          ? ": the file is not laid out in directions"
+                        : !a->allRecords ? ": open it with FLIC_OPEN_ALL_RECORDS to play its directions"
+                        : direction >= layout->directions || frame == 0 || frame > layout->framesEach
+                            ? ": there is no frame of that number in that direction (see flic_get_directions)"
+                            : nullptr;
+    if (fault != nullptr) return failWith(FLIC_ERROR_ARGUMENT, [&] { return a->animation->name() + fault; });
+    return flic_seek(a, static_cast<uint32_t>(layout->firstRecord(direction)) + frame - 1);
 }
 
 }  // extern "C"

@@ -155,6 +155,42 @@ FLIC_API const uint8_t* flic_stamp_palette(const flic_animation* animation);
 /* The stamp as RGBA; size at least stamp_width * stamp_height * 4. */
 FLIC_API flic_status flic_stamp_rgba(const flic_animation* animation, uint8_t* rgba, size_t size);
 
+/* ---- Every frame record, and game unit files laid out in directions ---- */
+
+/* Flags of flic_open_file_with and flic_open_memory_with. */
+/* Every frame record that follows frame 1 is one of the animation's frames, the ring frame and
+ * the records past the header's count included, as flictool --all-records exports them. A file
+ * with nothing past its count plays as it is. */
+#define FLIC_OPEN_ALL_RECORDS 1u
+
+/* flic_open_file and flic_open_memory with flags; other bits are refused (FLIC_ERROR_ARGUMENT). */
+FLIC_API flic_status flic_open_file_with(const char* path, const flic_open_options* options, uint32_t flags, flic_animation** out);
+FLIC_API flic_status flic_open_memory_with(const void* bytes, size_t size, const char* name, const flic_open_options* options,
+                                           uint32_t flags, flic_animation** out);
+
+/* Some game unit files show a unit from several sides: `count` directions of `frames_each`
+ * frames, each followed by one more record, with the picture's place (x, y) on a canvas and
+ * the time of one direction's cycle in the header. The layout is taken only when the header's
+ * count is count * frames_each and the file holds count * (frames_each + 1) records. */
+typedef struct flic_directions {
+    uint32_t count;
+    uint32_t frames_each;
+    uint32_t x, y;
+    uint32_t canvas_width, canvas_height;
+    uint32_t cycle_ms;
+} flic_directions;
+
+/* The number of directions; 0 for a file without the layout. */
+FLIC_API uint32_t flic_direction_count(const flic_animation* animation);
+/* Fills *out with the layout; FLIC_ERROR_ARGUMENT for a file without one. */
+FLIC_API flic_status flic_get_directions(const flic_animation* animation, flic_directions* out);
+/* The delay of one direction's frames in milliseconds: its cycle shared out among them. */
+FLIC_API double flic_direction_delay_ms(const flic_animation* animation);
+/* Decodes frame `frame` (1..frames_each) of direction `direction` (0..count-1), which is the
+ * animation's frame direction * (frames_each + 1) + frame; needs an animation opened with
+ * FLIC_OPEN_ALL_RECORDS, as the last direction lies past the header's count. */
+FLIC_API flic_status flic_seek_direction(flic_animation* animation, uint32_t direction, uint32_t frame);
+
 /* Writing. The writer codes each frame as the smallest of the chunk forms that common
  * readers decode, against the frame before it, and ends the file with a ring frame back to
  * frame 1. It holds a few frames at a time, never the whole animation. A file writer writes

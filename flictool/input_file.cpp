@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
-#include "flictool/all_records_stream.h"
+#include "hostlib/all_records_stream.h"
 #include "hostlib/file_stream.h"
 #include "hostlib/memory_stream.h"
 #include "hostlib/viewer_limits.h"
@@ -63,18 +63,15 @@ InputFile openInput(const JobContext& context, bool allRecords)
     }
     if (stream->open(0) != 0) walked = flichost::walkFlicContainer(*stream);
     if (!stream->error().empty()) throw HostError(HostError::Kind::Io, displayName(path) + ": " + stream->error());
-    // Every record after frame 1, when records follow the header's count (and its ring frame,
-    // which lies between and becomes a frame too) and the header's frames are all whole.
-    std::unique_ptr<flichost::HostStream> served;
-    if (allRecords && walked && walked->wholeFrames == walked->frames && walked->extraRecords > 0) {
-        const uint64_t records = walked->records.size() + walked->extraRecords;
-        served = std::make_unique<AllRecordsStream>(std::move(stream), input.fileSize,
-                                                    static_cast<uint16_t>(std::min<uint64_t>(records, UINT16_MAX)));
+    std::unique_ptr<flichost::HostStream> served = std::move(stream);
+    if (allRecords && walked) {
+        const flichost::HostStream* file = served.get();
+        served = flichost::allRecordsView(std::move(served), input.fileSize, *walked);
         // Walked again as the module will see it, so that every record is checked whole.
-        walked.reset();
-        if (served->open(0) != 0) walked = flichost::walkFlicContainer(*served);
-    } else {
-        served = std::move(stream);
+        if (served.get() != file) {
+            walked.reset();
+            if (served->open(0) != 0) walked = flichost::walkFlicContainer(*served);
+        }
     }
     // The module is handed the stream at its first byte, as a host hands it over.
     if (served->open(0) == 0) throw HostError(HostError::Kind::Io, displayName(path) + ": " + served->error());

@@ -15,6 +15,7 @@
 #include "flictool/batch.h"
 #include "flictool/commands/command_names.h"
 #include "flictool/commands/commands.h"
+#include "flictool/commands/directions.h"
 #include "flictool/commands/make_command.h"
 #include "flictool/default_module_path.h"
 #include "flictool/host_library.h"
@@ -59,6 +60,26 @@ std::string checkBox(const std::string& text)
     return parseBox(text) ? std::string() : "expected WxH with 1 to 65535 on each side, got '" + text + "'";
 }
 
+// --transparent: an index 0 to 255, or auto.
+std::optional<TransparentChoice> parseTransparent(const std::string& text)
+{
+    if (text == "auto") return TransparentChoice{true, 0};
+    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    const int index = std::stoi(text);
+    if (index > 255) return std::nullopt;
+    return TransparentChoice{false, static_cast<uint8_t>(index)};
+}
+
+std::string checkTransparent(const std::string& text)
+{
+    return parseTransparent(text) ? std::string() : "expected a palette index, 0 to 255, or auto, got '" + text + "'";
+}
+
+std::string checkDirection(const std::string& text)
+{
+    return parseDirection(text) ? std::string() : "expected a direction's number from 0, or all, got '" + text + "'";
+}
+
 int usageError(const std::string& message)
 {
     std::fprintf(stderr, "flictool: %s (see flictool --help)\n", message.c_str());
@@ -94,6 +115,11 @@ struct FileCommand {
     std::vector<std::string> arguments;
     std::string pattern;
     CLI::Option* patternOption = nullptr;
+    std::string root;
+    // The export's --direction text, when it has the option; with "all" each direction gets an
+    // output of its own unless the command lays them out in one (sheet).
+    const std::string* direction = nullptr;
+    bool outputPerDirection = true;
     bool force = false;
     unsigned jobs = 0;
     JobFunction work;
@@ -106,7 +132,12 @@ struct FileCommand {
             return jobs;
         }
         const bool patterned = patternOption->count() > 0;
-        jobs = planJobs(arguments, patterned ? std::optional<std::string>(pattern) : std::nullopt);
+        DirectionNaming naming;
+        if (direction != nullptr && !direction->empty()) {
+            naming.allowed = true;
+            if (*direction != "all" || !outputPerDirection) naming.value = *direction;
+        }
+        jobs = planJobs(arguments, patterned ? std::optional<std::string>(pattern) : std::nullopt, root, naming);
         for (Job& job : jobs) {
             job.force = force;
             // Missing folders are made as the outputs need them, for a pattern's outputs and a
@@ -136,8 +167,11 @@ FileCommand& addFileCommand(CLI::App& app, FileCommands& commands, const std::st
         files.patternOption = command
                                   ->add_option("-o,--output", files.pattern,
                                                "Output for each file: {name} stands for the file's name without its "
-                                               "extension; missing folders are made")
+                                               "extension, {path} for its folder below --root; missing folders are made")
                                   ->option_text("PATTERN");
+        command->add_option("--root", files.root, "The folder {path} counts from (default: the working folder)")
+            ->option_text("DIR")
+            ->needs(files.patternOption);
         command->add_flag("--force", files.force, "Replace outputs that are read-only");
     }
     numberOption(command, "-j,--jobs", files.jobs, "Files worked on at once, 1 to 4096 (default: one per core)", 1u, 4096u);
@@ -146,6 +180,9 @@ FileCommand& addFileCommand(CLI::App& app, FileCommands& commands, const std::st
 
 struct Export {
     std::string frames;
+    std::string direction;
+    std::string transparent;
+    CLI::Option* fitOption = nullptr;
     std::string fit;
     uint32_t loop = 0;
     uint32_t quality = 0;
@@ -156,7 +193,9 @@ struct Export {
     {
         ExportOptions resolved = options;
         resolved.frames = parseFrameRange(frames).value_or(FrameRange{});
+        if (!direction.empty()) resolved.direction = parseDirection(direction);
         if (!fit.empty()) resolved.fit = parseBox(fit);
+        if (!transparent.empty()) resolved.transparent = parseTransparent(transparent);
         resolved.loop = loop;
         if (qualityOption != nullptr && qualityOption->count() > 0) resolved.quality = quality;
         return resolved;
@@ -165,19 +204,31 @@ struct Export {
 
 enum class Timed { No, Yes };
 
-void addExport(CLI::App* command, Export& settings, bool withFrames, Timed timed)
+void addExport(FileCommand& files, Export& settings, bool withFrames, Timed timed)
 {
+    CLI::App* command = files.command;
+    files.direction = &settings.direction;
+    auto* direction = command
+                          ->add_option("--direction", settings.direction,
+                                       "A game unit file's direction K (from 0) as its own loop at the cycle's time; all: each, "
+                                       "{direction} in the output naming it")
+                          ->option_text("K|all")
+                          ->check(CLI::Validator(checkDirection, ""));
+    command->add_flag("--canvas", settings.options.canvas, "With --direction: the frames placed on the layout's canvas at its offset")
+        ->needs(direction);
     if (withFrames)
         command->add_option("--frames", settings.frames, "Frames A-B, A- or A (1-based); default all")
             ->option_text("A-B")
-            ->check(CLI::Validator(checkRange, ""));
+            ->check(CLI::Validator(checkRange, ""))
+            ->excludes(direction);
     command->add_flag("--partial", settings.options.partial,
                       "On a damaged file keep the frames before the first that is not whole (exit status 3)");
     auto* scale = numberOption(command, "--scale", settings.options.scale, "Enlarge every pixel to N x N, 1 to 16", 1u, 16u);
-    command->add_option("--fit", settings.fit, "Make the pictures smaller to fit W x H by area averaging; never larger")
-        ->option_text("WxH")
-        ->check(CLI::Validator(checkBox, ""))
-        ->excludes(scale);
+    settings.fitOption =
+        command->add_option("--fit", settings.fit, "Make the pictures smaller to fit W x H by area averaging; never larger")
+            ->option_text("WxH")
+            ->check(CLI::Validator(checkBox, ""))
+            ->excludes(scale);
     command->add_flag("--square-pixels", settings.options.squarePixels,
                       "Add rows or columns so that pixels of the file's aspect (6:5 in 320 x 200 files) come out square");
     command->add_flag("--all-records", settings.options.allRecords,
@@ -194,9 +245,20 @@ Export& addFramesExport(CLI::App& app, FileCommands& commands, std::deque<Export
 {
     FileCommand& files = addFileCommand(app, commands, name, description, output);
     Export& settings = exports.emplace_back();
-    addExport(files.command, settings, true, timed);
-    files.work = [&settings, job](JobContext& context) { job(context, settings.resolved()); };
+    addExport(files, settings, true, timed);
+    files.work = [&settings, job](JobContext& context) { exportDirections(context, settings.resolved(), job); };
     return settings;
+}
+
+// GIF, WebP and PNG can show a palette index as transparent.
+void addTransparent(CLI::App* command, Export& settings)
+{
+    command
+        ->add_option("--transparent", settings.transparent,
+                     "Pixels of this palette index transparent, 0 to 255; auto: the index of the first frame's top left pixel")
+        ->option_text("INDEX|auto")
+        ->check(CLI::Validator(checkTransparent, ""))
+        ->excludes(settings.fitOption);
 }
 
 void addLoop(CLI::App* command, Export& settings)
@@ -261,21 +323,27 @@ int main(int argc, char** argv)
     FileCommands commands;
     std::deque<Export> exports;
 
-    bool infoJson = false;
+    InfoOptions infoOptions;
     FileCommand& info = addFileCommand(app, commands, "info", "Walk each file through the module and tell what it holds", "");
-    info.command->add_flag("--json", infoJson, "One JSON object per file, one a line");
-    info.work = [&](JobContext& context) { infoJob(context, infoJson); };
+    auto* jsonFlag = info.command->add_flag("--json", infoOptions.json,
+                                            "One JSON object per file, one a line in the inputs' order (a JSON Lines manifest)");
+    info.command->add_flag("--checksums", infoOptions.checksums, "With --json: the MD5 of every frame's RGB24 picture")
+        ->needs(jsonFlag);
+    info.work = [&](JobContext& context) { infoJob(context, infoOptions); };
     setExamples(info.command, "  flictool info intro.flc\n  flictool info --json -- *.fli > facts.jsonl");
 
     Export& gif = addFramesExport(app, commands, exports, "gif", "Write an animated GIF, looping for ever unless --loop",
                                   "the GIF to write ('-': standard output)", Timed::Yes, gifJob);
     addLoop(commands.back().command, gif);
+    addTransparent(commands.back().command, gif);
     setExamples(commands.back().command,
                 "  flictool gif intro.flc intro.gif\n  flictool gif --fit 160x100 --speed 2 intro.flc small.gif\n"
                 "  flictool gif -o 'gifs/{name}.gif' -- *.fli");
 
-    addFramesExport(app, commands, exports, "png", "Write each frame as an 8-bit palette PNG, frame-0001.png and on",
-                    "the folder for the frames (made when missing; earlier frames in it are removed)", Timed::No, pngJob);
+    Export& png =
+        addFramesExport(app, commands, exports, "png", "Write each frame as an 8-bit palette PNG, frame-0001.png and on",
+                        "the folder for the frames (made when missing; earlier frames in it are removed)", Timed::No, pngJob);
+    addTransparent(commands.back().command, png);
     setExamples(commands.back().command,
                 "  flictool png intro.flc frames\n  flictool png --frames 10-20 --scale 2 intro.flc frames\n"
                 "  flictool png -o 'frames/{name}' -- *.flc");
@@ -290,7 +358,8 @@ int main(int argc, char** argv)
     uint32_t sheetColumns = 0;
     FileCommand& sheetFiles =
         addFileCommand(app, commands, "sheet", "Write one PNG with a grid of evenly spaced frames", "the PNG to write");
-    addExport(sheetFiles.command, sheetExport, false, Timed::No);
+    addExport(sheetFiles, sheetExport, false, Timed::No);
+    sheetFiles.outputPerDirection = false;
     numberOption(sheetFiles.command, "--count", sheet.count, "Number of frames shown, 1 to 4096 (default 16)", 1u, 4096u);
     auto* columnsOption =
         numberOption(sheetFiles.command, "--columns", sheetColumns, "Tiles per row, 1 to 4096 (default: a square grid)", 1u, 4096u);
@@ -307,6 +376,7 @@ int main(int argc, char** argv)
         addFramesExport(app, commands, exports, "webp", "Write an animated WebP, lossless unless --quality, with millisecond delays",
                         "the WebP to write ('-': standard output)", Timed::Yes, webpJob);
     addLoop(commands.back().command, webp);
+    addTransparent(commands.back().command, webp);
     webp.qualityOption = numberOption(commands.back().command, "--quality", webp.quality,
                                       "Lossy at quality Q, 0 to 100 (default: lossless)", 0u, 100u, "Q");
     setExamples(commands.back().command,

@@ -22,9 +22,10 @@ TimedExport::TimedExport(JobContext& context, const ExportOptions& options, cons
     shape_.emplace(info, options, animation.name());
     range_ = resolveFrameRange(options.frames, info.frameCount, animation.name());
     output_ = AnimatedOutput{&*shape_, options.loop.value_or(0), options.quality, input_.fileSize, animation.name()};
+    output_.transparent = options.transparent;
 
     // The header's own speed, exact: the module's delay is in whole milliseconds.
-    delayTicks_ = delayAtSpeed(input_.delayTicks(), options.speed);
+    delayTicks_ = delayAtSpeed(options.delayTicks.value_or(input_.delayTicks()), options.speed);
     const uint32_t count = range_.last - range_.first + 1;
     const std::vector<ShownFrame> schedule = frameSchedule(count, delayTicks_, unit);
     shown_ = schedule.size();

@@ -63,6 +63,61 @@ inline constexpr uint32_t Oframe1Offset = 80;
 inline constexpr uint32_t Oframe2Offset = 84;
 // The bytes that tell a FLIC file apart: the size and the magic.
 inline constexpr uint32_t MagicEnd = MagicOffset + 2;
+// Who made the file and when; many writers leave them 0.
+inline constexpr uint32_t CreatedOffset = 22;
+inline constexpr uint32_t CreatorOffset = 26;
+inline constexpr uint32_t UpdatedOffset = 30;
+inline constexpr uint32_t UpdaterOffset = 34;
+
+// The header's reserved stretches, [begin, end) byte offsets, which writers are to leave 0.
+struct ByteSpan {
+    uint32_t begin;
+    uint32_t end;
+};
+inline constexpr ByteSpan ReservedSpans[] = {{20, 22}, {42, 80}, {88, 128}};
+
+// Some game unit files lay their frames out as directions (a unit seen from 8 sides), in 16-bit
+// fields in the header's last reserved stretch: the directions, the frames of each, the picture's
+// place on a larger canvas, the canvas and the time of one direction's whole cycle.
+inline constexpr uint32_t DirectionsOffset = 96;
+inline constexpr uint32_t FramesPerDirectionOffset = 98;
+inline constexpr uint32_t CanvasXOffset = 100;
+inline constexpr uint32_t CanvasYOffset = 102;
+inline constexpr uint32_t CanvasWidthOffset = 104;
+inline constexpr uint32_t CanvasHeightOffset = 106;
+inline constexpr uint32_t CycleMsOffset = 108;
+inline constexpr uint32_t DirectionFieldsEnd = 110;
+
+// Such a file counts directions x frames in the header and holds one more record per direction,
+// which brings it back towards its own first picture. The fields mean this only when all of that
+// holds: other files keep whatever their reserved bytes say to themselves.
+inline constexpr bool isDirectionLayout(uint32_t directions, uint32_t framesEach, uint32_t headerFrames, uint64_t records)
+{
+    return directions > 0 && framesEach > 0 && uint64_t{directions} * framesEach == headerFrames &&
+           records == uint64_t{directions} * (framesEach + 1);
+}
+// The record (1-based, frame 1 being 1) that holds frame `frame` (1-based) of direction
+// `direction` (0-based): each direction's frames follow its predecessor's extra record.
+inline constexpr uint64_t directionRecord(uint32_t framesEach, uint32_t direction, uint32_t frame)
+{
+    return uint64_t{direction} * (framesEach + 1) + frame;
+}
+
+// The chunk types the module decodes, by their published names; any other type is skipped.
+inline constexpr const char* chunkTypeName(uint32_t type)
+{
+    switch (type) {
+    case 4: return "COLOR_256";
+    case 7: return "DELTA_FLC";
+    case 11: return "COLOR_64";
+    case 12: return "DELTA_FLI";
+    case 13: return "BLACK";
+    case 15: return "BYTE_RUN";
+    case 16: return "FLI_COPY";
+    case 18: return "PSTAMP";
+    default: return nullptr;
+    }
+}
 
 inline constexpr bool isFlicMagic(uint16_t magic) { return magic == FliMagic || magic == FlcMagic; }
 // The magic of a file whose first MagicEnd bytes are given.

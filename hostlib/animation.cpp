@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/nelo_attributes.h"
+#include "hostlib/all_records_stream.h"
 #include "hostlib/display_name.h"
 #include "hostlib/file_stream.h"
 #include "hostlib/flic_header.h"
@@ -53,7 +54,7 @@ void Animation::start(const LoadedModule& module, const OpenLimits& limits)
     info_.description = boundedText(analyzer_->description());
     checkBeforeOpen(limits);
 
-    wholeFrames_ = limits.wholeFrames;
+    wholeFrames_ = limits.wholeFrames || limits.allRecords;
     openReader();
 
     info_.compression = boundedText(static_cast<const char*>(addressAttribute(NeloAttribute::Compression)));
@@ -101,7 +102,7 @@ void Animation::restart()
 // looks first.
 void Animation::checkBeforeOpen(const OpenLimits& limits)
 {
-    if (limits.maxPixels == 0 && !limits.wholeFirstFrame && !limits.wholeFrames) return;
+    if (limits.maxPixels == 0 && !limits.wholeFirstFrame && !limits.wholeFrames && !limits.allRecords) return;
     uint32_t width = 0;
     uint32_t height = 0;
     if (container_) {
@@ -120,12 +121,23 @@ void Animation::checkBeforeOpen(const OpenLimits& limits)
     if (limits.maxPixels != 0 && uint64_t{width} * height > limits.maxPixels)
         fail(HostError::Kind::BadInput, "the picture is too large (" + std::to_string(width) + " x " + std::to_string(height) +
                                             "; at most " + std::to_string(limits.maxPixels) + " pixels)");
-    if (limits.wholeFirstFrame || limits.wholeFrames) {
+    if (limits.wholeFirstFrame || limits.wholeFrames || limits.allRecords) {
         if (!container_) {
             container_ = walkFlicContainer(*stream_);
             checkStream();
         }
         if (!container_) fail(HostError::Kind::BadInput, "the file header is cut short");
+        directions_ = container_->directions;
+        if (limits.allRecords) {
+            const HostStream* file = stream_.get();
+            stream_ = allRecordsView(std::move(stream_), limits.streamSize, *container_);
+            // Walked again as the module will see it, so that every record is checked whole.
+            if (stream_.get() != file) {
+                container_ = stream_->open(0) != 0 ? walkFlicContainer(*stream_) : std::nullopt;
+                checkStream();
+                if (!container_) fail(HostError::Kind::BadInput, "the file header is cut short");
+            }
+        }
         if (limits.wholeFirstFrame && !container_->isWhole(1) && container_->frames > 0)
             fail(HostError::Kind::BadInput, container_->whyNotWhole(1));
     }

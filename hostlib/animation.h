@@ -49,6 +49,11 @@ struct OpenLimits {
     // decoded either: the loop starts again from frame 1. Hosts that show frames set
     // wholeFirstFrame too; one that reports on a damaged file need not.
     bool wholeFrames = false;
+    // Every frame record that follows frame 1 is one of the animation's frames, as
+    // allRecordsView shows them; implies wholeFrames. streamSize is the stream's length, for
+    // seeks from its end (0: unknown, and such seeks fail; the module makes none).
+    bool allRecords = false;
+    uint64_t streamSize = 0;
 };
 
 class Animation {
@@ -89,9 +94,11 @@ public:
     // Closes the module's reader and opens a new one on the same stream, which stands on
     // frame 1 as after the open: for going back, or after a step that failed half-way.
     void restart();
-    // The container as walked at open (or handed over); nothing unless a limit asked for the
-    // walk.
+    // The container as walked at open (as the module sees it, with allRecords); nothing unless a
+    // limit asked for the walk.
     const std::optional<FlicContainer>& container() const { return container_; }
+    // The game layout of the file as it is, whatever allRecords shows the module.
+    const std::optional<DirectionLayout>& directions() const { return directions_; }
     // The postage stamp with the colour cube, or nothing when the file has none.
     // Throws BadInput for a stamp of an unusable size (none, or past MaxPixels).
     std::optional<FramePicture> readStamp() const;
@@ -123,6 +130,7 @@ private:
     std::unique_ptr<NeloFileReader> reader_;
     AnimationInfo info_;
     std::optional<FlicContainer> container_;
+    std::optional<DirectionLayout> directions_;
     bool wholeFrames_ = false;
     bool stale_ = false;  // a step failed inside the module
     uint32_t current_ = 1;

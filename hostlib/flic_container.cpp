@@ -1,5 +1,6 @@
 #include "hostlib/flic_container.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -102,7 +103,8 @@ RecordHeader readRecordHeader(Bytes& bytes, uint64_t offset)
 
 // Checks one frame record at offset; on success answers nothing and fills record, else why it
 // is not whole, with `which` naming it ("frame 3", "the ring frame").
-std::optional<std::string> checkRecord(Bytes& bytes, uint64_t offset, const std::string& which, FrameRecordFacts& record)
+std::optional<std::string> checkRecord(Bytes& bytes, uint64_t offset, const std::string& which, FrameRecordFacts& record,
+                                       ChunkVisitor* chunks)
 {
     const RecordHeader header = readRecordHeader(bytes, offset);
     record.offset = offset;
@@ -140,6 +142,7 @@ std::optional<std::string> checkRecord(Bytes& bytes, uint64_t offset, const std:
         if (bytes.readAt(at, raw, ChunkHeaderSize) < ChunkHeaderSize) return cutShort(chunk());
         const uint32_t chunkSize = ChunkRecordHeader::parse(raw).size;
         if (chunkSize < ChunkHeaderSize) return chunk() + " is smaller than its own header";
+        if (chunks != nullptr) chunks->chunk(ChunkRecordHeader::parse(raw).type);
         if (at + chunkSize > end) return chunk() + " runs past the end of its frame";
         if (!bytes.reaches(at + chunkSize)) return cutShort(chunk());
         at += chunkSize;
@@ -159,7 +162,30 @@ std::string frameName(uint32_t number, uint32_t frames)
     return number == frames + 1 ? "the ring frame" : "frame " + std::to_string(number);
 }
 
+std::optional<DirectionLayout> directionLayout(const uint8_t* header, const FlicContainer& container)
+{
+    if (!container.firstMissing.empty()) return std::nullopt;
+    DirectionLayout layout;
+    layout.directions = loadLe16(header + DirectionsOffset);
+    layout.framesEach = loadLe16(header + FramesPerDirectionOffset);
+    if (!isDirectionLayout(layout.directions, layout.framesEach, container.frames, container.records.size() + container.extraRecords))
+        return std::nullopt;
+    layout.x = loadLe16(header + CanvasXOffset);
+    layout.y = loadLe16(header + CanvasYOffset);
+    layout.canvasWidth = loadLe16(header + CanvasWidthOffset);
+    layout.canvasHeight = loadLe16(header + CanvasHeightOffset);
+    layout.cycleMs = loadLe16(header + CycleMsOffset);
+    return layout;
+}
+
 }  // namespace
+
+uint64_t DirectionLayout::firstRecord(uint32_t direction) const { return directionRecord(framesEach, direction, 1); }
+
+bool DirectionLayout::fitsCanvas(uint32_t width, uint32_t height) const
+{
+    return uint64_t{x} + width <= canvasWidth && uint64_t{y} + height <= canvasHeight;
+}
 
 std::string FlicContainer::whyNotWhole(uint32_t frame) const
 {
@@ -169,7 +195,7 @@ std::string FlicContainer::whyNotWhole(uint32_t frame) const
     return "frame " + std::to_string(frame) + " lies past frame " + std::to_string(wholeFrames + 1) + ": " + firstMissing;
 }
 
-std::optional<FlicContainer> walkFlicContainer(NeloStream& stream)
+std::optional<FlicContainer> walkFlicContainer(NeloStream& stream, ChunkVisitor* chunks)
 {
     Bytes bytes(stream);
     uint8_t raw[FileHeaderSize];
@@ -187,6 +213,8 @@ std::optional<FlicContainer> walkFlicContainer(NeloStream& stream)
     container.speed = header.speed;
     container.aspectX = header.aspectX;
     container.aspectY = header.aspectY;
+    static_assert(sizeof container.headerBytes == FileHeaderSize);
+    std::copy(raw, raw + FileHeaderSize, container.headerBytes.begin());
     container.headerFirstFrameOffset = header.firstFrameOffset();
 
     uint64_t offset = container.headerFirstFrameOffset;
@@ -202,7 +230,7 @@ std::optional<FlicContainer> walkFlicContainer(NeloStream& stream)
     const uint32_t records = container.frames + (container.ringFrame ? 1 : 0);
     for (uint32_t number = 1; number <= records; ++number) {
         FrameRecordFacts record;
-        const auto problem = checkRecord(bytes, offset, frameName(number, container.frames), record);
+        const auto problem = checkRecord(bytes, offset, frameName(number, container.frames), record, chunks);
         if (problem) {
             // A frame record that is there but not whole is listed all the same.
             if (record.framed) container.records.push_back(record);
@@ -240,6 +268,7 @@ std::optional<FlicContainer> walkFlicContainer(NeloStream& stream)
         ++container.extraRecords;
         offset += extra.size;
     }
+    container.directions = directionLayout(raw, container);
     return container;
 }
 

@@ -4,6 +4,7 @@
 // count only whole frames, so that no frame the module could not finish is ever shown.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,6 +28,21 @@ struct FrameRecordFacts {
     bool padMissing = false;
 };
 
+// The directions of a game unit file (see flicformat::isDirectionLayout), as its header gives
+// them: direction k (0-based) plays records k(framesEach + 1) + 1 .. k(framesEach + 1) + framesEach.
+struct DirectionLayout {
+    uint32_t directions = 0;
+    uint32_t framesEach = 0;
+    uint32_t x = 0, y = 0;  // the picture's place on the canvas
+    uint32_t canvasWidth = 0, canvasHeight = 0;
+    uint32_t cycleMs = 0;  // one direction's whole loop
+
+    // The record (1-based) of direction `direction`'s first frame.
+    uint64_t firstRecord(uint32_t direction) const;
+    // Whether the picture lies wholly on the canvas at its place.
+    bool fitsCanvas(uint32_t width, uint32_t height) const;
+};
+
 struct FlicContainer {
     static constexpr uint64_t MaxCountedExtraRecords = 65536;
 
@@ -40,6 +56,8 @@ struct FlicContainer {
     uint32_t speed = 0;  // FLC: milliseconds; FLI: 1/70 s
     uint32_t aspectX = 0;
     uint32_t aspectY = 0;
+    // The header as it is in the file, for what only a report reads.
+    std::array<uint8_t, 128> headerBytes{};
 
     // Where the header puts frame 1, the prefix record stepped over there (if any), and frame
     // 1's place: the loop without a ring frame comes back to it.
@@ -64,6 +82,8 @@ struct FlicContainer {
     std::string stopReason;
     // Why the first frame that is not whole is not, naming it; empty when all are whole.
     std::string firstMissing;
+    // The game layout, when the header's fields and the records agree on it.
+    std::optional<DirectionLayout> directions;
 
     // The delay in ticks (flicformat::TicksPerSecond), exact for both kinds.
     uint64_t delayTicks() const { return speed * (flc ? flicformat::TicksPerMs : flicformat::TicksPerFliUnit); }
@@ -78,6 +98,15 @@ struct FlicContainer {
 // Nothing when the stream does not start with a FLIC header (128 bytes, FLIC's magic). The
 // stream must be open; its position is left anywhere. Every record read moves the walk on by
 // at least its header, so its cost is bounded by the file's bytes.
-std::optional<FlicContainer> walkFlicContainer(NeloStream& stream);
+// `chunks`, when given, is told the type of every chunk the walk passes, for a report (see
+// container_report.h) that wants more than the walk keeps.
+class ChunkVisitor {
+public:
+    virtual void chunk(uint32_t type) = 0;
+
+protected:
+    ~ChunkVisitor() = default;
+};
+std::optional<FlicContainer> walkFlicContainer(NeloStream& stream, ChunkVisitor* chunks = nullptr);
 
 }  // namespace flichost

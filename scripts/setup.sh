@@ -18,8 +18,8 @@ done
 # A group is in when its variable says so, else when this is not the main command's set-up.
 with() { [[ "${!1:-$((1 - main))}" != 0 ]]; }
 
-# The module, flictool and the bundled example.
-PACKAGES=(build-essential cmake ninja-build pkg-config libcli11-dev libgif-dev libpng-dev libwebp-dev nlohmann-json3-dev)
+# The module, flictool (nettle: the hashes of its info report) and the bundled example.
+PACKAGES=(build-essential cmake ninja-build pkg-config libcli11-dev libgif-dev libpng-dev libwebp-dev nlohmann-json3-dev nettle-dev)
 
 # The tests, the sanitizer and fuzz builds and the benchmarks: Clang, GoogleTest, Google
 # Benchmark, OpenSSL (the sample files' MD5), jansson (libflic's JSON tests), nm, ffmpeg.

@@ -25,6 +25,31 @@ Animation countingAnimation(uint8_t count, uint32_t speed, bool flc, uint32_t wi
     return animation;
 }
 
+DirectionAnimation unitAnimation(uint32_t directions, uint32_t framesEach, uint32_t width, uint32_t height)
+{
+    DirectionAnimation animation;
+    animation.width = width;
+    animation.height = height;
+    animation.palette768 = Bytes(768);
+    for (size_t i = 0; i < 768; ++i) animation.palette768[i] = static_cast<uint8_t>(i * 7);
+    for (uint32_t d = 0; d < directions; ++d) {
+        std::vector<Bytes> pictures;
+        for (uint32_t f = 0; f < framesEach; ++f) {
+            Bytes pixels(size_t{width} * height);
+            for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i + 40 * f + 13 * d);
+            pictures.push_back(pixels);
+        }
+        animation.directions.push_back(pictures);
+    }
+    animation.x = 5;
+    animation.y = 4;
+    animation.canvasWidth = 30;
+    animation.canvasHeight = 20;
+    animation.cycleMs = static_cast<uint16_t>(framesEach * 100);
+    animation.speed = 134;
+    return animation;
+}
+
 std::filesystem::path fixtureFolder(int argc, char** argv)
 {
     if (argc != 2) {

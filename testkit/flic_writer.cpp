@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "format/flic_format.h"
+
 namespace flictest {
 
 void put8(Bytes& out, uint8_t value) { out.push_back(value); }
@@ -410,6 +412,11 @@ Bytes FlicFile::build() const
     put32(out, oframe1Override.value_or(defaultOframe1));                           // 80
     put32(out, frames.empty() ? 0 : frameOffset(1));                                // 84 oframe2
     while (out.size() < FlicHeaderSize) put8(out, 0);                               // reserved
+    for (const auto& [offset, value] : headerWords) {
+        if (offset + 2 > FlicHeaderSize) throw std::invalid_argument("FlicFile: a header word past the header");
+        out[offset] = static_cast<uint8_t>(value);
+        out[offset + 1] = static_cast<uint8_t>(value >> 8);
+    }
     append(out, prefix);
     append(out, body);
     append(out, trailer);
@@ -453,5 +460,40 @@ FlicFile animationFile(const Animation& animation)
 }
 
 Bytes buildAnimation(const Animation& animation) { return animationFile(animation).build(); }
+
+}  // namespace flictest
+
+namespace flictest {
+
+FlicFile directionFile(const DirectionAnimation& animation)
+{
+    if (animation.directions.empty() || animation.directions[0].empty()) throw std::invalid_argument("directionFile: no pictures");
+    const size_t framesEach = animation.directions[0].size();
+    std::vector<Bytes> records;
+    for (const auto& direction : animation.directions) {
+        if (direction.size() != framesEach) throw std::invalid_argument("directionFile: directions of unequal length");
+        records.insert(records.end(), direction.begin(), direction.end());
+        records.push_back(direction.front());
+    }
+    Animation plain;
+    plain.width = animation.width;
+    plain.height = animation.height;
+    plain.pictures = records;
+    plain.palette768 = animation.palette768;
+    plain.ringFrame = false;
+    plain.speed = animation.speed;
+    FlicFile file = animationFile(plain);
+    const auto count = static_cast<uint32_t>(animation.directions.size());
+    file.frameCountOverride = static_cast<uint16_t>(count * framesEach);
+    using namespace flicformat;
+    file.headerWords = {{DirectionsOffset, static_cast<uint16_t>(count)},
+                        {FramesPerDirectionOffset, static_cast<uint16_t>(framesEach)},
+                        {CanvasXOffset, animation.x},
+                        {CanvasYOffset, animation.y},
+                        {CanvasWidthOffset, animation.canvasWidth},
+                        {CanvasHeightOffset, animation.canvasHeight},
+                        {CycleMsOffset, animation.cycleMs}};
+    return file;
+}
 
 }  // namespace flictest

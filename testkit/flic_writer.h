@@ -106,6 +106,8 @@ struct FlicFile {
     std::vector<Frame> frames;
     std::optional<Frame> ring;  // written after the last frame; if set and flags == 0, flags becomes 3
     Bytes trailer;              // raw bytes after everything
+    // 16-bit values put into the header at these byte offsets, over what the fields above wrote.
+    std::vector<std::pair<uint32_t, uint16_t>> headerWords;
 
     // Header size is the whole length; oframe2 is where the frame after frame 1 was written.
     Bytes build() const;
@@ -131,5 +133,18 @@ struct Animation {
 };
 FlicFile animationFile(const Animation& animation);  // for tests that want to tweak the layout
 Bytes buildAnimation(const Animation& animation);
+
+// A game unit file: directions of framesEach pictures each, every direction followed by one more
+// record that brings the picture back to that direction's first, and the layout's fields in the
+// header, which counts directions x framesEach frames. FLC, frame 1 a palette and a BYTE_RUN chunk,
+// every later record one DELTA_FLC chunk.
+struct DirectionAnimation {
+    uint32_t width = 0, height = 0;
+    std::vector<std::vector<Bytes>> directions;  // the same number of pictures in each
+    Bytes palette768;
+    uint16_t x = 0, y = 0, canvasWidth = 0, canvasHeight = 0, cycleMs = 0;
+    uint32_t speed = 0;
+};
+FlicFile directionFile(const DirectionAnimation& animation);
 
 }  // namespace flictest

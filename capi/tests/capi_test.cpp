@@ -244,6 +244,58 @@ TEST_F(Capi, AMissingRingFrameLoopsBackToFrameOneFromTheStart)
     }
 }
 
+// A game unit file: its layout on any open, its directions played on an open of every record;
+// without the layout, or with the header's count only, nothing changes.
+TEST_F(Capi, DirectionsOfAGameUnitFile)
+{
+    const DirectionAnimation unit = unitAnimation(8, 3);
+    const Bytes bytes = directionFile(unit).build();
+    flic_animation* plain = open(bytes);
+    ASSERT_EQ(status_, FLIC_OK) << flic_last_error();
+    EXPECT_EQ(flic_frame_count(plain), 24u);
+    EXPECT_EQ(flic_direction_count(plain), 8u);
+    flic_directions layout{};
+    ASSERT_EQ(flic_get_directions(plain, &layout), FLIC_OK);
+    // The writer's layout, field by field.
+    const auto fields = [](const flic_directions& d) {
+        return std::vector<uint32_t>{d.count, d.frames_each, d.x, d.y, d.canvas_width, d.canvas_height, d.cycle_ms};
+    };
+    EXPECT_EQ(fields(layout), (std::vector<uint32_t>{8, 3, unit.x, unit.y, unit.canvasWidth, unit.canvasHeight, unit.cycleMs}));
+    EXPECT_DOUBLE_EQ(flic_direction_delay_ms(plain), 100.0);
+    EXPECT_DOUBLE_EQ(flic_delay_ms(plain), 134.0);
+    EXPECT_EQ(flic_seek_direction(plain, 0, 1), FLIC_ERROR_ARGUMENT);
+    EXPECT_NE(std::string(flic_last_error()).find("FLIC_OPEN_ALL_RECORDS"), std::string::npos);
+
+    flic_open_options options{};
+    options.module_path = FLIC_MODULE_PATH;
+    flic_animation* all = nullptr;
+    ASSERT_EQ(flic_open_memory_with(bytes.data(), bytes.size(), "unit.flc", &options, FLIC_OPEN_ALL_RECORDS, &all), FLIC_OK)
+        << flic_last_error();
+    opened_.push_back(all);
+    EXPECT_EQ(flic_frame_count(all), 32u);
+    EXPECT_EQ(flic_direction_count(all), 8u);
+    // Backwards and forwards, each frame the writer's picture of that direction.
+    for (const uint32_t direction : {7u, 0u, 3u})
+        for (uint32_t frame = 1; frame <= 3; ++frame) {
+            ASSERT_EQ(flic_seek_direction(all, direction, frame), FLIC_OK) << flic_last_error();
+            EXPECT_EQ(flic_current_frame(all), direction * 4 + frame);
+            EXPECT_EQ(indices(all), unit.directions[direction][frame - 1]) << direction << "/" << frame;
+        }
+    for (const auto& [direction, frame] : {std::pair{8u, 1u}, std::pair{0u, 0u}, std::pair{0u, 4u}}) {
+        EXPECT_EQ(flic_seek_direction(all, direction, frame), FLIC_ERROR_ARGUMENT);
+        EXPECT_NE(std::string(flic_last_error()).find("no frame of that number"), std::string::npos) << flic_last_error();
+    }
+
+    flic_animation* other = open(buildAnimation(fourFrames()));
+    ASSERT_EQ(status_, FLIC_OK);
+    EXPECT_EQ(flic_direction_count(other), 0u);
+    EXPECT_EQ(flic_get_directions(other, &layout), FLIC_ERROR_ARGUMENT);
+    EXPECT_EQ(flic_direction_delay_ms(other), 0.0);
+    flic_animation* refused = nullptr;
+    EXPECT_EQ(flic_open_memory_with(bytes.data(), bytes.size(), "unit.flc", &options, 2, &refused), FLIC_ERROR_ARGUMENT);
+    EXPECT_EQ(refused, nullptr);
+}
+
 TEST_F(Capi, LimitsAndArguments)
 {
     const Bytes bytes = buildAnimation(source_);

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "flictool/commands/commands.h"
+#include "flictool/commands/info_report.h"
 #include "flictool/frame_range.h"
 #include "flictool/frame_timing.h"
 #include "flictool/frame_walk.h"
@@ -21,12 +23,13 @@ using flichost::FlicContainer;
 
 // What walking every whole frame through the module found.
 struct Walk {
-    bool walked = false;    // false when the picture is too large to walk
-    uint32_t decoded = 0;   // frames that decode, from frame 1 on
-    uint32_t firstBad = 0;  // 0 when all did; frameCount + 1 for the step back through the ring frame
+    bool walked = false;           // false when the picture is too large to walk
+    std::vector<std::string> md5;  // with --checksums: each decoded frame's, from frame 1
+    uint32_t decoded = 0;          // frames that decode, from frame 1 on
+    uint32_t firstBad = 0;         // 0 when all did; frameCount + 1 for the step back through the ring frame
 };
 
-Walk walkFrames(InputFile& input, JobContext& context)
+Walk walkFrames(InputFile& input, JobContext& context, bool checksums)
 {
     Walk walk;
     Animation& animation = *input.animation;
@@ -40,12 +43,20 @@ Walk walkFrames(InputFile& input, JobContext& context)
     if (info.frameCount == 0) return walk;
     // The module opens a file without frame 1, or with a damaged one, silently; the container tells.
     if (input.wholeFrames() == 0) return fail(1);
+    FramePicture picture;
+    const auto sum = [&] {
+        if (!checksums) return;
+        animation.readFrame(picture);
+        walk.md5.push_back(rgbMd5(picture));
+    };
     walk.decoded = 1;
+    sum();
     for (uint32_t frame = 2; frame <= info.frameCount; ++frame) {
         stopIfInterrupted();
         context.progress.frame(frame, info.frameCount);
         if (!advanceOne(animation)) return fail(frame);
         walk.decoded = frame;
+        sum();
     }
     // Playing on loops back to frame 1, through the ring frame where there is one.
     if (!input.whyNotWhole(info.frameCount + 1).empty() || !advanceOne(animation)) return fail(info.frameCount + 1);
@@ -141,12 +152,13 @@ std::string text(const InputFile& input, const Walk& walk)
     if (input.container()) {
         line("frame records: ", recordsText(*input.container()));
         line("file size:     ", sizeText(input));
+        if (const auto& layout = input.container()->directions) line("directions:    ", directionsText(*layout));
     }
     return out;
 }
 
 // The fields of the first version are kept as they were; later ones are only added.
-std::string json(const JobContext& context, const InputFile& input, const Walk& walk)
+std::string json(const JobContext& context, const InputFile& input, const Walk& walk, bool checksums)
 {
     const AnimationInfo& info = input.animation->info();
     nlohmann::json object = {
@@ -184,17 +196,20 @@ std::string json(const JobContext& context, const InputFile& input, const Walk& 
         object["file_size"] = input.fileSize;
         object["header_file_size"] = container->headerFileSize;
     }
+    addContainerReport(object, input, context.job.input);
+    object["sha256"] = fileSha256(context.job.input, input.animation->name());
+    if (checksums) object["frame_md5"] = walk.md5;
     // File names need not be UTF-8; such bytes become U+FFFD rather than stopping the tool.
     return object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace
 
-void infoJob(JobContext& context, bool asJson)
+void infoJob(JobContext& context, const InfoOptions& options)
 {
     InputFile input = openInput(context);
-    const Walk walk = walkFrames(input, context);
-    context.out += asJson ? json(context, input, walk) : text(input, walk);
+    const Walk walk = walkFrames(input, context, options.json && options.checksums);
+    context.out += options.json ? json(context, input, walk, options.checksums) : text(input, walk);
     if (walk.firstBad != 0)
         throw HostError(HostError::Kind::BadInput, input.animation->name() + ": " + frameFault(input, walk.firstBad));
 }

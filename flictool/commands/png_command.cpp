@@ -103,6 +103,7 @@ void pngJob(JobContext& context, const ExportOptions& options)
     // at the end, so a failure at frame k leaves none of frames 1 to k - 1 either.
     std::vector<std::unique_ptr<OutputFile>> frames;
     std::set<std::string> names;
+    std::optional<uint8_t> transparent;
     const FrameRange written = forEachFrame(input, context, options, [&](const FramePicture& frame, uint32_t number) {
         names.insert(frameName(number));
         frames.push_back(std::make_unique<OutputFile>(directoryPath / frameName(number), context.job.input, OutputFile::Publish::Later,
@@ -112,7 +113,9 @@ void pngJob(JobContext& context, const ExportOptions& options)
             const RgbPicture picture = shape.rgbPicture(frame);
             writeRgbPng(*frames.back(), picture.width, picture.height, picture.rgb, shape.aspect());
         } else {
-            writePalettePng(*frames.back(), shape.palettePicture(frame), shape.aspect());
+            const FramePicture picture = shape.palettePicture(frame);
+            if (options.transparent && !transparent) transparent = options.transparent->indexFor(picture);
+            writePalettePng(*frames.back(), picture, shape.aspect(), transparent);
         }
     });
     for (auto& frame : frames) frame->publish();

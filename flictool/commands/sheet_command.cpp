@@ -3,6 +3,7 @@
 #include <string>
 
 #include "flictool/commands/commands.h"
+#include "flictool/commands/directions.h"
 #include "flictool/frame_walk.h"
 #include "flictool/host_library.h"
 #include "flictool/input_file.h"
@@ -36,16 +37,34 @@ Layout plan(uint32_t frameCount, const SheetOptions& options)
     return layout;
 }
 
+// The tiles of one direction, or of each in a row of its own: up to --count frames of each,
+// evenly spaced over its records.
+Layout planDirections(const std::vector<ExportOptions>& directions, const SheetOptions& options)
+{
+    Layout layout;
+    for (const ExportOptions& direction : directions) {
+        const FrameRange& range = direction.frames;
+        for (const uint32_t frame : evenlySpacedFrames(range.last - range.first + 1, options.count))
+            layout.frames.push_back(range.first + frame - 1);
+    }
+    const auto tiles = static_cast<uint32_t>(layout.frames.size());
+    const auto perDirection = static_cast<uint32_t>(tiles / directions.size());
+    layout.columns = directions.size() > 1 ? perDirection : std::min(options.columns.value_or(squareColumns(tiles)), tiles);
+    return layout;
+}
+
 }  // namespace
 
 void sheetJob(JobContext& context, const SheetOptions& options)
 {
-    InputFile input = openInput(context, options.picture.allRecords);
+    const std::vector<ExportOptions> directions = directionsToExport(context, options.picture);
+    const ExportOptions& chosen = directions.front();
+    InputFile input = openInput(context, chosen.allRecords);
     Animation& animation = *input.animation;
     animation.requireExportable();
     const AnimationInfo& info = animation.info();
     // --fit bounds the whole sheet, not each frame.
-    ExportOptions tiled = options.picture;
+    ExportOptions tiled = chosen;
     tiled.fit.reset();
     const FrameShape shape(info, tiled, animation.name());
     const PictureSize picture = shape.size();
@@ -60,7 +79,7 @@ void sheetJob(JobContext& context, const SheetOptions& options)
         context.partial = true;
         context.warn(fault + "; kept " + framesText(1, usable));
     }
-    const Layout layout = plan(usable, options);
+    const Layout layout = options.picture.direction ? planDirections(directions, options) : plan(usable, options);
     const auto tiles = static_cast<uint32_t>(layout.frames.size());
     // Tiles are made smaller when the sheet would pass the largest picture or the box asked.
     PictureSize tile = tileSizeToFit(picture, tiles, layout.columns, Animation::MaxPixels);
@@ -74,7 +93,7 @@ void sheetJob(JobContext& context, const SheetOptions& options)
     }
 
     ContactSheet sheet(tile.width, tile.height, tiles, layout.columns);
-    ExportOptions walk = options.picture;
+    ExportOptions walk = chosen;
     walk.frames = FrameRange{1, layout.frames.back()};
     walk.partial = false;
     size_t next = 0;

@@ -16,7 +16,7 @@ void y4mJob(JobContext& context, const ExportOptions& options)
     const FrameShape shape(animation.info(), options, animation.name());
     // Every frame at the file's own rate: an encoder keeps it exactly, however short. A file
     // that gives no delay plays at 100 frames a second, as the viewers play it.
-    uint64_t frameTicks = delayAtSpeed(input.delayTicks(), options.speed);
+    uint64_t frameTicks = delayAtSpeed(options.delayTicks.value_or(input.delayTicks()), options.speed);
     if (frameTicks == 0) {
         frameTicks = TicksPerSecond / 100;
         context.warn(animation.name() + ": the file gives no frame delay; written at 100 frames a second");

@@ -1,5 +1,6 @@
 #include "flictool/pictures/frame_shape.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "flictool/pictures/nearest_scale.h"
@@ -22,9 +23,12 @@ void requireSidesWithin(PictureSize size, uint32_t maxSide, const std::string& f
 }
 
 FrameShape::FrameShape(const AnimationInfo& info, const ExportOptions& options, const std::string& shownFile)
-    : aspect_(pixelAspect(info)), scale_(options.scale)
+    : aspect_(pixelAspect(info)), scale_(options.scale), placement_(options.placement)
 {
-    uint64_t width = info.width, height = info.height;
+    // A canvas around a transparent picture is transparent too.
+    if (options.transparent && !options.transparent->automatic) background_ = options.transparent->index;
+    uint64_t width = placement_ ? placement_->width : info.width;
+    uint64_t height = placement_ ? placement_->height : info.height;
     // Square pixels by adding rows or columns, never by dropping any: a pixel narrower than
     // it is high (6:5 in 320 x 200 files) gets more rows, 320 x 240.
     if (options.squarePixels && !aspect_.square()) {
@@ -50,7 +54,32 @@ FrameShape::FrameShape(const AnimationInfo& info, const ExportOptions& options, 
     fitted_ = size_.width != enlarged_.width || size_.height != enlarged_.height;
 }
 
+// The canvas takes the colour of the frame's top left pixel, which in unit art is the key
+// colour around the figure.
+FramePicture FrameShape::placed(const FramePicture& frame) const
+{
+    FramePicture canvas;
+    canvas.width = placement_->width;
+    canvas.height = placement_->height;
+    canvas.palette = frame.palette;
+    const uint8_t corner = frame.pixels.empty() ? 0 : frame.pixels[0];
+    canvas.pixels.assign(size_t{canvas.width} * canvas.height, background_ ? *background_ : corner);
+    // The layout was checked to hold the picture; what would not fit is left out all the same.
+    const uint32_t rows = placement_->y < canvas.height ? std::min(frame.height, canvas.height - placement_->y) : 0;
+    const uint32_t columns = placement_->x < canvas.width ? std::min(frame.width, canvas.width - placement_->x) : 0;
+    for (uint32_t y = 0; y < rows; ++y)
+        std::copy_n(frame.row(y), columns,
+                    canvas.pixels.begin() + static_cast<std::ptrdiff_t>((size_t{placement_->y} + y) * canvas.width + placement_->x));
+    return canvas;
+}
+
 FramePicture FrameShape::enlarged(const FramePicture& frame) const
+{
+    if (placement_) return grown(placed(frame));
+    return grown(frame);
+}
+
+FramePicture FrameShape::grown(const FramePicture& frame) const
 {
     if (squared_) {
         const PictureSize square{enlarged_.width / scale_, enlarged_.height / scale_};
@@ -61,7 +90,7 @@ FramePicture FrameShape::enlarged(const FramePicture& frame) const
 
 RgbPicture FrameShape::rgbPicture(const FramePicture& frame) const
 {
-    if (!squared_ && scale_ == 1) return scaleDownByArea(frame, size_);
+    if (!squared_ && scale_ == 1 && !placement_) return scaleDownByArea(frame, size_);
     return scaleDownByArea(enlarged(frame), size_);
 }
 

@@ -1,6 +1,7 @@
-// The pictures an export writes, made from the module's frames as the options ask: pixels made
-// square (--square-pixels) and enlarged (--scale) by repeating them, both keeping the palette,
-// then made smaller to fit a box (--fit) by area averaging, which gives colours of its own.
+// The pictures an export writes, made from the module's frames as the options ask: put on a
+// canvas (--canvas), pixels made square (--square-pixels) and enlarged (--scale) by repeating
+// them, all keeping the palette, then made smaller to fit a box (--fit) by area averaging, which
+// gives colours of its own.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +49,8 @@ public:
 
 private:
     FramePicture enlarged(const FramePicture& frame) const;
+    FramePicture placed(const FramePicture& frame) const;
+    FramePicture grown(const FramePicture& frame) const;  // made square and scaled
 
     PictureSize enlarged_;  // after --square-pixels and --scale
     PictureSize size_;      // after --fit
@@ -55,6 +58,8 @@ private:
     bool squared_ = false;
     bool fitted_ = false;
     uint32_t scale_ = 1;
+    std::optional<Placement> placement_;
+    std::optional<uint8_t> background_;  // of the canvas; else each frame's top left pixel
 };
 
 }  // namespace flictool

@@ -85,6 +85,37 @@ TEST_F(Batch, InfoPrintsOneObjectPerFileInTheInputsOrder)
     EXPECT_EQ(nlohmann::json::parse(said[2])["frames"], 3);
 }
 
+// {path} mirrors a tree: files of one name in different folders go to different outputs; a file
+// outside the root is refused while the others are written.
+TEST_F(Batch, PathPlaceholderMirrorsATreeFromItsRoot)
+{
+    for (const char* folder : {"in/a", "in/b/c"}) std::filesystem::create_directories(scratch_ / folder);
+    writeBytes(scratch_ / "in/a/INTRO.FLC", frames(2, 10));
+    writeBytes(scratch_ / "in/b/c/INTRO.FLC", frames(3, 20));
+    writeBytes(scratch_ / "in/top.flc", frames(4, 30));
+
+    const ToolRun run = runTool({"gif", "-o", path("out/{path}/{name}.gif"), "--root", path("in"), "--", path("in/a/INTRO.FLC"),
+                                 path("in/b/c/INTRO.FLC"), path("in/top.flc"), path("one.flc")});
+    EXPECT_EQ(run.exitStatus, 2) << run.err;
+    ASSERT_EQ(run.errLines().size(), 1u) << run.err;
+    EXPECT_NE(run.err.find(path("one.flc") + ": it lies outside " + path("in")), std::string::npos) << run.err;
+    EXPECT_EQ(readGif(scratch_ / "out/a/INTRO.gif").frames.size(), 2u);
+    EXPECT_EQ(readGif(scratch_ / "out/b/c/INTRO.gif").frames.size(), 3u);
+    EXPECT_EQ(readGif(scratch_ / "out/top.gif").frames.size(), 4u);
+    EXPECT_EQ(scratch_.entries("out"), (std::vector<std::string>{"a", "b", "top.gif"}));
+
+    // Without --root the working folder is the root; relative names are counted from it.
+    RunOptions inScratch;
+    inScratch.directory = scratch_.path();
+    const ToolRun relative = runTool({"png", "-o", "frames/{path}/{name}", "in/a/INTRO.FLC", "in/b/c/INTRO.FLC"}, inScratch);
+    EXPECT_EQ(relative.exitStatus, 0) << relative.err;
+    EXPECT_TRUE(std::filesystem::exists(scratch_ / "frames/in/a/INTRO/frame-0002.png"));
+    EXPECT_TRUE(std::filesystem::exists(scratch_ / "frames/in/b/c/INTRO/frame-0003.png"));
+
+    // --root without a pattern has nothing to count for.
+    EXPECT_EQ(runTool({"gif", "--root", path("in"), path("in/top.flc"), path("x.gif")}).exitStatus, 2);
+}
+
 TEST_F(Batch, OutputsThatWouldCollideAreRefusedBeforeAnythingIsWritten)
 {
     std::filesystem::create_directory(scratch_ / "again");

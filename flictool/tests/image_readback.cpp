@@ -68,6 +68,7 @@ GifAnimation readGif(const std::filesystem::path& path)
             frame.disposal = control.DisposalMode;
             frame.transparentIndex = control.TransparentColor;
         }
+        frame.indices.assign(image.RasterBits, image.RasterBits + size_t{frame.width} * frame.height);
         const ColorMapObject* map = desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap;
         if (map == nullptr) throw std::runtime_error("frame without colour table");
         for (uint32_t y = 0; y < frame.height; ++y) {
@@ -87,7 +88,7 @@ GifAnimation readGif(const std::filesystem::path& path)
     return animation;
 }
 
-WebpAnimation readWebp(const std::filesystem::path& path)
+WebpAnimation readWebp(const std::filesystem::path& path, bool allowTransparency)
 {
     std::ifstream in(path, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -115,7 +116,8 @@ WebpAnimation readWebp(const std::filesystem::path& path)
         const size_t pixels = size_t{animation.width} * animation.height;
         frame.canvas.reserve(pixels * 3);
         for (size_t i = 0; i < pixels; ++i) {
-            if (rgba[4 * i + 3] != 255) throw std::runtime_error("a pixel that is not opaque");
+            if (rgba[4 * i + 3] != 255 && !allowTransparency) throw std::runtime_error("a pixel that is not opaque");
+            frame.alpha.push_back(rgba[4 * i + 3]);
             frame.canvas.insert(frame.canvas.end(), rgba + 4 * i, rgba + 4 * i + 3);
         }
         animation.frames.push_back(std::move(frame));
@@ -180,6 +182,10 @@ PngPicture readPng(const std::filesystem::path& path)
         for (int i = 0; i < count; ++i)
             picture.palette.insert(picture.palette.end(), {entries[i].red, entries[i].green, entries[i].blue});
     }
+    png_bytep alphas = nullptr;
+    int alphaCount = 0;
+    if (png_get_tRNS(png, info, &alphas, &alphaCount, nullptr) != 0 && alphas != nullptr)
+        picture.alphas.assign(alphas, alphas + alphaCount);
     png_destroy_read_struct(&png, &info, nullptr);
     return picture;
 }

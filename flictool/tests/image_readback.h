@@ -17,6 +17,7 @@ struct GifFrame {
     int transparentIndex = -1;
     int delayHundredths = -1;
     int disposal = -1;
+    std::vector<uint8_t> indices;  // the frame's own raster, width * height
 };
 
 struct GifAnimation {
@@ -31,7 +32,8 @@ struct GifAnimation {
 GifAnimation readGif(const std::filesystem::path& path);
 
 struct WebpFrame {
-    Rgb canvas;  // the whole canvas once this frame is shown
+    Rgb canvas;                  // the whole canvas once this frame is shown
+    std::vector<uint8_t> alpha;  // its alpha, pixel by pixel
     int startMs = 0, endMs = 0;
 };
 
@@ -42,8 +44,8 @@ struct WebpAnimation {
 };
 
 // Decodes every frame with libwebp's demuxer and animation decoder. Throws std::runtime_error,
-// also when any pixel is not fully opaque.
-WebpAnimation readWebp(const std::filesystem::path& path);
+// also when any pixel is not fully opaque unless transparency is allowed.
+WebpAnimation readWebp(const std::filesystem::path& path, bool allowTransparency = false);
 
 struct PngPicture {
     uint32_t width = 0, height = 0;
@@ -52,6 +54,7 @@ struct PngPicture {
     std::vector<uint8_t> samples;    // indices for palette pictures, RGB bytes for RGB ones
     Rgb palette;                     // PLTE entries, 3 bytes each
     std::vector<uint32_t> physical;  // pHYs: x, y, unit; empty without one
+    std::vector<uint8_t> alphas;     // tRNS: the alpha of the first palette entries; empty without one
     Rgb rgb() const;                 // palette pictures through their palette, others as they are
 };
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "flictool/commands/commands.h"
 #include "flictool/pictures/frame_shape.h"
 #include "flictool/writers/export_work.h"
 
@@ -19,6 +20,7 @@ struct AnimatedOutput {
     uint64_t fileBytes = 0;           // of the input, which bounds the work (export_work.h)
     std::string inputName;            // for the message when that bound is reached
     uint64_t workAllowance = ExportWork::Allowance;
+    std::optional<TransparentChoice> transparent = std::nullopt;  // last, so that the fields before it keep their places
 };
 
 }  // namespace flictool

@@ -114,8 +114,42 @@ void GifWriter::start(bool moreFrames)
     first_.reset();
 }
 
+void GifWriter::putKeyedFrame(const FramePicture& frame, uint32_t delayMs)
+{
+    GraphicsControlBlock control{};
+    control.DisposalMode = DISPOSE_BACKGROUND;
+    control.UserInputFlag = false;
+    control.DelayTime = hundredths(delayMs);
+    control.TransparentColor = *transparent_;
+    GifByteType extension[4];
+    const size_t length = EGifGCBToExtension(&control, extension);
+    check(EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension));
+
+    ColorMapObject* map = GifMakeMapObject(256, nullptr);
+    if (map == nullptr) fail(E_GIF_ERR_NOT_ENOUGH_MEM);
+    for (size_t i = 0; i < 256; ++i)
+        map->Colors[i] = GifColorType{frame.palette[i * 3], frame.palette[i * 3 + 1], frame.palette[i * 3 + 2]};
+    // giflib keeps the local table of the frame before until the next one replaces it.
+    if (gif_->Image.ColorMap != nullptr) {
+        GifFreeMapObject(gif_->Image.ColorMap);
+        gif_->Image.ColorMap = nullptr;
+    }
+    const int answer = EGifPutImageDesc(gif_, 0, 0, static_cast<int>(frame.width), static_cast<int>(frame.height), false, map);
+    GifFreeMapObject(map);
+    check(answer);
+    std::vector<GifByteType> indices(frame.pixels.begin(), frame.pixels.end());
+    check(EGifPutLine(gif_, indices.data(), static_cast<int>(indices.size())));
+}
+
 void GifWriter::putFrame(const FramePicture& frame, uint32_t delayMs, bool first)
 {
+    if (settings_.transparent) {
+        if (!transparent_) transparent_ = settings_.transparent->indexFor(frame);
+        // Each keyed frame is stored whole.
+        work_.encode(uint64_t{frame.width} * frame.height);
+        putKeyedFrame(frame, delayMs);
+        return;
+    }
     GifFrameCoding coding;
     if (first) {
         work_.encode(uint64_t{frame.width} * frame.height);

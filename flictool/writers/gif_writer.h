@@ -43,6 +43,10 @@ private:
     void start(bool moreFrames);
     void putFrame(const FramePicture& frame, uint32_t delayMs, bool first);
     void putImage(GifFrameCoding& coding);
+    // With a transparent index: the frame whole, through its own palette as a local table, so
+    // that its indices stay as they are, cleared to the background after it is shown so that
+    // its transparent pixels show nothing of the frame before.
+    void putKeyedFrame(const FramePicture& frame, uint32_t delayMs);
 
     struct PendingFrame {
         FramePicture frame;
@@ -57,6 +61,7 @@ private:
     FramePicture previous_;
     GifColourTable global_;
     ExportWork work_;
+    std::optional<uint8_t> transparent_;
 };
 
 }  // namespace flictool

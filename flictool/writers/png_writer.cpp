@@ -3,6 +3,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -82,12 +83,20 @@ png_image describe(const OutputFile& output, uint32_t width, uint32_t height, pn
 
 }  // namespace
 
-void writePalettePng(OutputFile& output, const FramePicture& picture, const PixelAspect& aspect)
+void writePalettePng(OutputFile& output, const FramePicture& picture, const PixelAspect& aspect, std::optional<uint8_t> transparent)
 {
-    png_image image = describe(output, picture.width, picture.height, PNG_FORMAT_RGB_COLORMAP);
+    png_image image =
+        describe(output, picture.width, picture.height, transparent ? PNG_FORMAT_RGBA_COLORMAP : PNG_FORMAT_RGB_COLORMAP);
     // 256 entries keep the picture at 8 bits per pixel and every index valid.
     image.colormap_entries = 256;
-    write(output, image, picture.pixels.data(), picture.palette.data(), aspect);
+    if (!transparent) {
+        write(output, image, picture.pixels.data(), picture.palette.data(), aspect);
+        return;
+    }
+    std::vector<uint8_t> rgba(256 * 4, 255);
+    for (size_t i = 0; i < 256; ++i) std::copy_n(&picture.palette[i * 3], 3, &rgba[i * 4]);
+    rgba[size_t{*transparent} * 4 + 3] = 0;
+    write(output, image, picture.pixels.data(), rgba.data(), aspect);
 }
 
 void writeRgbPng(OutputFile& output, uint32_t width, uint32_t height, const std::vector<uint8_t>& rgb, const PixelAspect& aspect)

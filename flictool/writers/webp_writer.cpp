@@ -87,11 +87,20 @@ void WebpWriter::addFrame(const FramePicture& moduleFrame, uint32_t delayMs)
     picture.picture.width = static_cast<int>(frame.width);
     picture.picture.height = static_cast<int>(frame.height);
     if (!WebPPictureAlloc(&picture.picture)) throw std::bad_alloc();
+    // The palette picture tells which pixels are of the transparent index; --fit, which mixes
+    // colours, does not go with it.
+    std::optional<FramePicture> indices;
+    if (settings_.transparent) {
+        indices = settings_.shape->palettePicture(moduleFrame);
+        if (!transparent_) transparent_ = settings_.transparent->indexFor(*indices);
+    }
     for (uint32_t y = 0; y < frame.height; ++y) {
         uint32_t* row = picture.picture.argb + static_cast<size_t>(y) * static_cast<size_t>(picture.picture.argb_stride);
         const uint8_t* rgb = frame.rgb.data() + size_t{y} * frame.width * 3;
-        for (uint32_t x = 0; x < frame.width; ++x, rgb += 3)
-            row[x] = 0xFF000000u | (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
+        for (uint32_t x = 0; x < frame.width; ++x, rgb += 3) {
+            const bool clear = indices && indices->row(y)[x] == *transparent_;
+            row[x] = clear ? 0u : 0xFF000000u | (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
+        }
     }
     if (!WebPAnimEncoderAdd(encoder_, &picture.picture, static_cast<int>(timestampMs_), &config))
         fail(WebPAnimEncoderGetError(encoder_));

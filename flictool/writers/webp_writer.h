@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "flictool/host_library.h"
@@ -37,6 +38,7 @@ private:
 
     OutputFile& output_;
     AnimatedOutput settings_;
+    std::optional<uint8_t> transparent_;  // the index, once the first frame fixed it
     WebPAnimEncoder* encoder_ = nullptr;
     uint64_t timestampMs_ = 0;  // where the next frame starts
     ExportWork work_;

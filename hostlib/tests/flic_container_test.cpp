@@ -9,9 +9,12 @@
 #include <memory>
 
 #include "flictool/tests/tool_runner.h"
+#include "format/flic_format.h"
 #include "hostlib/animation.h"
+#include "hostlib/container_report.h"
 #include "hostlib/file_stream.h"
 #include "hostlib/memory_stream.h"
+#include "testkit/fixture_files.h"
 #include "testkit/flic_writer.h"
 #include "testkit/memory_stream.h"
 #include "testkit/shared_files.h"
@@ -433,6 +436,88 @@ TEST(FlicContainer, LayoutsAsTheModuleServesThem)
             EXPECT_EQ(frame.pixels, source.pictures[static_cast<size_t>(layout.pictures[number - 1])]) << "frame " << number;
         }
     }
+}
+
+// The game layout is taken only when the header's fields and the records agree; any other
+// file, one of its fields or records changed, is a plain animation.
+TEST(FlicContainer, DirectionLayoutOnlyWhenConsistent)
+{
+    using namespace flicformat;
+    struct Case {
+        const char* name;
+        std::function<void(FlicFile&)> change;
+        bool recognised;
+    };
+    const std::vector<Case> cases = {
+        {"AsWritten", [](FlicFile&) {}, true},
+        {"HeaderCountsOneMore", [](FlicFile& file) { file.frameCountOverride = static_cast<uint16_t>(*file.frameCountOverride + 1); },
+         false},
+        {"OneRecordMissing", [](FlicFile& file) { file.frames.pop_back(); }, false},
+        {"OneRecordTooMany", [](FlicFile& file) { file.frames.push_back(file.frames.back()); }, false},
+        {"FieldsCleared", [](FlicFile& file) { file.headerWords.clear(); }, false},
+        {"NoDirections", [](FlicFile& file) { file.headerWords[0].second = 0; }, false},
+        {"FramesEachDisagree", [](FlicFile& file) { file.headerWords[1].second = 2; }, false},
+        // Four directions of six frames count 24 too, but would need 28 records.
+        {"SameProductOtherSplit",
+         [](FlicFile& file) {
+             file.headerWords[0].second = 4;
+             file.headerWords[1].second = 6;
+         },
+         false},
+        {"ARecordCutShort", [](FlicFile& file) { file.frames[4].sizeOverride = file.frames[4].byteSize() + 40; }, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        FlicFile file = directionFile(unitAnimation(8, 3));
+        test.change(file);
+        const auto container = walk(file.build());
+        ASSERT_TRUE(container);
+        ASSERT_EQ(container->directions.has_value(), test.recognised);
+        if (!test.recognised) continue;
+        const flichost::DirectionLayout& layout = *container->directions;
+        EXPECT_EQ(layout.directions, 8u);
+        EXPECT_EQ(layout.framesEach, 3u);
+        EXPECT_EQ(layout.x, 5u);
+        EXPECT_EQ(layout.y, 4u);
+        EXPECT_EQ(layout.canvasWidth, 30u);
+        EXPECT_EQ(layout.canvasHeight, 20u);
+        EXPECT_EQ(layout.cycleMs, 300u);
+        EXPECT_EQ(layout.firstRecord(0), 1u);
+        EXPECT_EQ(layout.firstRecord(7), 29u);
+        EXPECT_TRUE(layout.fitsCanvas(12, 9));
+        EXPECT_FALSE(layout.fitsCanvas(26, 9));
+        // The header counts 24 frames; the last direction's extra record is past the count.
+        EXPECT_EQ(container->frames, 24u);
+        EXPECT_EQ(container->extraRecords, 8u);
+    }
+}
+
+// What an archivist's report reads: the records before frame 1, the chunk kinds, the header.
+TEST(FlicContainer, PrefixRecordsChunkKindsAndHeaderBytes)
+{
+    FlicFile file = twoFrames();
+    file.prefix = emptyPrefixRecord();
+    append(file.prefix, emptyPrefixRecord());
+    file.frames.push_back(Frame{});
+    file.headerWords = {{flicformat::CreatorOffset, 0x4241}};
+    const Bytes bytes = file.build();
+    flichost::MemoryStream stream(bytes.data(), bytes.size());
+    stream.open(0);
+    const auto report = flichost::reportContainer(stream);
+    ASSERT_TRUE(report);
+    const FlicContainer* container = &report->container;
+    ASSERT_EQ(report->prefixRecords.size(), 2u);
+    EXPECT_EQ(report->prefixRecords[0].offset, 128u);
+    EXPECT_EQ(report->prefixRecords[1].offset, 144u);
+    EXPECT_EQ(report->prefixRecords[1].type, flicformat::PrefixType);
+    EXPECT_EQ(report->prefixRecords[1].size, 16u);
+    EXPECT_EQ(container->firstFrameOffset, 160u);
+    // Frame 1: a palette and a BYTE_RUN; frame 2 and the ring frame a DELTA_FLC each; frame 3 none.
+    const std::vector<flichost::ChunkKindCount> kinds = {{ChunkType::Color256, 1}, {ChunkType::DeltaFlc, 2}, {ChunkType::ByteRun, 1}};
+    EXPECT_EQ(report->chunkKinds, kinds);
+    EXPECT_EQ(container->records[2].chunks, 0u);
+    EXPECT_EQ(container->headerBytes[flicformat::CreatorOffset], 0x41);
+    EXPECT_EQ(container->headerBytes[flicformat::CreatorOffset + 1], 0x42);
 }
 
 TEST(FlicContainer, PadByteAndDelayAreReportedExactly)

@@ -35,9 +35,8 @@ from typing import IO, TYPE_CHECKING, Any, Iterator, List, NamedTuple, Optional,
 if TYPE_CHECKING:
     import numpy
 
-__all__ = ["Animation", "FlicError", "Frame", "FrameGroup", "Limits", "Stamp", "Writer", "default_limits", "load_library",
-           "open", "write",
-           "__version__"]
+__all__ = ["Animation", "Directions", "FlicError", "Frame", "FrameGroup", "Limits", "Stamp", "Writer", "default_limits",
+           "load_library", "open", "write", "__version__"]
 
 __version__ = "1.0.0"
 API_VERSION = 1
@@ -89,6 +88,12 @@ class FrameGroup(NamedTuple):
     duration_ms: int
 
 
+class _Directions(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_uint32) for name in
+                ("count", "frames_each", "x", "y", "canvas_width", "canvas_height", "cycle_ms")]
+
+
+_OPEN_ALL_RECORDS = 1
 _handle = ctypes.c_void_p
 _u8p = ctypes.POINTER(ctypes.c_uint8)
 # name: (result, arguments)
@@ -122,6 +127,14 @@ _SIGNATURES: "dict[str, Tuple[Any, List[Any]]]" = {
     "flic_stamp_height": (ctypes.c_uint32, [_handle]),
     "flic_stamp_indices": (_u8p, [_handle]),
     "flic_stamp_palette": (_u8p, [_handle]),
+    "flic_open_file_with": (ctypes.c_int, [ctypes.c_char_p, ctypes.POINTER(_OpenOptions), ctypes.c_uint32,
+                                           ctypes.POINTER(_handle)]),
+    "flic_open_memory_with": (ctypes.c_int, [ctypes.c_void_p, ctypes.c_size_t, ctypes.c_char_p,
+                                             ctypes.POINTER(_OpenOptions), ctypes.c_uint32, ctypes.POINTER(_handle)]),
+    "flic_direction_count": (ctypes.c_uint32, [_handle]),
+    "flic_get_directions": (ctypes.c_int, [_handle, ctypes.POINTER(_Directions)]),
+    "flic_direction_delay_ms": (ctypes.c_double, [_handle]),
+    "flic_seek_direction": (ctypes.c_int, [_handle, ctypes.c_uint32, ctypes.c_uint32]),
 }
 
 _library: Optional[ctypes.CDLL] = None
@@ -237,6 +250,18 @@ class _Picture:
             out[channel::3] = self.indices.translate(table)
         return bytes(out)
 
+    def rgba(self, transparent: Optional[int] = None) -> bytes:
+        """The picture as RGBA, rows back to back: alpha 255, and 0 for the pixels of palette
+        index ``transparent`` (0 to 255) when one is given, such as a game file's key colour."""
+        if transparent is not None and not 0 <= transparent <= 255:
+            raise ValueError(f"a palette index is 0 to 255, not {transparent}")
+        out = bytearray(len(self.indices) * 4)
+        for channel in range(3):
+            out[channel::4] = self.indices.translate(bytes(self.palette[channel::3]))
+        alpha = bytes(0 if index == transparent else 255 for index in range(256))
+        out[3::4] = self.indices.translate(alpha)
+        return bytes(out)
+
     def __array__(self, dtype: Any = None) -> "numpy.ndarray[Any, Any]":
         """numpy.asarray(picture): the indices of shape (height, width), without a copy."""
         indices = self.array()
@@ -281,6 +306,31 @@ class Frame(_Picture):
         return f"<flic.Frame {self.index} {self.width}x{self.height}>"
 
 
+class Directions:
+    """The layout of a game unit file (see flictool(1), DIRECTIONS)."""
+
+    __slots__ = {
+        "count": "The directions.",
+        "frames_each": "The frames of each direction.",
+        "offset": "Where the picture stands on the canvas, (x, y).",
+        "canvas": "The canvas, (width, height).",
+        "cycle_ms": "One direction's whole cycle, in milliseconds.",
+        "delay_ms": "Each frame's share of the cycle, in milliseconds.",
+    }
+
+    def __init__(self, raw: _Directions, delay_ms: float) -> None:
+        self.count: int = int(raw.count)
+        self.frames_each: int = int(raw.frames_each)
+        self.offset: Tuple[int, int] = (int(raw.x), int(raw.y))
+        self.canvas: Tuple[int, int] = (int(raw.canvas_width), int(raw.canvas_height))
+        self.cycle_ms: int = int(raw.cycle_ms)
+        self.delay_ms: float = delay_ms
+
+    def __repr__(self) -> str:
+        return (f"<flic.Directions {self.count} of {self.frames_each} frames at {self.offset} "
+                f"on {self.canvas[0]}x{self.canvas[1]}, {self.cycle_ms} ms a cycle>")
+
+
 class Stamp(_Picture):
     """The postage stamp: a small picture of the animation with a colour-cube palette."""
 
@@ -311,7 +361,7 @@ class Animation:
     thread at a time; calls from several threads are taken one after another.
     """
 
-    def __init__(self, lib: ctypes.CDLL, handle: ctypes.c_void_p, name: str) -> None:
+    def __init__(self, lib: ctypes.CDLL, handle: ctypes.c_void_p, name: str, all_records: bool = False) -> None:
         # The library that made the handle serves it to the end, whatever load_library does.
         self._lib = lib
         self._handle: Optional[ctypes.c_void_p] = handle
@@ -326,6 +376,11 @@ class Animation:
         self._aspect = aspect if aspect[0] and aspect[1] else None
         self._kind = "FLC" if lib.flic_is_flc(handle) else "FLI"
         self._has_stamp = bool(lib.flic_has_stamp(handle))
+        self._all_records = all_records
+        self._directions: Optional[Directions] = None
+        raw = _Directions()
+        if lib.flic_direction_count(handle) and lib.flic_get_directions(handle, ctypes.byref(raw)) == 0:
+            self._directions = Directions(raw, float(lib.flic_direction_delay_ms(handle)))
         # Frames decoded on the way to one asked for behind the current frame, newest last.
         self._kept: "OrderedDict[int, Frame]" = OrderedDict()
         self._kept_most = max(1, _FRAMES_KEPT_BYTES // (self._width * self._height + 768))
@@ -379,6 +434,16 @@ class Animation:
     def has_stamp(self) -> bool:
         """Whether the file carries a postage stamp."""
         return self._has_stamp
+
+    @property
+    def all_records(self) -> bool:
+        """Whether every frame record is a frame (flic.open's all_records)."""
+        return self._all_records
+
+    @property
+    def directions(self) -> "Optional[Directions]":
+        """The game layout of directions, or None for a file without one."""
+        return self._directions
 
     def close(self) -> None:
         """Frees what the library holds for the animation; closing twice is allowed."""
@@ -513,8 +578,11 @@ class Animation:
             ctypes.memmove(destination, indices_pointer, self.width * self.height)
             return ctypes.string_at(palette_pointer, 768)
 
-    def rgba(self) -> bytes:
-        """The frame now decoded as RGBA (alpha 255), rows back to back."""
+    def rgba(self, transparent: Optional[int] = None) -> bytes:
+        """The frame now decoded as RGBA (alpha 255), rows back to back; with ``transparent``,
+        the pixels of that palette index have alpha 0 (see Frame.rgba)."""
+        if transparent is not None:
+            return self.frame().rgba(transparent)
         with self._lock:
             handle = self._open_handle()
             size = self.width * self.height * 4
@@ -567,6 +635,29 @@ class Animation:
                 frame = self._frame_held(handle)
             yield frame
 
+    def direction(self, direction: int) -> Iterator[Frame]:
+        """The frames of direction ``direction`` (from 0) once round, each with its share of
+        the cycle as its duration; needs an animation opened with ``all_records=True``, as the
+        last direction lies past the header's count. ``Frame.index`` is the frame's place among
+        all records."""
+        layout = self.directions
+        if layout is None:
+            raise FlicError(f"{self.name}: the file is not laid out in directions", "argument")
+        if not self.all_records:
+            raise FlicError(f"{self.name}: open it with all_records=True to play its directions", "argument")
+        if not 0 <= direction < layout.count:
+            raise IndexError(f"{self.name}: there is no direction {direction}; they are 0 to {layout.count - 1}")
+        for number in range(1, layout.frames_each + 1):
+            with self._lock:
+                handle = self._open_handle()
+                status = self._lib.flic_seek_direction(handle, direction, number)
+                if status:
+                    raise _error(self._lib, status, f"{self.name}: direction {direction} cannot be played")
+            frame = self.frame()
+            frame.duration_ms = layout.delay_ms
+            yield frame
+
+    # -- the stamp -----------------------------------------------------------------------
     @property
     def stamp(self) -> Optional[Stamp]:
         """The postage stamp, or None when the file has none."""
@@ -613,7 +704,7 @@ def _options(module: Optional[Union[str, "os.PathLike[str]"]], max_pixels: Optio
 
 
 def open(source: Source, *, name: Optional[str] = None, module: Optional[Union[str, "os.PathLike[str]"]] = None,
-         max_pixels: Optional[int] = None, max_file_bytes: Optional[int] = None) -> Animation:
+         max_pixels: Optional[int] = None, max_file_bytes: Optional[int] = None, all_records: bool = False) -> Animation:
     """Opens a FLIC animation and decodes its frame 0.
 
     ``source`` is a path, the file's bytes, or a binary file object (read from where it
@@ -621,14 +712,17 @@ def open(source: Source, *, name: Optional[str] = None, module: Optional[Union[s
     ``module`` is the reader module to load (default: FLIC_READER_MODULE, else the installed
     one). ``max_pixels`` lowers the largest picture from the default, the most any host takes;
     ``max_file_bytes`` sets the largest file; default_limits() gives both defaults (4096 x 4096
-    pixels, 256 MiB).
+    pixels, 256 MiB). With ``all_records``, every frame record after frame 0 is a frame, the ring
+    frame and the records past the header's count included, as ``flictool --all-records``
+    exports them.
     """
+    flags = _OPEN_ALL_RECORDS if all_records else 0
     lib = _lib()
     options = _options(module, max_pixels, max_file_bytes)
     handle = _handle()
     if isinstance(source, (str, os.PathLike)):
         label = os.fspath(source)
-        status = lib.flic_open_file(_encode_path(source), ctypes.byref(options), ctypes.byref(handle))
+        status = lib.flic_open_file_with(_encode_path(source), ctypes.byref(options), flags, ctypes.byref(handle))
     else:
         if isinstance(source, (bytes, bytearray, memoryview)):
             data = bytes(source) if not isinstance(source, bytes) else source
@@ -642,11 +736,11 @@ def open(source: Source, *, name: Optional[str] = None, module: Optional[Union[s
                 raise TypeError(f"{label}: the file object gives {type(data).__name__}, not bytes")
         else:
             raise TypeError(f"flic.open takes a path, bytes or a binary file, not {type(source).__name__}")
-        status = lib.flic_open_memory(data, len(data), label.encode("utf-8", "surrogateescape"),
-                                      ctypes.byref(options), ctypes.byref(handle))
+        status = lib.flic_open_memory_with(data, len(data), label.encode("utf-8", "surrogateescape"),
+                                           ctypes.byref(options), flags, ctypes.byref(handle))
     if status or not handle:
         raise _error(lib, status, f"{label}: the file cannot be opened")
-    return Animation(lib, handle, label)
+    return Animation(lib, handle, label, all_records)
 
 
 # Writing, on libflic's write calls.

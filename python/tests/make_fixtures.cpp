@@ -38,6 +38,9 @@ int main(int argc, char** argv)
     headerOnly.resize(FlicHeaderSize);
     writeFixture(out / "header-only.flc", headerOnly);
 
+    // A game unit file: 8 directions of 3 frames, each with one more record (see unitAnimation).
+    writeFixture(out / "unit-8x3.flc", directionFile(unitAnimation(8, 3)).build());
+
     // The FLC magic where it belongs, and nothing of FLIC after it.
     Bytes magicOnly(500);
     for (size_t i = 0; i < magicOnly.size(); ++i) magicOnly[i] = static_cast<uint8_t>(i * 31 + 7);

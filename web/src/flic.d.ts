@@ -7,6 +7,28 @@ export interface FlicOptions {
   maxPixels?: number;
   /** The largest file accepted, in bytes; 0 or absent: 256 MiB. */
   maxFileBytes?: number;
+  /** Every frame record after frame 1 is a frame, the ring frame and the records past the
+   *  header's count included, as flictool --all-records exports them. */
+  allRecords?: boolean;
+}
+
+export interface FrameOptions {
+  /** A palette index, 0 to 255, whose pixels get alpha 0 (a game file's key colour). */
+  transparent?: number;
+}
+
+/** A game unit file's layout: count directions of framesEach frames (see flictool(1)). */
+export interface FlicDirections {
+  count: number;
+  framesEach: number;
+  /** [x, y]: where the picture stands on the canvas. */
+  offset: [number, number];
+  /** [width, height] */
+  canvas: [number, number];
+  /** One direction's whole cycle, in milliseconds. */
+  cycleMs: number;
+  /** Each frame's share of the cycle, in milliseconds. */
+  delayMs: number;
 }
 
 /** A copy with an ArrayBuffer of its own, as slice() makes: TypeScript 5.7 and later name
@@ -62,14 +84,21 @@ export class FlicAnimation {
   readonly aspect: [number, number];
   readonly kind: 'FLI' | 'FLC';
   readonly hasStamp: boolean;
+  /** Opened with allRecords. */
+  readonly allRecords: boolean;
+  /** The game layout of directions, or null for other files. */
+  readonly directions: FlicDirections | null;
   readonly closed: boolean;
   /** The number of the frame now decoded, from 1. */
   readonly currentFrame: number;
   /** The frame now decoded, as copies. */
-  frame(): FlicFrame;
+  frame(options?: FrameOptions): FlicFrame;
   /** The frame now decoded as RGBA into the caller's ImageData of the animation's size (or
    *  width * height * 4 bytes), allocating nothing; answers the frame's number. */
   frameInto(target: ImageData | Uint8ClampedArray | Uint8Array): number;
+  /** Decodes frame `frame` (1..framesEach) of direction `direction` (from 0); needs allRecords.
+   *  Answers the animation's frame number. */
+  seekDirection(direction: number, frame: number): number;
   /** Decodes the next frame, frame 1 again after the last (frameCount); answers its number. */
   advance(): number;
   /** Decodes frame k (1..frameCount); answers k. */

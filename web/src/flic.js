@@ -124,7 +124,7 @@ export class FlicAnimation {
   #name;
   #owned;  // what the finalizer frees: the handle and the RGBA buffer
 
-  constructor(core, handle, name) {
+  constructor(core, handle, name, allRecords) {
     this.#core = core;
     this.#handle = handle;
     this.#name = name;
@@ -142,6 +142,8 @@ export class FlicAnimation {
     this.aspect = [core._flic_aspect_x(handle), core._flic_aspect_y(handle)];
     this.kind = core._flic_is_flc(handle) ? 'FLC' : 'FLI';
     this.hasStamp = core._flic_has_stamp(handle) !== 0;
+    this.allRecords = allRecords;
+    this.directions = readDirections(core, handle);
     leaked?.register(this, this.#owned, this);
   }
 
@@ -153,20 +155,43 @@ export class FlicAnimation {
   get currentFrame() { return this.#core._flic_current_frame(this.#live()); }
 
   // The frame now decoded: RGBA bytes ready for new ImageData(rgba, width, height), and the
-  // same frame as palette indices with its 256 red, green, blue triples. All are copies.
-  frame() {
+  // same frame as palette indices with its 256 red, green, blue triples. All are copies. With
+  // options.transparent (a palette index, 0 to 255), that index's pixels have alpha 0.
+  frame(options = {}) {
+    const transparent = options.transparent;
+    if (transparent !== undefined && !(transparent >= 0 && transparent <= 255 && transparent % 1 === 0)) {
+      throw new RangeError('transparent: 0 to 255');
+    }
     const core = this.#core;
     const handle = this.#live();
     const pixels = this.width * this.height;
     this.#convert(handle);
+    const rgba = new Uint8ClampedArray(copyOut(core, this.#owned.rgba, pixels * 4).buffer);
+    const indices = copyOut(core, core._flic_frame_indices(handle), pixels);
+    if (transparent !== undefined) {
+      for (let i = 0; i < pixels; i += 1) if (indices[i] === transparent) rgba[i * 4 + 3] = 0;
+    }
     return {
       number: core._flic_current_frame(handle),
       width: this.width,
       height: this.height,
-      rgba: new Uint8ClampedArray(copyOut(core, this.#owned.rgba, pixels * 4).buffer),
-      indices: copyOut(core, core._flic_frame_indices(handle), pixels),
+      rgba,
+      indices,
       palette: copyOut(core, core._flic_frame_palette(handle), 768),
     };
+  }
+
+  // Decodes frame `frame` (1..framesEach) of direction `direction` (from 0) of a game unit file
+  // opened with allRecords, the animation's frame direction * (framesEach + 1) + frame, as
+  // libflic's flic_seek_direction counts it; answers that number. Each lasts directions.delayMs.
+  seekDirection(direction, frame) {
+    const layout = this.directions;
+    const fault = layout === null ? 'it has no directions'
+      : !this.allRecords ? 'its directions need allRecords: true'
+        : !(direction >= 0 && direction < layout.count && frame >= 1 && frame <= layout.framesEach)
+          ? 'no such frame' : null;
+    if (fault !== null) throw new FlicError(`${this.#name}: ${fault}`, 'argument');
+    return this.seek(direction * (layout.framesEach + 1) + frame);
   }
 
   // The frame now decoded, as RGBA, into the caller's own ImageData (of the animation's size)
@@ -276,6 +301,15 @@ export class FlicAnimation {
   }
 }
 
+// The game layout of directions (see flictool(1)), or null.
+function readDirections(core, handle) {
+  const at = allocate(core, 28, 'directions');
+  // flic_directions: count, frames each, x, y, canvas width and height, cycle; it cannot throw.
+  const f = core._flic_get_directions(handle, at) === 0 ? new Uint32Array(core.HEAPU8.buffer, at, 7).slice() : null;
+  core._free(at);
+  return f && { count: f[0], framesEach: f[1], offset: [f[2], f[3]], canvas: [f[4], f[5]], cycleMs: f[6], delayMs: f[6] / f[1] };
+}
+
 function asBytes(bytes) {
   if (bytes instanceof Uint8Array) return bytes;
   if (bytes instanceof ArrayBuffer || (typeof SharedArrayBuffer === 'function' && bytes instanceof SharedArrayBuffer)) {
@@ -308,7 +342,9 @@ export async function flicDefaults() {
 }
 
 // Opens a FLIC animation from its bytes (copied) and decodes frame 1. options.name starts
-// the error texts; options.maxPixels and options.maxFileBytes lower the limits.
+// the error texts; options.maxPixels and options.maxFileBytes lower the limits. With
+// options.allRecords every frame record after frame 1 is a frame, the ring frame and the
+// records past the header's count included, as flictool --all-records exports them.
 export async function openFlic(bytes, options = {}) {
   const data = asBytes(bytes);
   const core = await loadCore();
@@ -331,10 +367,11 @@ export async function openFlic(bytes, options = {}) {
     if (refusal !== 0) throw failure(core, refusal);
     dataAt = allocate(core, data.length, name || 'the FLIC file');
     core.HEAPU8.set(data, dataAt);
-    const status = core._flic_open_memory(dataAt, data.length, nameAt, optionsAt, out);
+    const allRecords = !!options.allRecords;
+    const status = core._flic_open_memory_with(dataAt, data.length, nameAt, optionsAt, allRecords ? 1 : 0, out);
     if (status !== 0) throw failure(core, status);
     const handle = new DataView(core.HEAPU8.buffer).getUint32(out, true);
-    return new FlicAnimation(core, handle, name || '(memory)');
+    return new FlicAnimation(core, handle, name || '(memory)', allRecords);
   } finally {
     core._free(dataAt);
     core._free(block);

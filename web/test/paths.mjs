@@ -24,3 +24,16 @@ export function samples() {
     hostileDir: path.join(sharedDir, 'hostile'),
   };
 }
+
+// The native build's writer-made fixtures (the Python package's, testkit/fixture_files.h), for
+// what the sample files lack; or a reason to skip, which under CI is a failure.
+export const fixturesDir = path.resolve(process.env.FLIC_FIXTURES_DIR ?? path.join(root, 'build', 'gcc', 'python', 'fixtures'));
+
+export function fixtures() {
+  if (!existsSync(path.join(fixturesDir, 'unit-8x3.flc'))) {
+    const message = `the writer-made fixtures are not in ${fixturesDir} (build the native tree, or set FLIC_FIXTURES_DIR)`;
+    if (process.env.CI === 'true') throw new Error(message);
+    return { skip: message };
+  }
+  return { read: (name) => readFileSync(path.join(fixturesDir, name)) };
+}
