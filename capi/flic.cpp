@@ -214,8 +214,11 @@ flic_status openAnimation(flic_animation** out, const std::string& name, const f
     auto handle = std::make_unique<flic_animation>();
     handle->module = loadModule(options, name);
     const bool allRecords = (flags & FLIC_OPEN_ALL_RECORDS) != 0;
-    const flichost::OpenLimits limits{
-        .maxPixels = maxPixels(options), .wholeFirstFrame = true, .wholeFrames = true, .allRecords = allRecords, .streamSize = path != nullptr ? 0 : size};
+    const flichost::OpenLimits limits{.maxPixels = maxPixels(options),
+                                      .wholeFirstFrame = true,
+                                      .wholeFrames = true,
+                                      .allRecords = allRecords,
+                                      .streamSize = path != nullptr ? 0 : size};
     handle->allRecords = allRecords;
     if (path != nullptr) {
         // Nothing of the file code goes into the browser build, which opens from memory only.

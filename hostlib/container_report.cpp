@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "format/flic_format.h"
-#include "format/flic_format.h"
 
 namespace flichost {
 
