@@ -53,8 +53,9 @@ fi
 # The peer decoder and the instruction counter, for bench/ only.
 if [[ "${FLIC_WITH_PEER:-0}" == 1 ]]; then PACKAGES+=(libavformat-dev libavcodec-dev libavutil-dev valgrind); fi
 
-# Gwenview, a real Qt 5 program, plays a FLIC file through the Qt plug-in: in CI, or on request.
-if [[ "${CI:-}" == true || "${FLIC_WITH_GWENVIEW:-0}" == 1 ]]; then PACKAGES+=(gwenview xvfb imagemagick python3); fi
+# Gwenview, a real Qt 5 program, plays a FLIC file through the Qt plug-in: in CI's test run, or
+# on request (never in the main command's light set-up, even under CI).
+if [[ "${FLIC_WITH_GWENVIEW:-0}" == 1 ]] || [[ ${CI:-} == true && $main == 0 ]]; then PACKAGES+=(gwenview xvfb imagemagick python3); fi
 
 # The browser build and its tests: Debian's emscripten, chromium and node (a node from
 # elsewhere brings its own npm, which Debian's npm would conflict with).

@@ -527,13 +527,13 @@ class Animation:
         if int(index) < 0:
             raise IndexError(f"{self.name}: there is no frame {index}")
         with self._lock:
-            return self._lib.flic_frame_start_us(self._open_handle(), min(int(index), 0xFFFFFFFE) + 1)
+            return int(self._lib.flic_frame_start_us(self._open_handle(), min(int(index), 0xFFFFFFFE) + 1))
 
     def frame_at_us(self, us: int) -> int:
         """The frame due ``us`` microseconds after frame 0 started, counted on past the loop's
         end (take it modulo whole_frames); 0 when the file gives no delay."""
         with self._lock:
-            return self._lib.flic_frames_started_us(self._open_handle(), max(0, int(us)))
+            return int(self._lib.flic_frames_started_us(self._open_handle(), max(0, int(us))))
 
     def frame_groups(self, shortest_ms: int = 0) -> List[FrameGroup]:
         """The whole frames as a player shows them when it shows none for less than
