@@ -22,6 +22,7 @@ jobs=${FLIC_JOBS:-$(nproc)}
 # Only what this script makes is removed: OUT_DIR may hold other things.
 rm -rf "$out/src" "$out/stage" "$out/consumer-cmake" "$out/consumer-pkg-config" "$out/c-consumer-cmake" \
   "$out/c-consumer-pkg-config" "$out/build.log"
+mkdir -p "$out"
 if [[ -n $built ]]; then
   debs=("$built"/*.deb)
   [[ -e ${debs[0]} ]] || { echo "packaging/tests/ci.sh: no packages in $built" >&2; exit 1; }
