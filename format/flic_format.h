@@ -107,14 +107,14 @@ inline constexpr uint64_t directionRecord(uint32_t framesEach, uint32_t directio
 inline constexpr const char* chunkTypeName(uint32_t type)
 {
     switch (type) {
-    case 4: return "COLOR_256";
-    case 7: return "DELTA_FLC";
-    case 11: return "COLOR_64";
-    case 12: return "DELTA_FLI";
-    case 13: return "BLACK";
-    case 15: return "BYTE_RUN";
-    case 16: return "FLI_COPY";
-    case 18: return "PSTAMP";
+    case ChunkType::Color256: return "COLOR_256";
+    case ChunkType::DeltaFlc: return "DELTA_FLC";
+    case ChunkType::Color64: return "COLOR_64";
+    case ChunkType::DeltaFli: return "DELTA_FLI";
+    case ChunkType::Black: return "BLACK";
+    case ChunkType::ByteRun: return "BYTE_RUN";
+    case ChunkType::FliCopy: return "FLI_COPY";
+    case ChunkType::PStamp: return "PSTAMP";
     default: return nullptr;
     }
 }

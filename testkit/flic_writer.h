@@ -8,29 +8,22 @@
 #include <utility>
 #include <vector>
 
+#include "format/flic_format.h"
+
 namespace flictest {
 
 using Bytes = std::vector<uint8_t>;
 
-namespace ChunkType {
-constexpr uint16_t Color256 = 4;
-constexpr uint16_t DeltaFlc = 7;
-constexpr uint16_t Color64 = 11;
-constexpr uint16_t DeltaFli = 12;
-constexpr uint16_t Black = 13;
-constexpr uint16_t ByteRun = 15;
-constexpr uint16_t FliCopy = 16;
-constexpr uint16_t PStamp = 18;
-}  // namespace ChunkType
-
-constexpr uint16_t FliMagic = 0xAF11;
-constexpr uint16_t FlcMagic = 0xAF12;
-constexpr uint16_t FrameMagic = 0xF1FA;
-constexpr uint16_t PrefixType = 0xF100;  // a record some writers put before frame 1
-constexpr uint16_t RingFlags = 3;
-constexpr size_t FlicHeaderSize = 128;
-constexpr size_t FrameHeaderSize = 16;
-constexpr size_t ChunkHeaderSize = 6;
+// The format's facts, as the reader and the hosts have them.
+namespace ChunkType = flicformat::ChunkType;
+using flicformat::FlcMagic;
+using flicformat::FliMagic;
+using flicformat::FrameType;
+using flicformat::PrefixType;  // a record some writers put before frame 1
+constexpr uint16_t RingFlags = flicformat::RingFrameFlags;
+constexpr size_t FlicHeaderSize = flicformat::FileHeaderSize;
+constexpr size_t FrameHeaderSize = flicformat::FrameHeaderSize;
+constexpr size_t ChunkHeaderSize = flicformat::ChunkHeaderSize;
 
 // Little-endian appenders, byte by byte.
 void put8(Bytes& out, uint8_t value);
@@ -85,7 +78,7 @@ struct Frame {
     explicit Frame(std::vector<Bytes> frameChunks) : chunks(std::move(frameChunks)) {}
 
     std::vector<Bytes> chunks;  // whole chunks, e.g. from chunk()
-    uint16_t type = FrameMagic;
+    uint16_t type = FrameType;
     std::optional<uint16_t> chunkCountOverride;  // default: chunks.size()
     std::optional<uint32_t> sizeOverride;        // default: 16 + bytes of all chunks
 

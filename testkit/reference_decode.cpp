@@ -230,7 +230,7 @@ DecodedFlic decodeFile(const Bytes& file)
     for (size_t f = 0; f < total; ++f) {
         Input frame(file, position, position + FrameHeaderSize);
         const uint32_t frameSize = frame.u32();
-        if (frame.u16() != FrameMagic) fail("frame " + std::to_string(f + 1) + " has a bad type");
+        if (frame.u16() != FrameType) fail("frame " + std::to_string(f + 1) + " has a bad type");
         const uint16_t chunks = frame.u16();
         if (frameSize < FrameHeaderSize || position + frameSize > file.size()) fail("frame size outside the file");
         size_t chunkAt = position + FrameHeaderSize;

@@ -509,7 +509,7 @@ TEST(FlicContainer, PrefixRecordsChunkKindsAndHeaderBytes)
     ASSERT_EQ(report->prefixRecords.size(), 2u);
     EXPECT_EQ(report->prefixRecords[0].offset, 128u);
     EXPECT_EQ(report->prefixRecords[1].offset, 144u);
-    EXPECT_EQ(report->prefixRecords[1].type, flicformat::PrefixType);
+    EXPECT_EQ(report->prefixRecords[1].type, PrefixType);
     EXPECT_EQ(report->prefixRecords[1].size, 16u);
     EXPECT_EQ(container->firstFrameOffset, 160u);
     // Frame 1: a palette and a BYTE_RUN; frame 2 and the ring frame a DELTA_FLC each; frame 3 none.

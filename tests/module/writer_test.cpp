@@ -114,7 +114,7 @@ TEST(FlicWriterLayout, FrameOffsetsPointAtEachFrameHeader)
     EXPECT_EQ(read32(bytes, HeaderField::Oframe2), file.frameOffset(1));
     for (size_t i = 0; i <= file.frames.size(); ++i) {
         const size_t at = file.frameOffset(i);
-        EXPECT_EQ(read16(bytes, at + FrameField::Type), FrameMagic) << "frame index " << i;
+        EXPECT_EQ(read16(bytes, at + FrameField::Type), FrameType) << "frame index " << i;
         const size_t next = at + read32(bytes, at + FrameField::Size);
         if (i < file.frames.size())
             EXPECT_EQ(next, file.frameOffset(i + 1)) << "frame index " << i;
