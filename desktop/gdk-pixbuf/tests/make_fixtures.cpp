@@ -45,6 +45,26 @@ FlicFile costlyNumberedFrames()
     return file;
 }
 
+// Frame 1 of 150 bytes (a BLACK and a chunk of a kind no reader knows), then a frame whose one
+// chunk fills the rest of a file of BigFileBytes. Written, the file ends after that chunk's
+// header; first_frame_memory_bench.sh extends it, sparse, to the size its records claim.
+constexpr uint32_t BigFileBytes = 250u << 20;
+FlicFile smallFrameOneInABigFile()
+{
+    FlicFile file;
+    file.width = 64;
+    file.height = 40;
+    file.speed = 40;
+    Frame first;
+    first.chunks = {chunk(ChunkType::Black, {}), chunk(0x7777, Bytes(122))};
+    const uint32_t rest = BigFileBytes - static_cast<uint32_t>(FlicHeaderSize) - 150;
+    Frame second;
+    second.sizeOverride = rest;
+    second.chunks = {chunk(0x7777, {}, rest - static_cast<uint32_t>(FrameHeaderSize))};
+    file.frames = {first, second};
+    return file;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -52,6 +72,7 @@ int main(int argc, char** argv)
     const std::filesystem::path out = fixtureFolder(argc, argv);
 
     writeFixture(out / "speed-0.flc", buildAnimation(threeFrames(0)));
+    writeFixture(out / "small-frame-1-of-a-250-mib-file.flc", smallFrameOneInABigFile().build());
     writeFixture(out / "speed-5.flc", buildAnimation(threeFrames(5)));
     writeFixture(out / "speed-14.flc", buildAnimation(threeFrames(14)));
     writeFixture(out / "speed-40.flc", buildAnimation(threeFrames(40)));

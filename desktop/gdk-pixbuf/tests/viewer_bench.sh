@@ -10,7 +10,8 @@ seconds=${2:-5}
 export GDK_PIXBUF_MODULE_FILE=$build/desktop/gdk-pixbuf/tests/environment/loaders.cache
 export XDG_DATA_HOME=$build/desktop/gdk-pixbuf/tests/environment/xdg
 export FLIC_READER_MODULE=$build/libflicreader.so
-costly=$build/desktop/gdk-pixbuf/tests/fixtures/costly-frames-4096.flc
+export FLIC_PIXBUF_FIXTURES=$build/desktop/gdk-pixbuf/tests/fixtures
+costly=$FLIC_PIXBUF_FIXTURES/costly-frames-4096.flc
 [[ -f $GDK_PIXBUF_MODULE_FILE ]] || ctest --test-dir "$build" -R gdk_pixbuf.register_loader >/dev/null
 /usr/bin/python3 "$here/advance_bench.py" "$costly" "$seconds"
 qt_bench=$build/desktop/qt/tests/flic_qt6_viewer_bench
