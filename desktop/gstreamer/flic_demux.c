@@ -8,7 +8,13 @@ GST_DEBUG_CATEGORY_STATIC(flic_demux_debug);
 
 /* The most a file may hold: libflic's own limit, which it keeps in memory once. Pushed bytes
  * stop collecting a buffer past it, so that an endless stream costs no more. */
-#define FLIC_DEMUX_MAX_FILE_BYTES (G_GUINT64_CONSTANT(256) << 20)
+static guint64 max_file_bytes(void)
+{
+    flic_open_options defaults;
+    flic_default_options(&defaults);
+    return defaults.max_file_bytes;
+}
+#define FLIC_DEMUX_MAX_FILE_BYTES (max_file_bytes())
 /* Pulled a piece at a time, so that a size upstream gets wrong costs no more than the bytes. */
 #define FLIC_DEMUX_PULL_BYTES (1u << 20)
 
@@ -71,9 +77,8 @@ static gboolean src_activate_mode(GstPad* pad, GstObject* parent, GstPadMode mod
 static gboolean open_animation(FlicDemux* self, const guint8* bytes, gsize size)
 {
     gchar* name = stream_name(self);
-    const flic_open_options options = {NULL, 0, FLIC_DEMUX_MAX_FILE_BYTES};
     flic_animation* animation = NULL;
-    const flic_status status = flic_open_memory(bytes, size, name, &options, &animation);
+    const flic_status status = flic_open_memory(bytes, size, name, NULL, &animation);
     g_free(name);
     if (status != FLIC_OK) {
         post_flic_error(self, status);
